@@ -1,0 +1,79 @@
+/* The entry points bound from each library, in binding order.
+ *
+ * Every entry is required: a library that lacks one fails to load. Each list
+ * is an X-macro so that the function-pointer tables, the lookup order and the
+ * test stand-in libraries are all generated from this one place. Plain C
+ * preprocessor text, so C sources (the stand-ins) can include it too. */
+#ifndef QUORVANE_BINDING_ENTRIES_H
+#define QUORVANE_BINDING_ENTRIES_H
+
+#define QUORVANE_AVCODEC_ENTRIES(X) \
+  X(avcodec_version)                \
+  X(avcodec_alloc_context3)         \
+  X(avcodec_free_context)           \
+  X(avcodec_find_encoder)           \
+  X(avcodec_find_decoder)           \
+  X(avcodec_find_encoder_by_name)   \
+  X(avcodec_find_decoder_by_name)   \
+  X(avcodec_get_name)
+
+#define QUORVANE_AVFORMAT_ENTRIES(X) \
+  X(avformat_version)                \
+  X(avformat_alloc_context)          \
+  X(avformat_free_context)           \
+  X(avformat_close_input)           \
+  X(avio_closep)                    \
+  X(av_guess_format)                 \
+  X(av_find_input_format)
+
+#define QUORVANE_AVUTIL_ENTRIES(X) \
+  X(avutil_version)                \
+  X(av_log_set_callback)           \
+  X(av_log_default_callback)       \
+  X(av_log_get_level)              \
+  X(av_log_set_level)              \
+  X(av_log)                        \
+  X(av_default_item_name)          \
+  X(av_strdup)                     \
+  X(av_malloc)                     \
+  X(av_mallocz)                    \
+  X(av_realloc)                    \
+  X(av_free)                       \
+  X(av_freep)                      \
+  X(av_opt_find)                   \
+  X(av_opt_set)                    \
+  X(av_opt_get)                    \
+  X(av_opt_get_int)                \
+  X(av_parse_time)                 \
+  X(av_parse_video_rate)           \
+  X(av_parse_video_size)           \
+  X(av_get_pix_fmt)                \
+  X(av_get_pix_fmt_string)         \
+  X(av_gcd)
+
+#define QUORVANE_SWSCALE_ENTRIES(X) \
+  X(swscale_version)                \
+  X(sws_getContext)                 \
+  X(sws_freeContext)
+
+#define QUORVANE_SWRESAMPLE_ENTRIES(X) \
+  X(swresample_version)                \
+  X(swr_alloc)                         \
+  X(swr_free)
+
+/* The C library's own functions (the design's "my_" entries). */
+#define QUORVANE_MYUTIL_ENTRIES(X) \
+  X(vsprintf)                      \
+  X(fprintf)                       \
+  X(snprintf)                      \
+  X(fopen)                         \
+  X(ftell)                         \
+  X(fread)                         \
+  X(fwrite)                        \
+  X(fseek)                         \
+  X(fclose)                        \
+  X(strtok)                        \
+  X(strtol)                        \
+  X(strtod)
+
+#endif

@@ -1,0 +1,10 @@
+#include "engine/FFmpeg.h"
+
+namespace engine {
+
+std::recursive_mutex& CodecLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+}  // namespace engine

@@ -1,0 +1,300 @@
+// The engine object: one instance converts one task. It holds every setting the
+// ffmpeg-style options can set, the opened input and output files, the run
+// state of its worker thread, and the callbacks through which it reports.
+//
+// The object's operations are spread over several files by concern:
+//   FFmpegState.cpp       defaults, Create, Reset, FreeResources, Destroy
+//   FFmpegLifecycle.cpp   Start, Run, NotifyTerminate, Stop, Pause, Resume
+//   FFmpegDispatch.cpp    ParseOption and the option text walk
+//   FFmpegGeneric.cpp     the generic library option path
+//   FFmpegHandlers*.cpp   the handlers of the option vocabulary
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/rational.h>
+}
+
+#include "binding/Ownership.h"
+#include "engine/FFMpegException.h"
+#include "engine/MediaFiles.h"
+#include "platform/Thread.h"
+
+namespace engine {
+
+class TCustomFFmpeg;
+class TFFmpegThread;
+
+struct TStreamMap {
+  int FileIndex = 0;
+  int StreamIndex = 0;
+  int SyncFileIndex = 0;
+  int SyncStreamIndex = 0;
+};
+
+struct TMetaDataMap {
+  int OutFile = 0;
+  int InFile = 0;
+};
+
+enum class THookAction { haContinue, haIgnore, haStop };
+
+// Codec kinds that index per-kind tables (MaxFrames, codec option sets).
+enum TCodecKind { ckVideo = 0, ckAudio = 1, ckData = 2, ckSubtitle = 3, ckAttachment = 4 };
+inline constexpr int CodecKindCount = 5;
+
+using TLogHandler = std::function<void(TCustomFFmpeg* sender, int level, const std::string& message)>;
+// frame number, fps, current duration (ms), quality, bitrate (kbit/s), current
+// size (bytes), total output duration (ms).
+using TProgressHandler = std::function<void(TCustomFFmpeg* sender, int frameNumber, int fps, int currentDurationMs,
+                                            float quality, float bitRate, int64_t currentSize,
+                                            int totalOutputDurationMs)>;
+using TTerminateHandler = std::function<void(TCustomFFmpeg* sender)>;
+using TBeforeHookHandler = std::function<void(TCustomFFmpeg* sender, int64_t pts, THookAction& action)>;
+
+// The process-wide lock held around stream analysis and every codec open and
+// close: those library calls are not thread-safe.
+std::recursive_mutex& CodecLock();
+
+class TCustomFFmpeg {
+ public:
+  TCustomFFmpeg();  // Create
+  virtual ~TCustomFFmpeg();  // Destroy
+  TCustomFFmpeg(const TCustomFFmpeg&) = delete;
+  TCustomFFmpeg& operator=(const TCustomFFmpeg&) = delete;
+
+  // ---- life cycle -------------------------------------------------------
+  void Reset();
+  void FreeResources();
+  // Threaded: returns the suspended worker thread (the caller resumes it);
+  // not threaded: runs in the caller's thread and returns none.
+  std::shared_ptr<TFFmpegThread> Start(bool threaded,
+                                       platform::TThreadPriority priority = platform::TThreadPriority::tpNormal);
+  void Run();
+  void NotifyTerminate();
+  void Stop();
+  void Pause();
+  void Resume();
+
+  // ---- options -----------------------------------------------------------
+  // Applies one option (name without "-"); raises FFMpegException on invalid values.
+  void ParseOption(const std::string& name, const std::string& value);
+  // Applies a text of name=value lines.
+  void ParseOptionText(const std::string& text);
+  bool SetGenericOption(const std::string& name, const std::string& value);
+  bool SetGenericOptionInt(const std::string& name, int value);
+  // Gives Target every generic option collected so far whose flags contain Flags.
+  void CopyOptionValues(void* target, void* source, int flags);
+
+  // Handlers of the option vocabulary; the component calls some directly.
+  void SetFormat(const std::string& name);
+  void SetBitrate(const std::string& name, const std::string& value);
+  void SetFrameRate(const std::string& value);
+  void SetFrameSize(const std::string& value);
+  void SetAspectRatio(const std::string& value);
+  void SetPixelFormat(const std::string& value);
+  void SetCropTop(int value);
+  void SetCropBottom(int value);
+  void SetCropLeft(int value);
+  void SetCropRight(int value);
+  void SetPadTop(int value);
+  void SetPadBottom(int value);
+  void SetPadLeft(int value);
+  void SetPadRight(int value);
+  void SetPadColor(int color);
+  void SetQScale(double value);
+  void SetVideoCodecName(const std::string& value) { SetCodecName(AVMEDIA_TYPE_VIDEO, value); }
+  void SetAudioCodecName(const std::string& value) { SetCodecName(AVMEDIA_TYPE_AUDIO, value); }
+  void SetSubtitleCodecName(const std::string& value) { SetCodecName(AVMEDIA_TYPE_SUBTITLE, value); }
+  void SetCodecName(AVMediaType kind, const std::string& value);
+  void SetVideoTag(const std::string& value);
+  void SetAudioTag(const std::string& value);
+  void SetIntraMatrix(const std::string& value) { SetMatrix(IntraMatrix, value); }
+  void SetInterMatrix(const std::string& value) { SetMatrix(InterMatrix, value); }
+  void AddStreamMap(const std::string& value);
+  void AddMetaDataMap(const std::string& value);
+  void SetInputTsScale(const std::string& value);
+  // "t": a duration text; SetRecordingTimeMs is the same step in milliseconds.
+  void SetRecordingTime(const std::string& value);
+  void SetRecordingTimeMs(int64_t ms);
+  void SetStartTime(const std::string& value);
+  void SetInputTsOffset(const std::string& value);
+  void SetRecTimestamp(const std::string& value);
+  void SetPass(int pass);
+  void SetVStats();
+  void SetVStatsFile(const std::string& value);
+  void SetVerbose(int level);
+  void AddVideoHook(const std::string& value);
+  void SetMetadata(const std::string& name, const std::string& value);
+  void NewStreamOption(AVMediaType kind);
+
+  // ---- input, output, presets (their own files) ---------------------------
+  bool OpenInputFile(const std::string& fileName);
+  bool OpenOutputFile(const std::string& fileName);
+  // Adds a stream of that kind to an opened output file ("newvideo", ...).
+  void NewStream(AVMediaType kind, TOutputFile& file);
+  void SetTarget(const std::string& target);
+
+  // ---- option state --------------------------------------------------------
+  std::array<TInputFile, MaxFiles> InputFiles;
+  int InputFileCount = 0;
+  std::array<int64_t, MaxFiles> InputFileTsOffset{};
+  std::array<std::array<double, MaxStreams>, MaxFiles> InputTsScale{};
+  std::array<TOutputFile, MaxFiles> OutputFiles;
+  int OutputFileCount = 0;
+  std::array<TStreamMap, MaxFiles> StreamMaps{};
+  int StreamMapCount = 0;
+  std::array<TMetaDataMap, MaxFiles> MetaDataMaps{};
+  int MetaDataMapCount = 0;
+
+  const AVInputFormat* ForcedInputFormat = nullptr;
+  const AVOutputFormat* ForcedOutputFormat = nullptr;
+  int FrameWidth = 0;
+  int FrameHeight = 0;
+  float FrameAspectRatio = 0;
+  int FramePixFmt = -1;
+  int AudioSampleFmt = -1;
+  int PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0;
+  std::array<int, 3> PadColor{16, 128, 128};
+  int CropTop = 0, CropBottom = 0, CropLeft = 0, CropRight = 0;
+  std::array<int, 4> MaxFrames{};
+  AVRational FrameRate{0, 0};
+  float VideoQScale = 0;
+  binding::LibBlock<uint16_t> IntraMatrix;
+  binding::LibBlock<uint16_t> InterMatrix;
+  binding::LibString VideoRcOverride;
+  int VideoDisable = 0;
+  int VideoDiscard = 0;
+  binding::LibString VideoCodecName;
+  int VideoCodecTag = 0;
+  int SameQuality = 0;
+  int Deinterlace = 0;
+  int TopFieldFirst = -1;
+  int MeThreshold = 0;
+  int IntraDcPrecision = 8;
+  int LoopInput = 0;
+  int LoopOutput = -1;
+  int QpHist = 0;
+  int IntraOnly = 0;
+  int AudioSampleRate = 44100;
+  float AudioQScale = -99999;
+  int AudioDisable = 0;
+  int AudioChannels = 2;
+  binding::LibString AudioCodecName;
+  int AudioCodecTag = 0;
+  std::string AudioLanguage;
+  int SubtitleDisable = 0;
+  binding::LibString SubtitleCodecName;
+  std::string SubtitleLanguage;
+  float MuxPreload = 0.5f;
+  float MuxMaxDelay = 0.7f;
+  int64_t RecordingTime = INT64_MAX;
+  int64_t StartTime = 0;
+  int64_t RecTimestamp = 0;
+  int64_t InputTsOffset = 0;
+  std::string Title, Author, Copyright, Comment, Genre, Album;
+  int Year = 0;
+  int Track = 0;
+  int DoHexDump = 0, DoPktDump = 0, DoPsnr = 0;
+  int DoPass = 0;
+  std::string PassLogFileName;
+  int AudioStreamCopy = 0, VideoStreamCopy = 0, SubtitleStreamCopy = 0;
+  int VideoSyncMethod = -1;
+  int AudioSyncMethod = 0;
+  float AudioDriftThreshold = 0.1f;
+  uint8_t CopyTs = 0;
+  int Shortest = 0;
+  int VideoGlobalHeader = 0;
+  binding::LibString VStatsFileName;
+  FILE* VStatsFile = nullptr;  // C-runtime file, closed by FreeResources
+  int ProgramId = 0;
+  int RateEmu = 0;
+  int VideoChannel = 0;
+  binding::LibString VideoStandard;
+  int AudioVolume = 256;
+  uint8_t UsingVHook = 0;
+  int Verbose = 1;
+  int ThreadCount = 1;
+  int InputSync = 0;
+  uint64_t LimitFileSize = 0;
+  int PgmyuvHack = 0;
+  float DtsDeltaThreshold = 10.0f;
+  int SwsFlags = 4;  // bicubic
+  std::vector<std::string> OptionNames;
+  std::array<binding::CodecContextPtr, CodecKindCount> CodecOptionSets;
+  binding::FormatContextPtr FormatOptionSet;
+  binding::SwsContextPtr ScaleOptionSet;
+  // Argument lists of the "vhook" options, module file name first.
+  std::vector<std::vector<std::string>> VideoHookArguments;
+  // The "target" option as given (type with its norm prefix).
+  std::string TargetOption;
+
+  // Transcode statistics and buffers.
+  int64_t VideoSize = 0, AudioSize = 0, ExtraSize = 0;
+  int FramesDup = 0, FramesDrop = 0;
+  int BitBufferSize = 262144;
+  binding::LibBlock<uint8_t> BitBuffer;
+
+  // ---- run state and links to the component ---------------------------------
+  std::shared_ptr<TFFmpegThread> WorkerThread;
+  std::atomic<bool> Running{false};
+  std::atomic<bool> StopRequested{false};
+  std::atomic<bool> Finished{false};
+  std::atomic<bool> Terminated{false};
+  std::atomic<bool> Failed{false};
+  std::string FailMessage;
+  int TotalDurationMs = -1;
+  std::string LastErrorMessage;
+  TLogHandler LogHandler;
+  TProgressHandler ProgressHandler;
+  TTerminateHandler TerminateHandler;
+  TBeforeHookHandler BeforeHookHandler;
+  int64_t ProgressIntervalUs = 500000;
+
+ protected:
+  // The conversion itself; raises FFMpegException on failure.
+  virtual void Transcode();
+  // Closes every codec that a run opened; safe to call when none is open.
+  virtual void CloseOpenCodecs();
+
+  void Log(int level, const std::string& message) const;
+  void SetDefaults();
+
+ private:
+  void SetMatrix(binding::LibBlock<uint16_t>& matrix, const std::string& value);
+  void SetCrop(int& field, int value, int& dimension, const char* oddMessage, const char* rangeMessage);
+  void SetPad(int& field, int value, const char* oddMessage);
+  int64_t ParseTime(const std::string& option, const std::string& value, bool isDuration) const;
+  void ReleaseOutputFile(TOutputFile& file);
+
+  std::mutex workerMutex_;  // guards the two threads below between the GUI and worker threads
+  std::shared_ptr<platform::TThread> terminateThread_;  // delivers the termination of a task never run
+  friend class TFFmpegThread;
+};
+
+// The worker thread of one engine: its body is the engine's Run.
+class TFFmpegThread {
+ public:
+  explicit TFFmpegThread(TCustomFFmpeg& engine, platform::TThreadPriority priority);
+  void Resume() { thread_->Resume(); }
+  void Suspend() { thread_->Suspend(); }
+  bool Suspended() const { return thread_->Suspended(); }
+  uint32_t ThreadId() const { return thread_->ThreadId(); }
+  void WaitFor() { thread_->WaitFor(); }
+  std::shared_ptr<platform::TThread> SharedThread() const { return thread_; }
+
+ private:
+  std::shared_ptr<platform::TThread> thread_;
+};
+
+}  // namespace engine

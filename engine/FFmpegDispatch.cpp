@@ -1,0 +1,209 @@
+// The option dispatcher: every option name the engine knows, with the parsing
+// of its value, and the walk over a text of name=value lines.
+#include <string_view>
+
+#include "binding/legacy/Memory.h"
+#include "engine/FFmpeg.h"
+#include "engine/Messages.h"
+#include "engine/NumberText.h"
+
+namespace engine {
+
+namespace {
+
+using Handler = void (*)(TCustomFFmpeg& engine, const std::string& name, const std::string& value);
+
+struct OptionEntry {
+  std::string_view name;
+  Handler apply;
+};
+
+// Shorthands for the common kinds of value.
+#define INT_FIELD(field) [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.field = StrToInt(v); }
+#define FLOAT_FIELD(field) \
+  [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.field = static_cast<float>(StrToFloat(v)); }
+#define FLAG_FIELD(field) [](TCustomFFmpeg& e, const std::string&, const std::string&) { e.field = 1; }
+#define TEXT_FIELD(field) [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.field = v; }
+#define LIB_TEXT_FIELD(field) \
+  [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.field.reset(binding::legacy::av_strdup(v.c_str())); }
+#define INT_SETTER(setter) [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.setter(StrToInt(v)); }
+#define TEXT_SETTER(setter) [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.setter(v); }
+
+void Metadata(TCustomFFmpeg& e, const std::string& name, const std::string& value) { e.SetMetadata(name, value); }
+void Bitrate(TCustomFFmpeg& e, const std::string& name, const std::string& value) { e.SetBitrate(name, value); }
+
+constexpr OptionEntry kOptions[] = {
+    // Files, formats and timing
+    {"f", TEXT_SETTER(SetFormat)},
+    {"map", TEXT_SETTER(AddStreamMap)},
+    {"map_meta_data", TEXT_SETTER(AddMetaDataMap)},
+    {"t", TEXT_SETTER(SetRecordingTime)},
+    {"fs", [](TCustomFFmpeg& e, const std::string&, const std::string& v) {
+       e.LimitFileSize = static_cast<uint64_t>(StrToInt64(v));
+     }},
+    {"ss", TEXT_SETTER(SetStartTime)},
+    {"itsoffset", TEXT_SETTER(SetInputTsOffset)},
+    {"itsscale", TEXT_SETTER(SetInputTsScale)},
+    {"timestamp", TEXT_SETTER(SetRecTimestamp)},
+    {"title", Metadata},
+    {"author", Metadata},
+    {"copyright", Metadata},
+    {"comment", Metadata},
+    {"genre", Metadata},
+    {"album", Metadata},
+    {"dframes", INT_FIELD(MaxFrames[ckData])},
+    {"re", FLAG_FIELD(RateEmu)},
+    {"loop_input", FLAG_FIELD(LoopInput)},
+    {"loop_output", INT_FIELD(LoopOutput)},
+    {"copyts", FLAG_FIELD(CopyTs)},
+    {"shortest", FLAG_FIELD(Shortest)},
+    {"dts_delta_threshold", FLOAT_FIELD(DtsDeltaThreshold)},
+    {"programid", INT_FIELD(ProgramId)},
+    {"isync", FLAG_FIELD(InputSync)},
+    {"muxdelay", FLOAT_FIELD(MuxMaxDelay)},
+    {"muxpreload", FLOAT_FIELD(MuxPreload)},
+    {"target", TEXT_SETTER(SetTarget)},
+    {"pass", INT_SETTER(SetPass)},
+    {"passlogfile", TEXT_FIELD(PassLogFileName)},
+    {"vstats", [](TCustomFFmpeg& e, const std::string&, const std::string&) { e.SetVStats(); }},
+    {"vstats_file", TEXT_SETTER(SetVStatsFile)},
+    {"hex", FLAG_FIELD(DoHexDump)},
+    {"dump", FLAG_FIELD(DoPktDump)},
+    {"psnr", FLAG_FIELD(DoPsnr)},
+    {"v", INT_SETTER(SetVerbose)},
+    // Video
+    {"b", Bitrate},
+    {"vb", Bitrate},
+    {"vframes", INT_FIELD(MaxFrames[ckVideo])},
+    {"r", TEXT_SETTER(SetFrameRate)},
+    {"s", TEXT_SETTER(SetFrameSize)},
+    {"aspect", TEXT_SETTER(SetAspectRatio)},
+    {"pix_fmt", TEXT_SETTER(SetPixelFormat)},
+    {"croptop", INT_SETTER(SetCropTop)},
+    {"cropbottom", INT_SETTER(SetCropBottom)},
+    {"cropleft", INT_SETTER(SetCropLeft)},
+    {"cropright", INT_SETTER(SetCropRight)},
+    {"padtop", INT_SETTER(SetPadTop)},
+    {"padbottom", INT_SETTER(SetPadBottom)},
+    {"padleft", INT_SETTER(SetPadLeft)},
+    {"padright", INT_SETTER(SetPadRight)},
+    {"padcolor", INT_SETTER(SetPadColor)},
+    {"intra", FLAG_FIELD(IntraOnly)},
+    {"vn", FLAG_FIELD(VideoDisable)},
+    {"vdt", INT_FIELD(VideoDiscard)},
+    {"qscale", [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.SetQScale(StrToFloat(v)); }},
+    {"rc_override", LIB_TEXT_FIELD(VideoRcOverride)},
+    {"vcodec", TEXT_SETTER(SetVideoCodecName)},
+    {"me_threshold", INT_FIELD(MeThreshold)},
+    {"sameq", FLAG_FIELD(SameQuality)},
+    {"deinterlace", FLAG_FIELD(Deinterlace)},
+    {"vhook", TEXT_SETTER(AddVideoHook)},
+    {"intra_matrix", TEXT_SETTER(SetIntraMatrix)},
+    {"inter_matrix", TEXT_SETTER(SetInterMatrix)},
+    {"top", INT_FIELD(TopFieldFirst)},
+    {"dc", INT_FIELD(IntraDcPrecision)},
+    {"vtag", TEXT_SETTER(SetVideoTag)},
+    {"newvideo", [](TCustomFFmpeg& e, const std::string&, const std::string&) {
+       e.NewStreamOption(AVMEDIA_TYPE_VIDEO);
+     }},
+    {"qphist", FLAG_FIELD(QpHist)},
+    {"vglobal", INT_FIELD(VideoGlobalHeader)},
+    {"vsync", INT_FIELD(VideoSyncMethod)},
+    {"vc", INT_FIELD(VideoChannel)},
+    {"tvstd", LIB_TEXT_FIELD(VideoStandard)},
+    // Audio
+    {"ab", Bitrate},
+    {"aframes", INT_FIELD(MaxFrames[ckAudio])},
+    {"aq", FLOAT_FIELD(AudioQScale)},
+    {"ar", [](TCustomFFmpeg& e, const std::string&, const std::string& v) {
+       if (const int rate = StrToInt(v); rate > 0) e.AudioSampleRate = rate;
+     }},
+    {"ac", [](TCustomFFmpeg& e, const std::string&, const std::string& v) {
+       if (const int channels = StrToInt(v); channels > 0) e.AudioChannels = channels;
+     }},
+    {"an", FLAG_FIELD(AudioDisable)},
+    {"acodec", TEXT_SETTER(SetAudioCodecName)},
+    {"atag", TEXT_SETTER(SetAudioTag)},
+    {"vol", INT_FIELD(AudioVolume)},
+    {"newaudio", [](TCustomFFmpeg& e, const std::string&, const std::string&) {
+       e.NewStreamOption(AVMEDIA_TYPE_AUDIO);
+     }},
+    {"alang", TEXT_FIELD(AudioLanguage)},
+    {"async", INT_FIELD(AudioSyncMethod)},
+    {"adrift_threshold", FLOAT_FIELD(AudioDriftThreshold)},
+    // Subtitles
+    {"sn", FLAG_FIELD(SubtitleDisable)},
+    {"scodec", TEXT_SETTER(SetSubtitleCodecName)},
+    {"newsubtitle", [](TCustomFFmpeg& e, const std::string&, const std::string&) {
+       e.NewStreamOption(AVMEDIA_TYPE_SUBTITLE);
+     }},
+    {"slang", TEXT_FIELD(SubtitleLanguage)},
+};
+
+#undef INT_FIELD
+#undef FLOAT_FIELD
+#undef FLAG_FIELD
+#undef TEXT_FIELD
+#undef LIB_TEXT_FIELD
+#undef INT_SETTER
+#undef TEXT_SETTER
+
+// Accepted and ignored: only a log line says so.
+constexpr std::string_view kIgnoredOptions[] = {"L",         "h",    "version", "formats", "i",
+                                                "y",         "benchmark", "apre", "vpre", "spre"};
+// Refused: the 2008 transcoder did not implement them either.
+constexpr std::string_view kRefusedOptions[] = {"threads", "absf", "vbsf", "sbsf"};
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+}  // namespace
+
+void TCustomFFmpeg::ParseOption(const std::string& name, const std::string& value) {
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.name == name) {
+      entry.apply(*this, name, value);
+      return;
+    }
+  }
+  for (std::string_view ignored : kIgnoredOptions) {
+    if (ignored == name) {
+      if (LogHandler) Log(1, msg::kDoNothing + name);
+      return;
+    }
+  }
+  for (std::string_view refused : kRefusedOptions)
+    if (refused == name) throw FFMpegException(msg::kTodoOption + name);
+  SetGenericOption(name, value);
+}
+
+void TCustomFFmpeg::ParseOptionText(const std::string& text) {
+  // Trim, and turn CR LF and lone CR into LF.
+  size_t begin = 0, end = text.size();
+  while (begin < end && IsBlankOrControl(text[begin])) ++begin;
+  while (end > begin && IsBlankOrControl(text[end - 1])) --end;
+  std::string rest;
+  rest.reserve(end - begin);
+  for (size_t i = begin; i < end; ++i) {
+    if (text[i] == '\r') {
+      rest += '\n';
+      if (i + 1 < end && text[i + 1] == '\n') ++i;
+    } else {
+      rest += text[i];
+    }
+  }
+
+  size_t pos = 0;
+  while (pos < rest.size()) {
+    size_t lineEnd = rest.find('\n', pos);
+    if (lineEnd == std::string::npos) lineEnd = rest.size();
+    const std::string line = rest.substr(pos, lineEnd - pos);
+    pos = lineEnd + 1;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos)
+      ParseOption(line, std::string());
+    else
+      ParseOption(line.substr(0, equals), line.substr(equals + 1));
+  }
+}
+
+}  // namespace engine

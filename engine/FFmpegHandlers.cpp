@@ -1,0 +1,359 @@
+// Handlers of the option vocabulary that parse or validate their value.
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <source_location>
+
+#include <unistd.h>
+
+#include "binding/AVUtilHlpr.h"
+#include "binding/Libraries.h"
+#include "binding/Messages.h"
+#include "binding/MyUtilHlpr.h"
+#include "binding/legacy/Formats.h"
+#include "binding/legacy/Log.h"
+#include "binding/legacy/Memory.h"
+#include "binding/legacy/Options.h"
+#include "binding/legacy/Parsing.h"
+#include "binding/legacy/PixelFormats.h"
+#include "engine/FFmpeg.h"
+#include "engine/Messages.h"
+#include "engine/NumberText.h"
+
+namespace engine {
+
+using binding::FormatMessage;
+
+namespace {
+
+// An assertion failure: the message with the source position appended, as the
+// platform's assertion handler reports it.
+[[noreturn]] void AssertionFailed(const char* message,
+                                  std::source_location where = std::source_location::current()) {
+  throw EAssertionFailed(FormatMessage("%s (%s, line %u)", message, where.file_name(),
+                                       static_cast<unsigned>(where.line())));
+}
+
+// Reads a number as C's strtol does in base 0 and advances Text past it.
+long ReadNumber(const char*& text) {
+  char* end = nullptr;
+  const long value = binding::MyUtilHlpr->strtol(text, &end, 0);
+  text = end;
+  return value;
+}
+
+void SkipOne(const char*& text) {
+  if (*text) ++text;
+}
+
+// The integer of a decimal text; 0 when it is malformed.
+int IntOrZero(const std::string& text) {
+  try {
+    return StrToInt(text);
+  } catch (const EConvertError&) {
+    return 0;
+  }
+}
+
+std::string ProgramFolder() {
+  std::error_code error;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "./";
+  return exe.parent_path().string() + "/";
+}
+
+}  // namespace
+
+void TCustomFFmpeg::SetFormat(const std::string& value) {
+  std::string name = value;
+  if (name == "pgmyuv") {
+    name = "image2";
+    PgmyuvHack = 1;
+    Log(1, msg::kPgmyuvDeprecated);
+  }
+  ForcedInputFormat = binding::legacy::av_find_input_format(name.c_str());
+  ForcedOutputFormat = binding::legacy::guess_format(name.c_str(), nullptr, nullptr);
+  if (!ForcedInputFormat && !ForcedOutputFormat)
+    throw FFMpegException(FormatMessage(msg::kUnknownFormat, name.c_str()));
+}
+
+void TCustomFFmpeg::SetBitrate(const std::string& name, const std::string& value) {
+  if (name.empty() || value.empty()) return;
+  if (!SetGenericOption(name, value) || !LogHandler) return;
+  AVCodecContext* set = CodecOptionSets[name[0] == 'a' ? ckAudio : ckVideo].get();
+  if (binding::legacy::av_get_int(set, "b") < 1000) Log(1, msg::kLowBitrate);
+}
+
+void TCustomFFmpeg::SetFrameRate(const std::string& value) {
+  if (value.empty()) return;
+  if (binding::legacy::av_parse_video_frame_rate(&FrameRate, value.c_str()) < 0)
+    throw FFMpegException(msg::kIncorrectFrameRate);
+}
+
+void TCustomFFmpeg::SetFrameSize(const std::string& value) {
+  if (value.empty()) return;
+  if (binding::legacy::av_parse_video_frame_size(&FrameWidth, &FrameHeight, value.c_str()) < 0)
+    throw FFMpegException(msg::kIncorrectFrameSize);
+  if (FrameWidth % 2 != 0 || FrameHeight % 2 != 0) throw FFMpegException(msg::kFrameSizeMultiple);
+}
+
+void TCustomFFmpeg::SetAspectRatio(const std::string& value) {
+  if (value.empty()) return;
+  double ratio = 0;
+  if (const size_t colon = value.find(':'); colon != std::string::npos) {
+    const int width = IntOrZero(value.substr(0, colon));
+    const int height = IntOrZero(value.substr(colon + 1));
+    ratio = height <= 0 ? 0 : static_cast<double>(width) / height;
+  } else {
+    try {
+      ratio = StrToFloat(value);
+    } catch (const EConvertError&) {
+      ratio = 0;
+    }
+  }
+  if (ratio == 0) throw FFMpegException(msg::kIncorrectAspect);
+  FrameAspectRatio = static_cast<float>(ratio);
+}
+
+void TCustomFFmpeg::SetPixelFormat(const std::string& value) {
+  if (value != "list") {
+    FramePixFmt = binding::legacy::avcodec_get_pix_fmt(value.c_str());
+    return;
+  }
+  for (int format = -1; format <= 39; ++format) {
+    char line[256];
+    binding::legacy::avcodec_pix_fmt_string(line, sizeof line, format);
+    std::string text = line;
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    Log(1, first == std::string::npos ? std::string() : text.substr(first, last - first + 1));
+  }
+}
+
+void TCustomFFmpeg::SetCrop(int& field, int value, int& dimension, const char* oddMessage,
+                            const char* rangeMessage) {
+  if (value < 0) return;
+  if (value % 2 != 0) throw FFMpegException(oddMessage);
+  if (value >= dimension) throw FFMpegException(rangeMessage);
+  field = value;
+  dimension -= value;
+}
+
+void TCustomFFmpeg::SetCropTop(int value) {
+  SetCrop(CropTop, value, FrameHeight, msg::kTopCropMultiple, msg::kVerticalCropRange);
+}
+void TCustomFFmpeg::SetCropBottom(int value) {
+  SetCrop(CropBottom, value, FrameHeight, msg::kBottomCropMultiple, msg::kVerticalCropRange);
+}
+void TCustomFFmpeg::SetCropLeft(int value) {
+  SetCrop(CropLeft, value, FrameWidth, msg::kLeftCropMultiple, msg::kHorizontalCropRange);
+}
+void TCustomFFmpeg::SetCropRight(int value) {
+  SetCrop(CropRight, value, FrameWidth, msg::kRightCropMultiple, msg::kHorizontalCropRange);
+}
+
+void TCustomFFmpeg::SetPad(int& field, int value, const char* oddMessage) {
+  if (value < 0) return;
+  if (value % 2 != 0) throw FFMpegException(oddMessage);
+  field = value;
+}
+
+void TCustomFFmpeg::SetPadTop(int value) { SetPad(PadTop, value, msg::kTopPadMultiple); }
+void TCustomFFmpeg::SetPadBottom(int value) { SetPad(PadBottom, value, msg::kBottomPadMultiple); }
+void TCustomFFmpeg::SetPadLeft(int value) { SetPad(PadLeft, value, msg::kLeftPadMultiple); }
+void TCustomFFmpeg::SetPadRight(int value) { SetPad(PadRight, value, msg::kRightPadMultiple); }
+
+void TCustomFFmpeg::SetPadColor(int color) {
+  // RGB (0x00BBGGRR) to YUV with 10-bit fixed-point coefficients; >> on a
+  // negative int is an arithmetic shift in C++20.
+  const int r = color & 255;
+  const int g = (color >> 8) & 255;
+  const int b = (color >> 16) & 255;
+  PadColor[0] = (307 * r + 602 * g + 117 * b + 512) >> 10;
+  PadColor[1] = ((-173 * r - 340 * g + 512 * b + 511) >> 10) + 128;
+  PadColor[2] = ((512 * r - 429 * g - 84 * b + 511) >> 10) + 128;
+}
+
+void TCustomFFmpeg::SetQScale(double value) {
+  if (!(value > 0 && value <= 255)) throw FFMpegException(msg::kQScaleRange);
+  VideoQScale = static_cast<float>(value);
+}
+
+void TCustomFFmpeg::SetCodecName(AVMediaType kind, const std::string& value) {
+  if (value.empty()) return;
+  binding::LibString& name = kind == AVMEDIA_TYPE_VIDEO   ? VideoCodecName
+                             : kind == AVMEDIA_TYPE_AUDIO ? AudioCodecName
+                                                          : SubtitleCodecName;
+  int& copy = kind == AVMEDIA_TYPE_VIDEO ? VideoStreamCopy : kind == AVMEDIA_TYPE_AUDIO ? AudioStreamCopy
+                                                                                         : SubtitleStreamCopy;
+  name.reset();
+  if (value == "copy")
+    copy = 1;
+  else
+    name.reset(binding::legacy::av_strdup(value.c_str()));
+}
+
+namespace {
+
+int FourCC(const std::string& value) {
+  return static_cast<int>(static_cast<uint32_t>(static_cast<uint8_t>(value[0])) |
+                          static_cast<uint32_t>(static_cast<uint8_t>(value[1])) << 8 |
+                          static_cast<uint32_t>(static_cast<uint8_t>(value[2])) << 16 |
+                          static_cast<uint32_t>(static_cast<uint8_t>(value[3])) << 24);
+}
+
+}  // namespace
+
+void TCustomFFmpeg::SetVideoTag(const std::string& value) {
+  if (value.empty()) return;
+  if (value.size() != 4) AssertionFailed(msg::kVideoTagLength);
+  VideoCodecTag = FourCC(value);
+}
+
+void TCustomFFmpeg::SetAudioTag(const std::string& value) {
+  if (value.empty()) return;
+  if (value.size() != 4) AssertionFailed(msg::kAudioTagLength);
+  AudioCodecTag = FourCC(value);
+}
+
+void TCustomFFmpeg::SetMatrix(binding::LibBlock<uint16_t>& matrix, const std::string& value) {
+  matrix.reset(static_cast<uint16_t*>(binding::legacy::av_mallocz(64 * sizeof(uint16_t))));
+  if (!matrix) throw FFMpegException("Out of memory");
+  const char* text = value.c_str();
+  for (int i = 0; i < 64; ++i) {
+    uint32_t coefficient = 0;
+    while (*text >= '0' && *text <= '9') {
+      coefficient = std::min<uint32_t>(coefficient * 10 + static_cast<uint32_t>(*text - '0'), 0xFFFF);
+      ++text;
+    }
+    matrix.get()[i] = static_cast<uint16_t>(coefficient);
+    if (i == 63) break;
+    text = std::strchr(text, ',');
+    if (!text) throw FFMpegException(FormatMessage(msg::kMatrixSyntax, value.c_str(), i));
+    ++text;
+  }
+}
+
+void TCustomFFmpeg::AddStreamMap(const std::string& value) {
+  if (StreamMapCount >= MaxFiles) throw FFMpegException(FormatMessage(msg::kTooManyStreamMaps, MaxFiles));
+  TStreamMap map;
+  const char* text = value.c_str();
+  map.FileIndex = static_cast<int>(ReadNumber(text));
+  SkipOne(text);
+  map.StreamIndex = static_cast<int>(ReadNumber(text));
+  if (*text) {
+    SkipOne(text);
+    map.SyncFileIndex = static_cast<int>(ReadNumber(text));
+    SkipOne(text);
+    map.SyncStreamIndex = static_cast<int>(ReadNumber(text));
+  } else {
+    map.SyncFileIndex = map.FileIndex;
+    map.SyncStreamIndex = map.StreamIndex;
+  }
+  StreamMaps[StreamMapCount++] = map;
+}
+
+void TCustomFFmpeg::AddMetaDataMap(const std::string& value) {
+  if (MetaDataMapCount >= MaxFiles) throw FFMpegException(FormatMessage(msg::kTooManyMetaDataMaps, MaxFiles));
+  TMetaDataMap map;
+  const char* text = value.c_str();
+  map.OutFile = static_cast<int>(ReadNumber(text));
+  SkipOne(text);
+  map.InFile = static_cast<int>(ReadNumber(text));
+  MetaDataMaps[MetaDataMapCount++] = map;
+}
+
+void TCustomFFmpeg::SetInputTsScale(const std::string& value) {
+  const char* text = value.c_str();
+  const long stream = ReadNumber(text);
+  SkipOne(text);
+  const double scale = binding::MyUtilHlpr->strtod(text, nullptr);
+  // A negative index would write before the table just as a large one past it.
+  if (stream < 0 || stream >= MaxStreams)
+    throw FFMpegException(FormatMessage(msg::kStreamIndexOverMax, MaxStreams));
+  // All inputs are open already: there is no next input for the scale to apply to.
+  if (InputFileCount >= MaxFiles) throw FFMpegException(FormatMessage(msg::kTooManyInputFiles, MaxFiles));
+  InputTsScale[InputFileCount][stream] = scale;
+}
+
+int64_t TCustomFFmpeg::ParseTime(const std::string& option, const std::string& value, bool isDuration) const {
+  const int64_t us = binding::legacy::parse_date(value.c_str(), isDuration ? 1 : 0);
+  if (us == binding::legacy::kNoTimestamp)
+    throw FFMpegException(
+        FormatMessage(msg::kInvalidTimeSpec, isDuration ? "duration" : "date", option.c_str(), value.c_str()));
+  return us;
+}
+
+void TCustomFFmpeg::SetRecordingTime(const std::string& value) { SetRecordingTimeMs(ParseTime("t", value, true) / 1000); }
+
+void TCustomFFmpeg::SetRecordingTimeMs(int64_t ms) {
+  if (ms <= 0) return;
+  RecordingTime = ms * 1000;
+  TotalDurationMs = static_cast<int>(std::min<int64_t>(ms, INT32_MAX));
+}
+
+void TCustomFFmpeg::SetStartTime(const std::string& value) { StartTime = ParseTime("ss", value, true); }
+
+void TCustomFFmpeg::SetInputTsOffset(const std::string& value) { InputTsOffset = ParseTime("itsoffset", value, true); }
+
+void TCustomFFmpeg::SetRecTimestamp(const std::string& value) {
+  // Microseconds to the nearest second, ties to even (the current rounding mode).
+  RecTimestamp = static_cast<int64_t>(std::nearbyint(static_cast<double>(ParseTime("timestamp", value, false)) / 1e6));
+}
+
+void TCustomFFmpeg::SetPass(int pass) {
+  if (pass != 1 && pass != 2) throw FFMpegException(msg::kPassNumber);
+  DoPass = pass;
+}
+
+void TCustomFFmpeg::SetVStats() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char clock[16];
+  std::strftime(clock, sizeof clock, "%H%M%S", &local);
+  SetVStatsFile(FormatMessage(msg::kVStatsFileName, ProgramFolder().c_str(), clock));
+}
+
+void TCustomFFmpeg::SetVStatsFile(const std::string& value) {
+  VStatsFileName.reset(binding::legacy::av_strdup(value.c_str()));
+}
+
+void TCustomFFmpeg::SetVerbose(int level) {
+  Verbose = level;
+  binding::legacy::av_log_set_level(level);
+  binding::LogThreshold = level;
+}
+
+void TCustomFFmpeg::AddVideoHook(const std::string& value) {
+  // Split at "|" when there is one, else at spaces, as strtok does: empty
+  // fields vanish. At most 64 arguments, the module's file name first.
+  const char* delimiters = value.find('|') != std::string::npos ? "|" : " ";
+  std::vector<char> copy(value.begin(), value.end());
+  copy.push_back('\0');
+  std::vector<std::string> arguments;
+  for (char* token = binding::MyUtilHlpr->strtok(copy.data(), delimiters); token && arguments.size() < 64;
+       token = binding::MyUtilHlpr->strtok(nullptr, delimiters))
+    arguments.emplace_back(token);
+  if (arguments.empty()) throw FFMpegException(msg::kAddVideoHookFailed + value);
+  VideoHookArguments.push_back(std::move(arguments));
+  UsingVHook = 1;
+}
+
+void TCustomFFmpeg::SetMetadata(const std::string& name, const std::string& value) {
+  if (value.empty()) return;
+  if (name == "title") Title = value;
+  else if (name == "author") Author = value;
+  else if (name == "copyright") Copyright = value;
+  else if (name == "comment") Comment = value;
+  else if (name == "genre") Genre = value;
+  else if (name == "album") Album = value;
+}
+
+void TCustomFFmpeg::NewStreamOption(AVMediaType kind) {
+  if (OutputFileCount == 0) throw FFMpegException(msg::kNoOutputForNewStream);
+  NewStream(kind, OutputFiles[OutputFileCount - 1]);
+}
+
+}  // namespace engine

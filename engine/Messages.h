@@ -1,0 +1,54 @@
+// Every text the engine reports, in one place, exactly as users and callers
+// see it. printf-style where the text is filled in.
+#pragma once
+
+namespace engine::msg {
+
+// Life cycle
+inline constexpr const char* kNoOutputFile = "Must supply at least one output file";
+inline constexpr const char* kNoInputFile = "Must supply at least one input file";
+
+// Number conversion
+inline constexpr const char* kInvalidInteger = "'%s' is not a valid integer value";
+inline constexpr const char* kInvalidFloat = "'%s' is not a valid floating point value";
+
+// Option vocabulary
+inline constexpr const char* kPgmyuvDeprecated = "pgmyuv format is deprecated, use image2";
+inline constexpr const char* kUnknownFormat = "Unknown input or output format: %s";
+inline constexpr const char* kPassNumber = "pass number can be only 1 or 2";
+inline constexpr const char* kVStatsFileName = "%svstats_%s.log";
+inline constexpr const char* kIncorrectFrameRate = "Incorrect frame rate";
+inline constexpr const char* kIncorrectFrameSize = "Incorrect frame size";
+inline constexpr const char* kFrameSizeMultiple = "Frame size must be a multiple of 2";
+inline constexpr const char* kQScaleRange = "qscale must be > 0.0 and <= 255";
+inline constexpr const char* kNoOutputForNewStream = "At least one output file must be specified";
+inline constexpr const char* kDoNothing = "Do nothing: option - ";
+inline constexpr const char* kTodoOption = "TODO: option - ";
+inline constexpr const char* kLowBitrate =
+    "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s";
+inline constexpr const char* kTopCropMultiple = "Top crop size must be a multiple of 2";
+inline constexpr const char* kBottomCropMultiple = "Bottom crop size must be a multiple of 2";
+inline constexpr const char* kLeftCropMultiple = "Left crop size must be a multiple of 2";
+inline constexpr const char* kRightCropMultiple = "Right crop size must be a multiple of 2";
+inline constexpr const char* kVerticalCropRange =
+    "Vertical crop dimensions are outside the range of the original image.\nRemember to crop first and scale second.";
+inline constexpr const char* kHorizontalCropRange =
+    "Horizontal crop dimensions are outside the range of the original image.\nRemember to crop first and scale second.";
+inline constexpr const char* kTopPadMultiple = "Top pad size must be a multiple of 2";
+inline constexpr const char* kBottomPadMultiple = "Bottom pad size must be a multiple of 2";
+inline constexpr const char* kLeftPadMultiple = "Left pad size must be a multiple of 2";
+inline constexpr const char* kRightPadMultiple = "Right pad size must be a multiple of 2";
+inline constexpr const char* kIncorrectAspect = "Incorrect aspect ratio specification.";
+inline constexpr const char* kAudioTagLength = "audio tag parameter must be 4 chars";
+inline constexpr const char* kVideoTagLength = "video tag parameter must be 4 chars";
+inline constexpr const char* kMatrixSyntax = "Syntax error in matrix \"%s\" at coeff %d";
+inline constexpr const char* kStreamIndexOverMax = "stream index over MAX_STREAMS(%d)";
+inline constexpr const char* kInvalidTimeSpec = "Invalid %s specification for %s: %s";
+inline constexpr const char* kAddVideoHookFailed = "Failed to add video hook function: ";
+// The tables of "map" and "map_meta_data" hold MaxFiles entries.
+inline constexpr const char* kTooManyStreamMaps = "Too many stream maps (at most %d)";
+inline constexpr const char* kTooManyMetaDataMaps = "Too many metadata maps (at most %d)";
+inline constexpr const char* kTooManyInputFiles = "Too many input files (at most %d)";
+inline constexpr const char* kTooManyOutputFiles = "Too many output files (at most %d)";
+
+}  // namespace engine::msg

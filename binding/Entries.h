@@ -8,48 +8,66 @@
 #define QUORVANE_BINDING_ENTRIES_H
 
 #define QUORVANE_AVCODEC_ENTRIES(X) \
-  X(avcodec_version)                \
-  X(avcodec_alloc_context3)         \
-  X(avcodec_free_context)           \
-  X(avcodec_find_encoder)           \
-  X(avcodec_find_decoder)           \
-  X(avcodec_find_encoder_by_name)   \
-  X(avcodec_find_decoder_by_name)   \
-  X(avcodec_get_name)
+  X(avcodec_version)                 \
+  X(avcodec_alloc_context3)          \
+  X(avcodec_free_context)            \
+  X(avcodec_find_encoder)            \
+  X(avcodec_find_decoder)            \
+  X(avcodec_find_encoder_by_name)    \
+  X(avcodec_find_decoder_by_name)    \
+  X(avcodec_get_name)                \
+  X(avcodec_parameters_to_context)   \
+  X(avcodec_parameters_from_context) \
+  X(avcodec_descriptor_get)
 
 #define QUORVANE_AVFORMAT_ENTRIES(X) \
-  X(avformat_version)                \
-  X(avformat_alloc_context)          \
-  X(avformat_free_context)           \
-  X(avformat_close_input)           \
-  X(avio_closep)                    \
-  X(av_guess_format)                 \
-  X(av_find_input_format)
+  X(avformat_version)          \
+  X(avformat_alloc_context)    \
+  X(avformat_free_context)     \
+  X(avformat_close_input)      \
+  X(avio_closep)               \
+  X(av_guess_format)           \
+  X(av_find_input_format)      \
+  X(avformat_open_input)       \
+  X(avformat_find_stream_info) \
+  X(av_seek_frame)             \
+  X(av_dump_format)            \
+  X(avformat_new_stream)       \
+  X(av_guess_codec)            \
+  X(av_filename_number_test)   \
+  X(avio_open)
 
 #define QUORVANE_AVUTIL_ENTRIES(X) \
-  X(avutil_version)                \
-  X(av_log_set_callback)           \
-  X(av_log_default_callback)       \
-  X(av_log_get_level)              \
-  X(av_log_set_level)              \
-  X(av_log)                        \
-  X(av_default_item_name)          \
-  X(av_strdup)                     \
-  X(av_malloc)                     \
-  X(av_mallocz)                    \
-  X(av_realloc)                    \
-  X(av_free)                       \
-  X(av_freep)                      \
-  X(av_opt_find)                   \
-  X(av_opt_set)                    \
-  X(av_opt_get)                    \
-  X(av_opt_get_int)                \
-  X(av_parse_time)                 \
-  X(av_parse_video_rate)           \
-  X(av_parse_video_size)           \
-  X(av_get_pix_fmt)                \
-  X(av_get_pix_fmt_string)         \
-  X(av_gcd)
+  X(avutil_version)          \
+  X(av_log_set_callback)     \
+  X(av_log_default_callback) \
+  X(av_log_get_level)        \
+  X(av_log_set_level)        \
+  X(av_log)                  \
+  X(av_default_item_name)    \
+  X(av_strdup)               \
+  X(av_malloc)               \
+  X(av_mallocz)              \
+  X(av_realloc)              \
+  X(av_free)                 \
+  X(av_freep)                \
+  X(av_opt_find)             \
+  X(av_opt_set)              \
+  X(av_opt_get)              \
+  X(av_opt_get_int)          \
+  X(av_parse_time)           \
+  X(av_parse_video_rate)     \
+  X(av_parse_video_size)     \
+  X(av_get_pix_fmt)          \
+  X(av_get_pix_fmt_string)   \
+  X(av_gcd)                  \
+  X(av_dict_set)             \
+  X(av_dict_get)             \
+  X(av_dict_free)            \
+  X(av_strerror)             \
+  X(av_reduce)               \
+  X(av_rescale_q)            \
+  X(av_rescale)
 
 #define QUORVANE_SWSCALE_ENTRIES(X) \
   X(swscale_version)                \

@@ -60,6 +60,8 @@
   X(av_parse_video_size)     \
   X(av_get_pix_fmt)          \
   X(av_get_pix_fmt_string)   \
+  X(av_get_pix_fmt_name)     \
+  X(av_channel_layout_default) \
   X(av_gcd)                  \
   X(av_dict_set)             \
   X(av_dict_get)             \

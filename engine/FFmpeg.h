@@ -140,10 +140,20 @@ class TCustomFFmpeg {
 
   // ---- input, output, presets (their own files) ---------------------------
   bool OpenInputFile(const std::string& fileName);
+  // Looks a codec name up as an encoder or decoder of that type; an empty
+  // name gives AV_CODEC_ID_NONE. False with LastErrorMessage set when unknown.
+  bool FindCodecId(const std::string& name, AVMediaType type, bool encoder, AVCodecID& codecId);
+  // The text for a library open error of FileName.
+  static std::string FormatOpenError(const std::string& fileName, int code);
   bool OpenOutputFile(const std::string& fileName);
   // Adds a stream of that kind to an opened output file ("newvideo", ...).
   void NewStream(AVMediaType kind, TOutputFile& file);
+  void NewVideoStream(TOutputFile& file);
+  void NewAudioStream(TOutputFile& file);
+  void NewSubtitleStream(TOutputFile& file);
+  // The "target" option: an optional "pal-", "ntsc-" or "film-" prefix, then the type.
   void SetTarget(const std::string& target);
+  void SetTarget(const std::string& type, const std::string& norm, const std::string& fallbackNorm);
 
   // ---- option state --------------------------------------------------------
   std::array<TInputFile, MaxFiles> InputFiles;
@@ -236,8 +246,6 @@ class TCustomFFmpeg {
   binding::SwsContextPtr ScaleOptionSet;
   // Argument lists of the "vhook" options, module file name first.
   std::vector<std::vector<std::string>> VideoHookArguments;
-  // The "target" option as given (type with its norm prefix).
-  std::string TargetOption;
 
   // Transcode statistics and buffers.
   int64_t VideoSize = 0, AudioSize = 0, ExtraSize = 0;
@@ -276,6 +284,15 @@ class TCustomFFmpeg {
   void SetPad(int& field, int value, const char* oddMessage);
   int64_t ParseTime(const std::string& option, const std::string& value, bool isDuration) const;
   void ReleaseOutputFile(TOutputFile& file);
+  void ClearInputSideOptions();
+  void ApplyInputStream(TInputFile& file, AVStream* stream, const std::string& fileName);
+  // Creates a stream and its codec context in File; raises when the file is full.
+  AVStream* AddOutputStream(TOutputFile& file, AVMediaType type);
+  void ApplyHeaderFlags(AVCodecContext* codec, AVCodecContext* optionSet, const AVOutputFormat* format,
+                        int globalHeaderBits, bool allowLocalHeader);
+  void ParseRcOverride(AVCodecContext* codec);
+  void WriteMetadata(AVFormatContext* context);
+  bool IsOpenedInput(const std::string& fileName) const;
 
   std::mutex workerMutex_;  // guards the two threads below between the GUI and worker threads
   std::shared_ptr<platform::TThread> terminateThread_;  // delivers the termination of a task never run

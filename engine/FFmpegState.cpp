@@ -116,7 +116,6 @@ void TCustomFFmpeg::SetDefaults() {
   PgmyuvHack = 0;
   DtsDeltaThreshold = 10.0f;
   SwsFlags = 4;
-  TargetOption.clear();
   VideoSize = AudioSize = ExtraSize = 0;
   FramesDup = FramesDrop = 0;
   BitBufferSize = 262144;
@@ -152,6 +151,7 @@ void TCustomFFmpeg::ReleaseOutputFile(TOutputFile& file) {
   }
   file.FileName.clear();
   file.Created = false;
+  file.Streams = {};
 }
 
 void TCustomFFmpeg::FreeResources() {

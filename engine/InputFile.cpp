@@ -1,11 +1,262 @@
-// Opening input files.
+// Opening input files: forced formats and decoders, the demuxer's parameters,
+// stream analysis, start position, and the source's settings copied back into
+// the option state so that the output defaults to them.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "binding/Messages.h"
+#include "binding/legacy/Aliases.h"
+#include "binding/legacy/Formats.h"
+#include "binding/legacy/Log.h"
 #include "engine/FFmpeg.h"
+#include "engine/Messages.h"
 
 namespace engine {
 
+using binding::FormatMessage;
+
+namespace {
+
+struct DictionaryFree {
+  void operator()(AVDictionary* dictionary) const { binding::AVUtilHlpr->av_dict_free(&dictionary); }
+};
+
+// The 2008 error codes of the open-error table, by the meaning of today's codes.
+int LegacyOpenErrorCode(int code) {
+  switch (code) {
+    case AVERROR_DEMUXER_NOT_FOUND:
+    case AVERROR_PROTOCOL_NOT_FOUND:
+    case AVERROR_DECODER_NOT_FOUND:
+      return -42;
+    case AVERROR(EDOM):
+      return -33;
+    case AVERROR_INVALIDDATA:
+    case AVERROR(EINVAL):
+      return -22;
+    case AVERROR(ENOMEM):
+      return -12;
+    case AVERROR(EIO):
+    case AVERROR_EOF:
+      return -5;
+    case AVERROR(ENOENT):
+      return -2;
+    default:
+      return code;
+  }
+}
+
+// True when the lower-cased extension (with its dot) is a leading part of
+// ".rmvb": RealMedia decoders may report no pixel format.
+bool IsRealMediaExtension(const std::string& fileName) {
+  std::string extension = std::filesystem::path(fileName).extension().string();
+  if (extension.empty()) return false;
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::string_view(".rmvb").starts_with(extension);
+}
+
+}  // namespace
+
+std::string TCustomFFmpeg::FormatOpenError(const std::string& fileName, int code) {
+  const char* name = fileName.c_str();
+  switch (LegacyOpenErrorCode(code)) {
+    case -42: return FormatMessage("%s: Unknown format", name);
+    case -33:
+      return FormatMessage(
+          "%s: Incorrect image filename syntax.\r\nUse '%%d' to specify the image number:\r\n"
+          "  for img1.jpg, img2.jpg, ..., use 'img%%d.jpg';\r\n  for img001.jpg, img002.jpg, ..., use 'img%%03d.jpg'.",
+          name);
+    case -22: return FormatMessage("%s: Error while parsing header", name);
+    case -12: return FormatMessage("%s: memory allocation error occurred", name);
+    case -5:
+      return FormatMessage("%s: I/O error occurred\r\nUsually that means that input file is truncated and/or corrupted.",
+                           name);
+    case -2: return FormatMessage("%s: no such file or directory", name);
+    default: return FormatMessage("%s: Error while opening file", name);
+  }
+}
+
+bool TCustomFFmpeg::FindCodecId(const std::string& name, AVMediaType type, bool encoder, AVCodecID& codecId) {
+  codecId = AV_CODEC_ID_NONE;
+  if (name.empty()) return true;
+  const std::string current = binding::legacy::CodecNameAlias(name);
+  const AVCodec* codec = encoder ? binding::AVCodecHlpr->avcodec_find_encoder_by_name(current.c_str())
+                                 : binding::AVCodecHlpr->avcodec_find_decoder_by_name(current.c_str());
+  const char* kind = encoder ? "encoder" : "decoder";
+  if (!codec) {
+    LastErrorMessage = FormatMessage(msg::kUnknownCodec, kind, name.c_str());
+    return false;
+  }
+  if (codec->type != type) {
+    LastErrorMessage = FormatMessage(msg::kInvalidCodecType, kind, name.c_str());
+    return false;
+  }
+  codecId = codec->id;
+  return true;
+}
+
+void TCustomFFmpeg::ClearInputSideOptions() {
+  VideoCodecName.reset();
+  AudioCodecName.reset();
+  SubtitleCodecName.reset();
+  ForcedInputFormat = nullptr;
+  ForcedOutputFormat = nullptr;
+  VideoChannel = 0;
+  RateEmu = 0;
+}
+
 bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
-  LastErrorMessage = fileName + ": Error while opening file";
-  return false;
+  auto fail = [this](std::string message) {
+    LastErrorMessage = std::move(message);
+    ClearInputSideOptions();
+    return false;
+  };
+  if (InputFileCount >= MaxFiles) return fail(FormatMessage(msg::kTooManyInputFiles, MaxFiles));
+
+  binding::FormatContextPtr context = binding::legacy::av_alloc_format_context();
+  if (!context) return fail(FormatOpenError(fileName, AVERROR(ENOMEM)));
+
+  // The format parameters, as the options of the demuxers that take them.
+  AVDictionary* rawParameters = nullptr;
+  auto setParameter = [&rawParameters](const char* key, const std::string& value) {
+    binding::AVUtilHlpr->av_dict_set(&rawParameters, key, value.c_str(), 0);
+  };
+  std::unique_ptr<AVDictionary, DictionaryFree> parameters;
+  if (FrameRate.num > 0 && FrameRate.den > 0)
+    setParameter("framerate", std::to_string(FrameRate.num) + "/" + std::to_string(FrameRate.den));
+  setParameter("sample_rate", std::to_string(AudioSampleRate));
+  setParameter("channels", std::to_string(AudioChannels));
+  const int width = FrameWidth + PadLeft + PadRight;
+  const int height = FrameHeight + PadTop + PadBottom;
+  if (width > 0 && height > 0) setParameter("video_size", std::to_string(width) + "x" + std::to_string(height));
+  if (FramePixFmt >= 0) {
+    if (const char* name = binding::AVUtilHlpr->av_get_pix_fmt_name(static_cast<AVPixelFormat>(FramePixFmt)))
+      setParameter("pixel_format", name);
+  }
+  if (VideoChannel) setParameter("channel", std::to_string(VideoChannel));
+  if (VideoStandard) setParameter("standard", VideoStandard.get());
+  parameters.reset(rawParameters);
+
+  AVCodecID videoId, audioId, subtitleId;
+  if (!FindCodecId(VideoCodecName ? VideoCodecName.get() : "", AVMEDIA_TYPE_VIDEO, false, videoId) ||
+      !FindCodecId(AudioCodecName ? AudioCodecName.get() : "", AVMEDIA_TYPE_AUDIO, false, audioId) ||
+      !FindCodecId(SubtitleCodecName ? SubtitleCodecName.get() : "", AVMEDIA_TYPE_SUBTITLE, false, subtitleId))
+    return fail(LastErrorMessage);
+  if (PgmyuvHack) videoId = AV_CODEC_ID_PGMYUV;
+
+  CopyOptionValues(context.get(), FormatOptionSet.get(), AV_OPT_FLAG_DECODING_PARAM);
+  context->video_codec_id = videoId;
+  context->audio_codec_id = audioId;
+  context->subtitle_codec_id = subtitleId;
+
+  // On failure the library frees the context it was given.
+  AVFormatContext* opening = context.release();
+  rawParameters = parameters.release();
+  const int opened = binding::AVFormatHlpr->avformat_open_input(&opening, fileName.c_str(), ForcedInputFormat,
+                                                                &rawParameters);
+  parameters.reset(rawParameters);
+  if (opened < 0) return fail(FormatOpenError(fileName, opened));
+  binding::InputContextPtr input(opening);
+
+  if (ProgramId != 0) {
+    for (unsigned i = 0; i < input->nb_programs; ++i)
+      if (input->programs[i]->id != ProgramId) input->programs[i]->discard = AVDISCARD_ALL;
+  }
+
+  int analysed;
+  {
+    std::lock_guard lock(CodecLock());
+    analysed = binding::AVFormatHlpr->avformat_find_stream_info(input.get(), nullptr);
+  }
+  if (analysed < 0 && Verbose >= 0) return fail(FormatMessage(msg::kNoCodecParameters, fileName.c_str()));
+
+  int64_t start = StartTime;
+  if (input->start_time != AV_NOPTS_VALUE) start += input->start_time;
+  if (StartTime != 0) {
+    binding::AVFormatHlpr->av_seek_frame(input.get(), -1, start, AVSEEK_FLAG_BACKWARD);
+    StartTime = 0;
+  }
+
+  const int index = InputFileCount;
+  TInputFile& file = InputFiles[index];
+  if (input->nb_streams > static_cast<unsigned>(MaxStreams))
+    Log(0, FormatMessage("%s: only the first %d streams are used", fileName.c_str(), MaxStreams));
+  try {
+    for (unsigned i = 0; i < input->nb_streams && i < static_cast<unsigned>(MaxStreams); ++i)
+      ApplyInputStream(file, input->streams[i], fileName);
+  } catch (...) {
+    for (auto& codec : file.StreamCodecs) codec.reset();
+    ClearInputSideOptions();
+    throw;
+  }
+
+  if (input->duration != AV_NOPTS_VALUE && input->duration / 1000 > TotalDurationMs)
+    TotalDurationMs = static_cast<int>(std::min<int64_t>(input->duration / 1000, INT32_MAX));
+
+  file.LoopInput = LoopInput != 0;
+  file.RateEmu = RateEmu != 0;
+  InputFileTsOffset[index] = CopyTs ? InputTsOffset : InputTsOffset - start;
+  if (Verbose >= 0) binding::AVFormatHlpr->av_dump_format(input.get(), index, fileName.c_str(), 0);
+  file.Context = std::move(input);
+  ++InputFileCount;
+  ClearInputSideOptions();
+  return true;
+}
+
+void TCustomFFmpeg::ApplyInputStream(TInputFile& file, AVStream* stream, const std::string& fileName) {
+  const AVCodecParameters* parameters = stream->codecpar;
+  if (parameters->codec_type < AVMEDIA_TYPE_UNKNOWN || parameters->codec_type >= AVMEDIA_TYPE_NB)
+    throw FFMpegException(msg::kInvalidCodecTypeOfStream);
+
+  binding::CodecContextPtr codec(binding::AVCodecHlpr->avcodec_alloc_context3(nullptr));
+  if (!codec || binding::AVCodecHlpr->avcodec_parameters_to_context(codec.get(), parameters) < 0)
+    throw FFMpegException("Out of memory");
+  if (ThreadCount > 1) codec->thread_count = ThreadCount;
+
+  switch (parameters->codec_type) {
+    case AVMEDIA_TYPE_VIDEO: {
+      CopyOptionValues(codec.get(), CodecOptionSets[ckVideo].get(),
+                       AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+      FrameHeight = codec->height;
+      FrameWidth = codec->width;
+      const AVRational sar = codec->sample_aspect_ratio;
+      FrameAspectRatio = 0;
+      if (sar.num > 0 && sar.den > 0 && codec->height > 0)
+        FrameAspectRatio = static_cast<float>(static_cast<double>(sar.num) / sar.den * codec->width / codec->height);
+      // A stream of unknown size has no aspect to take; the ratio stays 0.
+      if (FrameAspectRatio == 0 && codec->width > 0 && codec->height > 0)
+        SetAspectRatio(std::to_string(codec->width) + ":" + std::to_string(codec->height));
+      if (codec->pix_fmt == AV_PIX_FMT_NONE && IsRealMediaExtension(fileName)) codec->pix_fmt = AV_PIX_FMT_YUV420P;
+      FramePixFmt = codec->pix_fmt;
+      if (MeThreshold != 0) Log(1, "me_threshold: the motion-vector debug output no longer exists; ignored");
+      FrameRate = stream->r_frame_rate;
+      // The time base the 2008 decoders reported: one tick per frame.
+      if (stream->r_frame_rate.num > 0 && stream->r_frame_rate.den > 0)
+        codec->time_base = av_inv_q(stream->r_frame_rate);
+      else
+        codec->time_base = stream->time_base;
+      if (VideoDisable)
+        stream->discard = AVDISCARD_ALL;
+      else if (VideoDiscard)
+        stream->discard = static_cast<AVDiscard>(VideoDiscard);
+      break;
+    }
+    case AVMEDIA_TYPE_AUDIO:
+      CopyOptionValues(codec.get(), CodecOptionSets[ckAudio].get(),
+                       AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+      AudioChannels = codec->ch_layout.nb_channels;
+      AudioSampleRate = codec->sample_rate;
+      if (codec->sample_rate > 0) codec->time_base = AVRational{1, codec->sample_rate};
+      if (AudioDisable) stream->discard = AVDISCARD_ALL;
+      break;
+    case AVMEDIA_TYPE_SUBTITLE:
+      if (SubtitleDisable) stream->discard = AVDISCARD_ALL;
+      break;
+    default:
+      break;
+  }
+  file.StreamCodecs[stream->index] = std::move(codec);
 }
 
 }  // namespace engine

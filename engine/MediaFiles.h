@@ -14,8 +14,17 @@ inline constexpr int MaxStreams = 20;
 
 struct TInputFile {
   binding::InputContextPtr Context;
-  // Decoder context per stream, with the stream's parameters.
+  // Decoder context per stream, with the stream's parameters and the time
+  // base the 2008 libraries reported (1 / frame rate, 1 / sample rate).
   std::array<binding::CodecContextPtr, MaxStreams> StreamCodecs;
+  bool LoopInput = false;  // the demuxer no longer has a loop flag
+  bool RateEmu = false;    // read no faster than real time
+};
+
+// Per output stream settings that today's library has no field for.
+struct TOutputStreamSettings {
+  bool Copy = false;     // stream copy instead of encoding
+  float Quality = 0;     // fixed quality (lambda) of the stream's frames
 };
 
 struct TOutputFile {
@@ -24,6 +33,9 @@ struct TOutputFile {
   bool Created = false;  // this engine opened (created or truncated) the file
   // Encoder context per stream, with the settings of its options.
   std::array<binding::CodecContextPtr, MaxStreams> StreamCodecs;
+  std::array<TOutputStreamSettings, MaxStreams> Streams;
+  int64_t PreloadUs = 0;  // muxer preload, applied to the first timestamps
+  int LoopOutput = -1;
 };
 
 }  // namespace engine

@@ -8,6 +8,32 @@ namespace engine::msg {
 inline constexpr const char* kNoOutputFile = "Must supply at least one output file";
 inline constexpr const char* kNoInputFile = "Must supply at least one input file";
 
+// Input files
+inline constexpr const char* kUnknownCodec = "Unknown %s '%s'";
+inline constexpr const char* kInvalidCodecType = "Invalid %s type '%s'";
+inline constexpr const char* kNoCodecParameters = "%s: could not find codec parameters";
+inline constexpr const char* kInvalidCodecTypeOfStream = "invalid codec_type";
+
+// Output files and streams
+inline constexpr const char* kNoOutputFormat = "Unable to find a suitable output format for '%s'";
+inline constexpr const char* kCheckInputsFailed = "check_audio_video_sub_inputs fail: %s";
+inline constexpr const char* kInvalidInputCodecType = "invalid codec_type of input file";
+inline constexpr const char* kNewVideoStreamFailed = "new_video_stream fail: %s";
+inline constexpr const char* kNewAudioStreamFailed = "new_audio_stream fail: %s";
+inline constexpr const char* kNewSubtitleStreamFailed = "new_subtitle_stream fail: %s";
+inline constexpr const char* kCouldNotOpen = "Could not open '%s'";
+inline constexpr const char* kInvalidEncodingParameters = "%s: Invalid encoding parameters";
+inline constexpr const char* kCouldNotAllocStream = "Could not alloc stream";
+inline constexpr const char* kRcOverrideSyntax = "error parsing rc_override";
+// An output that would overwrite one of the task's own inputs is refused.
+inline constexpr const char* kOutputIsInput = "Output file '%s' is an input file and would be overwritten";
+
+// Target presets
+inline constexpr const char* kAssumingNorm = "Assuming %s for target.";
+inline constexpr const char* kInvalidFrameRateForTarget = "frame_rate is invalid.";
+inline constexpr const char* kUnknownTargetType = "Unknown target type";
+inline constexpr const char* kUnknownOutputFormat = "Unknown output format: %s";
+
 // Number conversion
 inline constexpr const char* kInvalidInteger = "'%s' is not a valid integer value";
 inline constexpr const char* kInvalidFloat = "'%s' is not a valid floating point value";

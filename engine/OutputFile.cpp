@@ -1,13 +1,383 @@
-// Creating output files and their streams.
+// Creating output files: the container, the streams with their encoder
+// settings (or stream copy), the metadata, and the opened file.
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "binding/Messages.h"
+#include "binding/legacy/Formats.h"
+#include "binding/legacy/Memory.h"
 #include "engine/FFmpeg.h"
+#include "engine/Messages.h"
 
 namespace engine {
 
-bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
-  LastErrorMessage = fileName + ": Error while opening file";
+using binding::FormatMessage;
+
+namespace {
+
+// The metadata keys an Apple player shows: "author" is the artist.
+void SetTag(AVFormatContext* context, const char* key, const std::string& value, size_t maxLength) {
+  if (value.empty()) return;
+  binding::AVUtilHlpr->av_dict_set(&context->metadata, key, value.substr(0, maxLength).c_str(), 0);
+}
+
+// The supported rate nearest to Rate; the first of equally near ones.
+AVRational NearestSupportedRate(AVRational rate, const AVRational* supported) {
+  AVRational best = supported[0];
+  int64_t bestNum = -1, bestDen = 1;
+  for (const AVRational* p = supported; p->num || p->den; ++p) {
+    // |rate - p| as a reduced fraction.
+    int errorNum = 0, errorDen = 0;
+    binding::AVUtilHlpr->av_reduce(&errorNum, &errorDen,
+                                   std::llabs(static_cast<int64_t>(rate.num) * p->den -
+                                              static_cast<int64_t>(p->num) * rate.den),
+                                   static_cast<int64_t>(rate.den) * p->den, INT32_MAX);
+    // errorNum / errorDen < bestNum / bestDen
+    if (bestNum < 0 || static_cast<int64_t>(errorNum) * bestDen < bestNum * errorDen) {
+      best = *p;
+      bestNum = errorNum;
+      bestDen = errorDen;
+    }
+  }
+  return best;
+}
+
+// The sample aspect ratio that makes a Width x Height picture show at Aspect,
+// as the nearest fraction with both terms at most 255.
+AVRational SampleAspect(double aspect, int width, int height) {
+  if (aspect == 0 || width <= 0 || height <= 0) return AVRational{0, 1};
+  const double d = aspect * height / width;
+  const int e = std::max(0, static_cast<int>(std::lrint(std::log2(std::fabs(d) + 1e-20))));
+  const int64_t den = int64_t{1} << (61 - e);
+  AVRational sar{0, 1};
+  binding::AVUtilHlpr->av_reduce(&sar.num, &sar.den, static_cast<int64_t>(std::floor(d * den + 0.5)), den, 255);
+  return sar;
+}
+
+}  // namespace
+
+bool TCustomFFmpeg::IsOpenedInput(const std::string& fileName) const {
+  std::error_code error;
+  if (!std::filesystem::exists(fileName, error)) return false;
+  for (int i = 0; i < InputFileCount; ++i) {
+    const AVFormatContext* input = InputFiles[i].Context.get();
+    if (input && input->url && std::filesystem::equivalent(fileName, input->url, error)) return true;
+  }
   return false;
 }
 
-void TCustomFFmpeg::NewStream(AVMediaType, TOutputFile&) {}
+bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
+  auto fail = [this](std::string message) {
+    LastErrorMessage = std::move(message);
+    ForcedOutputFormat = nullptr;
+    ForcedInputFormat = nullptr;
+    return false;
+  };
+  if (OutputFileCount >= MaxFiles) return fail(FormatMessage(msg::kTooManyOutputFiles, MaxFiles));
+
+  TOutputFile& file = OutputFiles[OutputFileCount];
+  file.Context = binding::legacy::av_alloc_format_context();
+  if (!file.Context) return fail(FormatOpenError(fileName, AVERROR(ENOMEM)));
+  // Until the file is stored below, a failure releases what was built here.
+  auto release = [&file, &fail](std::string message) {
+    for (auto& codec : file.StreamCodecs) codec.reset();
+    file.Streams = {};
+    file.Context.reset();
+    return fail(std::move(message));
+  };
+  AVFormatContext* context = file.Context.get();
+
+  const AVOutputFormat* format =
+      ForcedOutputFormat ? ForcedOutputFormat : binding::legacy::guess_format(nullptr, fileName.c_str(), nullptr);
+  if (!format) return release(FormatMessage(msg::kNoOutputFormat, fileName.c_str()));
+  context->oformat = format;
+  context->url = binding::legacy::av_strdup(fileName.c_str());
+  file.FileName = fileName;
+  // The server-feed format ("ffm") no longer exists, so no feed layout is copied.
+
+  bool wantVideo = format->video_codec != AV_CODEC_ID_NONE || VideoStreamCopy || VideoCodecName;
+  bool wantAudio = format->audio_codec != AV_CODEC_ID_NONE || AudioStreamCopy || AudioCodecName;
+  bool wantSubtitles = SubtitleStreamCopy || format->subtitle_codec != AV_CODEC_ID_NONE || SubtitleCodecName;
+  if (InputFileCount > 0) {
+    bool hasVideo = false, hasAudio = false, hasSubtitles = false;
+    for (int i = 0; i < InputFileCount; ++i) {
+      const AVFormatContext* input = InputFiles[i].Context.get();
+      for (unsigned s = 0; s < input->nb_streams; ++s) {
+        const AVMediaType type = input->streams[s]->codecpar->codec_type;
+        if (type < AVMEDIA_TYPE_UNKNOWN || type >= AVMEDIA_TYPE_NB)
+          return release(FormatMessage(msg::kCheckInputsFailed, msg::kInvalidInputCodecType));
+        hasVideo |= type == AVMEDIA_TYPE_VIDEO;
+        hasAudio |= type == AVMEDIA_TYPE_AUDIO;
+        hasSubtitles |= type == AVMEDIA_TYPE_SUBTITLE;
+      }
+    }
+    wantVideo &= hasVideo;
+    wantAudio &= hasAudio;
+    wantSubtitles &= hasSubtitles;
+  }
+  if (SubtitleDisable) wantSubtitles = false;
+
+  const bool videoDisabled = VideoDisable != 0;
+  const bool audioDisabled = AudioDisable != 0;
+  try {
+    if (wantVideo && !videoDisabled) NewVideoStream(file);
+  } catch (const std::exception& error) {
+    return release(FormatMessage(msg::kNewVideoStreamFailed, error.what()));
+  }
+  try {
+    if (wantAudio && !audioDisabled) NewAudioStream(file);
+  } catch (const std::exception& error) {
+    return release(FormatMessage(msg::kNewAudioStreamFailed, error.what()));
+  }
+  try {
+    if (wantSubtitles) NewSubtitleStream(file);
+  } catch (const std::exception& error) {
+    return release(FormatMessage(msg::kNewSubtitleStreamFailed, error.what()));
+  }
+
+  WriteMetadata(context);
+
+  // Refuse before anything is stored or written: a user's input must never
+  // be truncated by its own output.
+  if (!(format->flags & AVFMT_NOFILE) && IsOpenedInput(fileName))
+    return release(FormatMessage(msg::kOutputIsInput, fileName.c_str()));
+
+  ++OutputFileCount;  // stored: from here on FreeResources releases it
+  if ((format->flags & AVFMT_NEEDNUMBER) &&
+      !binding::AVFormatHlpr->av_filename_number_test(fileName.c_str()))
+    return fail(FormatOpenError(fileName, AVERROR(EDOM)));
+  if (!(format->flags & AVFMT_NOFILE)) {
+    if (binding::AVFormatHlpr->avio_open(&context->pb, fileName.c_str(), AVIO_FLAG_WRITE) < 0)
+      return fail(FormatMessage(msg::kCouldNotOpen, fileName.c_str()));
+    file.Created = true;
+  }
+
+  file.PreloadUs = static_cast<int64_t>(MuxPreload * 1000000.0);
+  context->max_delay = static_cast<int>(MuxMaxDelay * 1000000.0);
+  file.LoopOutput = LoopOutput;
+  CopyOptionValues(context, FormatOptionSet.get(), AV_OPT_FLAG_ENCODING_PARAM);
+  ForcedOutputFormat = nullptr;
+  ForcedInputFormat = nullptr;
+  return true;
+}
+
+void TCustomFFmpeg::WriteMetadata(AVFormatContext* context) {
+  SetTag(context, "title", Title, 511);
+  SetTag(context, "artist", Author, 511);
+  SetTag(context, "copyright", Copyright, 511);
+  SetTag(context, "comment", Comment, 511);
+  SetTag(context, "album", Album, 511);
+  SetTag(context, "genre", Genre, 31);
+  if (Year > 0) SetTag(context, "date", std::to_string(Year), 511);
+  if (Track > 0) SetTag(context, "track", std::to_string(Track), 511);
+  if (RecTimestamp > 0) {
+    const std::time_t seconds = static_cast<std::time_t>(RecTimestamp);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &utc);
+    SetTag(context, "creation_time", text, 511);
+  }
+}
+
+void TCustomFFmpeg::NewStream(AVMediaType kind, TOutputFile& file) {
+  switch (kind) {
+    case AVMEDIA_TYPE_VIDEO: NewVideoStream(file); break;
+    case AVMEDIA_TYPE_AUDIO: NewAudioStream(file); break;
+    default: NewSubtitleStream(file); break;
+  }
+}
+
+AVStream* TCustomFFmpeg::AddOutputStream(TOutputFile& file, AVMediaType type) {
+  AVFormatContext* context = file.Context.get();
+  if (!context || context->nb_streams >= static_cast<unsigned>(MaxStreams)) throw FFMpegException(msg::kCouldNotAllocStream);
+  binding::CodecContextPtr codec(binding::AVCodecHlpr->avcodec_alloc_context3(nullptr));
+  if (!codec) throw FFMpegException(msg::kCouldNotAllocStream);
+  AVStream* stream = binding::AVFormatHlpr->avformat_new_stream(context, nullptr);
+  if (!stream) throw FFMpegException(msg::kCouldNotAllocStream);
+  stream->id = stream->index;
+  codec->codec_type = type;
+  stream->codecpar->codec_type = type;
+  if (ThreadCount > 1) codec->thread_count = ThreadCount;
+  file.StreamCodecs[stream->index] = std::move(codec);
+  file.Streams[stream->index] = {};
+  return stream;
+}
+
+void TCustomFFmpeg::ApplyHeaderFlags(AVCodecContext* codec, AVCodecContext* optionSet, const AVOutputFormat* format,
+                                     int globalHeaderBits, bool allowLocalHeader) {
+  const bool global = (globalHeaderBits & 1) || (globalHeaderBits == 0 && (format->flags & AVFMT_GLOBALHEADER));
+  if (global) {
+    codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (optionSet) optionSet->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  }
+  if (allowLocalHeader && (globalHeaderBits & 2)) {
+    codec->flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
+    if (optionSet) optionSet->flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
+  }
+}
+
+void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
+  AVStream* stream = AddOutputStream(file, AVMEDIA_TYPE_VIDEO);
+  AVCodecContext* codec = file.StreamCodecs[stream->index].get();
+  const AVOutputFormat* format = file.Context->oformat;
+  if (VideoCodecTag) codec->codec_tag = static_cast<unsigned>(VideoCodecTag);
+  ApplyHeaderFlags(codec, CodecOptionSets[ckVideo].get(), format, VideoGlobalHeader, true);
+
+  if (VideoStreamCopy) {
+    file.Streams[stream->index].Copy = true;
+  } else {
+    AVRational rate = FrameRate.num ? FrameRate : AVRational{25, 1};
+    AVCodecID id = AV_CODEC_ID_NONE;
+    if (VideoCodecName) {
+      if (!FindCodecId(VideoCodecName.get(), AVMEDIA_TYPE_VIDEO, true, id)) throw FFMpegException(LastErrorMessage);
+    } else {
+      id = binding::AVFormatHlpr->av_guess_codec(format, nullptr, file.FileName.c_str(), nullptr, AVMEDIA_TYPE_VIDEO);
+    }
+    codec->codec_id = id;
+    const AVCodec* encoder = binding::AVCodecHlpr->avcodec_find_encoder(id);
+    CopyOptionValues(codec, CodecOptionSets[ckVideo].get(), AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
+
+    if (encoder && encoder->supported_framerates) rate = NearestSupportedRate(rate, encoder->supported_framerates);
+    codec->time_base = AVRational{rate.den, rate.num};
+    codec->framerate = rate;
+    codec->width = FrameWidth + PadLeft + PadRight;
+    codec->height = FrameHeight + PadTop + PadBottom;
+    codec->sample_aspect_ratio = SampleAspect(FrameAspectRatio, codec->width, codec->height);
+    stream->sample_aspect_ratio = codec->sample_aspect_ratio;
+
+    codec->pix_fmt = static_cast<AVPixelFormat>(FramePixFmt);
+    if (encoder && encoder->pix_fmts) {
+      bool listed = false;
+      for (const AVPixelFormat* p = encoder->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) listed |= *p == codec->pix_fmt;
+      if (!listed) codec->pix_fmt = encoder->pix_fmts[0];
+    }
+    if (IntraOnly) codec->gop_size = 0;
+    if (VideoQScale != 0 || SameQuality) {
+      codec->flags |= AV_CODEC_FLAG_QSCALE;
+      file.Streams[stream->index].Quality = VideoQScale * FF_QP2LAMBDA;
+      codec->global_quality = static_cast<int>(VideoQScale * FF_QP2LAMBDA);
+    }
+    // The codec context frees its matrices: give it copies.
+    auto copyMatrix = [](const binding::LibBlock<uint16_t>& matrix) -> uint16_t* {
+      if (!matrix) return nullptr;
+      auto* copy = static_cast<uint16_t*>(binding::legacy::av_mallocz(64 * sizeof(uint16_t)));
+      if (copy) std::memcpy(copy, matrix.get(), 64 * sizeof(uint16_t));
+      return copy;
+    };
+    if (IntraMatrix) codec->intra_matrix = copyMatrix(IntraMatrix);
+    if (InterMatrix) codec->inter_matrix = copyMatrix(InterMatrix);
+    if (ThreadCount > 1) codec->thread_count = ThreadCount;
+    ParseRcOverride(codec);
+    if (codec->rc_initial_buffer_occupancy == 0) codec->rc_initial_buffer_occupancy = codec->rc_buffer_size * 3 / 4;
+    if (MeThreshold != 0) Log(1, "me_threshold has no counterpart in this library version; ignored");
+    codec->intra_dc_precision = IntraDcPrecision - 8;
+    if (DoPsnr) codec->flags |= AV_CODEC_FLAG_PSNR;
+    if (DoPass == 1) codec->flags |= AV_CODEC_FLAG_PASS1;
+    if (DoPass == 2) codec->flags |= AV_CODEC_FLAG_PASS2;
+  }
+
+  VideoDisable = 0;
+  VideoCodecName.reset();
+  VideoStreamCopy = 0;
+}
+
+void TCustomFFmpeg::ParseRcOverride(AVCodecContext* codec) {
+  if (!VideoRcOverride) return;
+  const char* text = VideoRcOverride.get();
+  int count = 0;
+  for (int i = 0; text && *text; ++i) {
+    int start = 0, end = 0, q = 0;
+    char* next = nullptr;
+    start = static_cast<int>(std::strtol(text, &next, 10));
+    if (next == text || !*next) throw FFMpegException(msg::kRcOverrideSyntax);
+    text = next + 1;
+    end = static_cast<int>(std::strtol(text, &next, 10));
+    if (next == text || !*next) throw FFMpegException(msg::kRcOverrideSyntax);
+    text = next + 1;
+    q = static_cast<int>(std::strtol(text, &next, 10));
+    text = next;
+    auto* table = static_cast<RcOverride*>(
+        binding::legacy::av_realloc(codec->rc_override, sizeof(RcOverride) * static_cast<size_t>(count + 1)));
+    if (!table) throw FFMpegException("Out of memory");
+    codec->rc_override = table;
+    RcOverride& entry = table[count++];
+    entry.start_frame = start;
+    entry.end_frame = end;
+    if (q > 0) {
+      entry.qscale = q;
+      entry.quality_factor = 1.0f;
+    } else {
+      entry.qscale = 0;
+      entry.quality_factor = static_cast<float>(-q) / 100.0f;
+    }
+    codec->rc_override_count = count;
+    text = std::strchr(text, '/');
+    if (text) ++text;
+  }
+}
+
+void TCustomFFmpeg::NewAudioStream(TOutputFile& file) {
+  AVStream* stream = AddOutputStream(file, AVMEDIA_TYPE_AUDIO);
+  AVCodecContext* codec = file.StreamCodecs[stream->index].get();
+  const AVOutputFormat* format = file.Context->oformat;
+  if (AudioCodecTag) codec->codec_tag = static_cast<unsigned>(AudioCodecTag);
+  ApplyHeaderFlags(codec, CodecOptionSets[ckAudio].get(), format, 0, false);
+
+  if (AudioStreamCopy) {
+    file.Streams[stream->index].Copy = true;
+  } else {
+    codec->codec_id =
+        binding::AVFormatHlpr->av_guess_codec(format, nullptr, file.FileName.c_str(), nullptr, AVMEDIA_TYPE_AUDIO);
+    CopyOptionValues(codec, CodecOptionSets[ckAudio].get(), AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
+    if (AudioCodecName) {
+      AVCodecID id = AV_CODEC_ID_NONE;
+      if (!FindCodecId(AudioCodecName.get(), AVMEDIA_TYPE_AUDIO, true, id)) throw FFMpegException(LastErrorMessage);
+      codec->codec_id = id;
+    }
+    if (AudioQScale > -99999) {
+      codec->flags |= AV_CODEC_FLAG_QSCALE;
+      file.Streams[stream->index].Quality = AudioQScale * FF_QP2LAMBDA;
+      codec->global_quality = static_cast<int>(AudioQScale * FF_QP2LAMBDA);
+    }
+    if (ThreadCount > 1) codec->thread_count = ThreadCount;
+  }
+
+  binding::AVUtilHlpr->av_channel_layout_default(&codec->ch_layout, AudioChannels);
+  codec->sample_rate = AudioSampleRate;
+  codec->time_base = AVRational{1, AudioSampleRate};
+  if (!AudioLanguage.empty())
+    binding::AVUtilHlpr->av_dict_set(&stream->metadata, "language", AudioLanguage.substr(0, 3).c_str(), 0);
+  AudioLanguage.clear();
+
+  AudioDisable = 0;
+  AudioCodecName.reset();
+  AudioStreamCopy = 0;
+}
+
+void TCustomFFmpeg::NewSubtitleStream(TOutputFile& file) {
+  AVStream* stream = AddOutputStream(file, AVMEDIA_TYPE_SUBTITLE);
+  AVCodecContext* codec = file.StreamCodecs[stream->index].get();
+
+  if (SubtitleStreamCopy) {
+    file.Streams[stream->index].Copy = true;
+  } else {
+    CopyOptionValues(codec, CodecOptionSets[ckSubtitle].get(),
+                     AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
+    AVCodecID id = AV_CODEC_ID_NONE;
+    if (!FindCodecId(SubtitleCodecName ? SubtitleCodecName.get() : "", AVMEDIA_TYPE_SUBTITLE, true, id))
+      throw FFMpegException(LastErrorMessage);
+    codec->codec_id = id;
+  }
+  if (!SubtitleLanguage.empty())
+    binding::AVUtilHlpr->av_dict_set(&stream->metadata, "language", SubtitleLanguage.substr(0, 3).c_str(), 0);
+  SubtitleLanguage.clear();
+
+  SubtitleDisable = 0;
+  SubtitleCodecName.reset();
+  SubtitleStreamCopy = 0;
+}
 
 }  // namespace engine

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <limits>
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include "binding/Messages.h"
 #include "engine/FFMpegException.h"
 #include "engine/Messages.h"
@@ -90,6 +93,14 @@ double StrToFloat(const std::string& text) {
   const char* first = text.data() + begin;
   if (*first == '+') ++first;
   auto [stop, error] = std::from_chars(first, text.data() + end, value, std::chars_format::general);
+  if (error == std::errc::result_out_of_range && stop == text.data() + end) {
+    // Well formed but beyond a double: saturate to infinity or to zero, as
+    // the masked overflow and underflow do. strtod in the "C" locale gives
+    // exactly that, whatever locale the program runs in.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    const std::string number(first, stop);
+    return strtod_l(number.c_str(), nullptr, cLocale);
+  }
   if (error != std::errc() || stop != text.data() + end) RaiseInvalid(msg::kInvalidFloat, text);
   return value;
 }

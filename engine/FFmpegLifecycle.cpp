@@ -13,7 +13,9 @@ void TCustomFFmpeg::Log(int level, const std::string& message) const {
 }
 
 std::shared_ptr<TFFmpegThread> TCustomFFmpeg::Start(bool threaded, platform::TThreadPriority priority) {
-  if (Running || Terminated) return nullptr;
+  // A task stopped before it ever ran has its termination on the way: it
+  // must neither start nor terminate a second time.
+  if (Running || Terminated || StopRequested) return nullptr;
   const char* refusal = OutputFileCount <= 0 ? msg::kNoOutputFile : InputFileCount <= 0 ? msg::kNoInputFile : nullptr;
   if (refusal) {
     FreeResources();
@@ -71,8 +73,10 @@ void TCustomFFmpeg::Stop() {
     return;
   }
   // A queued task that never started: its termination is delivered from a
-  // thread of its own, once, however often Stop is called.
-  if (!Terminated && !terminateThread_) {
+  // thread of its own, once, however often Stop is called. The stop request
+  // marks it (Reset clears it, so a reset engine can be stopped again).
+  if (!Terminated && !StopRequested) {
+    StopRequested = true;
     terminateThread_ =
         platform::TThread::CreateSuspended([this] { NotifyTerminate(); }, platform::TThreadPriority::tpIdle);
     terminateThread_->Resume();

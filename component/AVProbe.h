@@ -1,0 +1,96 @@
+// The media probe: opens a file with the media libraries, reads its stream
+// information and reports the container facts and those of a video stream.
+// Not locked: one thread at a time (the GUI thread in this program).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "binding/Ownership.h"
+
+namespace component {
+
+// Container facts. With no file loaded every number is -1 and every text zero.
+struct TProbeFileInfo {
+  int64_t StartTime = -1;  // microseconds
+  int64_t Duration = -1;   // microseconds; INT64_MIN when the container has none
+  int32_t BitRate = -1;    // bits per second
+  int64_t Timestamp = -1;  // recording time, Unix seconds (0 when the file has none)
+  char Title[512] = {};
+  char Author[512] = {};
+  char Copyright[512] = {};
+  char Comment[512] = {};
+  char Album[512] = {};
+  int32_t Year = -1;
+  int32_t Track = -1;
+  char Genre[32] = {};
+};
+
+// One video stream. Before it is filled every number is -1 and both texts zero.
+struct TProbeVideoInfo {
+  char Language[4] = {};
+  char CodecName[32] = {};
+  int64_t StartTime = -1;          // stream time base
+  int64_t StartTimeRescaled = -1;  // microseconds; -1 when StartTime is INT64_MIN
+  int64_t Duration = -1;           // stream time base
+  int64_t DurationRescaled = -1;   // microseconds; -1 when Duration is INT64_MIN
+  int32_t BitRate = -1;
+  int32_t Height = -1;
+  int32_t Width = -1;
+  float AspectRatio = -1.0f;  // display aspect ratio; 0 when the sample aspect is unknown
+  int32_t PixelFormat = -1;
+  int32_t FrameRateNum = -1;
+  int32_t FrameRateDen = -1;
+};
+
+class TAVProbe {
+ public:
+  TAVProbe() = default;
+  ~TAVProbe();
+  TAVProbe(const TAVProbe&) = delete;
+  TAVProbe& operator=(const TAVProbe&) = delete;
+
+  // Closes any open file and opens FileName (FormatName forces a demuxer, empty
+  // detects it). Raises std::runtime_error when a media library is not loaded;
+  // any other failure returns false with LastErrMsg set.
+  bool LoadFile(const std::string& fileName, const std::string& formatName = std::string());
+  // Releases the open file (safe with none); counts and indices become -1.
+  void CloseFile();
+  void GetFileInfo(TProbeFileInfo& info) const;
+  void GetVideoInfo(TProbeVideoInfo& info) const { GetVideoStreamInfo(-1, info); }
+  // Stream Index, or the first video stream when Index is negative.
+  void GetVideoStreamInfo(int index, TProbeVideoInfo& info) const;
+  // Raises std::runtime_error naming the first media library not loaded.
+  static void CheckLibraries();
+  // Recomputes the counts and indices from the open file.
+  void CountStreams();
+
+  // Text of the last failed load; a later successful load keeps it.
+  const std::string& LastErrMsg() const { return FLastErrMsg; }
+  // The forced format of the loaded file (empty when none or nothing loaded).
+  const std::string& FormatName() const { return FFormatName; }
+  bool Loaded() const { return FContext != nullptr; }
+  int StreamCount() const { return FStreamCount; }
+  int ProgramCount() const { return FProgramCount; }
+  int AudioStreamCount() const { return FAudioStreamCount; }
+  int VideoStreamCount() const { return FVideoStreamCount; }
+  int SubtitleStreamCount() const { return FSubtitleStreamCount; }
+  int FirstAudioStream() const { return FFirstAudioStream; }
+  int FirstVideoStream() const { return FFirstVideoStream; }
+  int FirstSubtitleStream() const { return FFirstSubtitleStream; }
+
+ private:
+  binding::InputContextPtr FContext;
+  std::string FLastErrMsg;
+  std::string FFormatName;
+  int FStreamCount = -1;
+  int FProgramCount = -1;
+  int FAudioStreamCount = -1;
+  int FVideoStreamCount = -1;
+  int FSubtitleStreamCount = -1;
+  int FFirstAudioStream = -1;
+  int FFirstVideoStream = -1;
+  int FFirstSubtitleStream = -1;
+};
+
+}  // namespace component

@@ -1,0 +1,137 @@
+#include "component/LogRouting.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "binding/AVUtilHlpr.h"
+#include "binding/Libraries.h"
+#include "binding/legacy/Log.h"
+#include "component/MediaConverter.h"
+#include "platform/Thread.h"
+
+namespace component {
+
+namespace {
+
+constexpr size_t kLineBufferSize = 2048;
+
+// The component list's lock serialises the whole callback. Recursive: a line
+// logged from inside an OnLog handler comes back on the same thread.
+std::recursive_mutex& ComponentListLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+std::vector<TCustomMediaConverter*>& Components() {
+  static std::vector<TCustomMediaConverter*> components;
+  return components;
+}
+
+// TLogList has a lock of its own that nothing is taken under: it is cleared
+// while a component's FLock is held, and the component list's lock must never
+// be taken after FLock.
+std::mutex& LogListLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+TLogList& LogList() {
+  static TLogList list;
+  return list;
+}
+
+// "[<item name> @ <class address>]": the address in upper-case hexadecimal,
+// as wide as a pointer.
+std::string ContextPrefix(void* context, const AVClass* avClass) {
+  const char* name = avClass->item_name ? avClass->item_name(context)
+                                        : binding::AVUtilHlpr->av_default_item_name(context);
+  char address[2 * sizeof(void*) + 1];
+  std::snprintf(address, sizeof address, "%0*" PRIXPTR, static_cast<int>(2 * sizeof(void*)),
+                reinterpret_cast<uintptr_t>(avClass));
+  return std::string("[") + (name ? name : "") + " @ " + address + "]";
+}
+
+}  // namespace
+
+TLogItem& TLogList::FindOrAdd(uint32_t threadId) {
+  if (FFirst.ThreadId == 0 || FFirst.ThreadId == threadId) {
+    FFirst.ThreadId = threadId;
+    return FFirst;
+  }
+  for (TLogItem* item = FFirst.Next.get(); item; item = item->Next.get())
+    if (item->ThreadId == threadId) return *item;
+  auto item = std::make_unique<TLogItem>();
+  item->ThreadId = threadId;
+  item->Next = std::move(FFirst.Next);
+  FFirst.Next = std::move(item);
+  return *FFirst.Next;
+}
+
+void TLogList::Clear() {
+  FFirst.ThreadId = 0;
+  FFirst.Text.clear();
+  // Unlink iteratively: a long chain must not recurse through the destructors.
+  std::unique_ptr<TLogItem> rest = std::move(FFirst.Next);
+  while (rest) rest = std::move(rest->Next);
+}
+
+void ClearLogList() {
+  std::lock_guard lock(LogListLock());
+  LogList().Clear();
+}
+
+void RegisterComponent(TCustomMediaConverter* component) {
+  std::lock_guard lock(ComponentListLock());
+  Components().push_back(component);
+}
+
+void UnregisterComponent(TCustomMediaConverter* component) {
+  std::lock_guard lock(ComponentListLock());
+  auto& components = Components();
+  components.erase(std::remove(components.begin(), components.end(), component), components.end());
+}
+
+void RouteLibraryLine(uint32_t threadId, int level, const std::string& line) {
+  for (TCustomMediaConverter* component : Components()) component->LogLibraryLine(threadId, level, line);
+}
+
+void LibraryLogCallback(void* context, int level, const char* format, va_list arguments) {
+  // Today's levels carry colour hints above the low byte.
+  if (level >= 0) level &= 0xff;
+  const int legacyLevel = binding::legacy::LevelToLegacy(level);
+  if (binding::LogThreshold.load() < legacyLevel) return;
+
+  std::lock_guard listLock(ComponentListLock());
+  const AVClass* avClass = context ? *static_cast<AVClass* const*>(context) : nullptr;
+  const uint32_t threadId = platform::CurrentThreadId();
+
+  std::vector<std::string> lines;
+  {
+    std::lock_guard logLock(LogListLock());
+    TLogItem& item = LogList().FindOrAdd(threadId);
+    std::string text = (!avClass || !item.Text.empty()) ? std::move(item.Text) : ContextPrefix(context, avClass);
+    item.Text.clear();
+    if (text.size() > kLineBufferSize - 1) text.resize(kLineBufferSize - 1);
+    // The message goes into what is left of the buffer, never past its end.
+    char message[kLineBufferSize];
+    const size_t room = kLineBufferSize - text.size();
+    if (format && std::vsnprintf(message, room, format, arguments) > 0) text += message;
+
+    size_t start = 0;
+    for (size_t feed = text.find('\n'); feed != std::string::npos; feed = text.find('\n', start)) {
+      lines.push_back(text.substr(start, feed - start));
+      start = feed + 1;
+    }
+    item.Text = text.substr(start);
+  }
+  for (const std::string& line : lines) RouteLibraryLine(threadId, legacyLevel, line);
+}
+
+}  // namespace component

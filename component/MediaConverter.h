@@ -1,0 +1,213 @@
+// The converter component: a queue of conversion tasks built from two option
+// records, run on worker threads (or one after another on the GUI thread),
+// with progress, termination, log and hook notifications as events, and the
+// media probe the window uses when files are added.
+//
+// Events are raised on the thread that produced them (normally the task's
+// worker thread); OnProgress, OnLog and OnTerminate run one at a time under
+// the component's lock, the hook events without it. Assign the events while
+// no task runs. A handler must not wait for a task to end, and must not log
+// through the media library (the library log callback takes the component
+// list's lock first and this component's lock second).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "component/AVProbe.h"
+#include "component/OptionRecords.h"
+#include "component/Scheduler.h"
+#include "engine/FFmpeg.h"
+
+namespace platform {
+class TBitmap;  // the 24-bit bitmap of the bitmap hook; comes with the frame hooks
+}
+
+namespace component {
+
+enum TLogLevel { llQuiet, llError, llInfo, llDebug, llAll };
+enum class TConvertPriority { tpIdle, tpLowest, tpLower, tpNormal };
+using engine::THookAction;
+
+using TProgressEvent = std::function<void(int AIndex, int AFrameNumber, int AFPS, int ACurrentDuration,
+                                          float AQuality, float ABitRate, int64_t ACurrentSize,
+                                          int ATotalOutputDuration)>;
+using TTerminateEvent = std::function<void(int AIndex, bool AFinished, bool AException, const std::string& AMessage)>;
+using TLogEvent = std::function<void(int AIndex, TLogLevel ALogLevel, const std::string& AMsg)>;
+using TBeforeHookEvent = std::function<void(int AIndex, int64_t APTS, THookAction& AHookAction)>;
+using TCustomHookEvent = std::function<void(int AIndex, platform::TBitmap& ABitmap, int AFrameNumber, int64_t APTS,
+                                            bool& AUpdate, bool& AStopHook)>;
+
+// One task: an engine that also keeps its two records and its queue position.
+class TFFmpeg : public engine::TCustomFFmpeg {
+ public:
+  TFFmpeg();
+  // Stops a running worker and waits for it before the task's own members go.
+  ~TFFmpeg() override;
+
+  int TaskIndex = -1;
+  // The thread that runs the task (0 when none); library log lines are routed by it.
+  std::atomic<uint32_t> ThreadId{0};
+  TInputOptions InputOptions;
+  TOutputOptions OutputOptions;
+  // The frame-time ranges of the hook modules (from HookRangesText), and the
+  // first range still to consider.
+  std::vector<THookRange> HookRanges;
+  int HookRangeIndex = 0;
+  // The bitmap hook was asked for (CustomHook); the engine has no bitmap hook yet.
+  bool CustomHookRequested = false;
+
+  // Applies FileFormat, StartTimeMs and ProgramId of InputOptions.
+  void ApplyInputOptions();
+  // Applies OutputOptions from FileFormat to Genre, then the target preset.
+  void ApplyOutputOptions();
+
+ protected:
+  // Records the worker's id before the conversion starts, so that library log
+  // lines of the whole run reach this task.
+  void Transcode() override;
+
+ private:
+  friend class TCustomMediaConverter;
+  std::shared_ptr<engine::TFFmpegThread> FWorker;  // set when started threaded
+};
+
+// Owns its tasks; TaskIndex follows each task's position.
+class TFFmpegList {
+ public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // Raises std::out_of_range for a bad index.
+  TFFmpeg& Items(int index) const;
+  int Add(std::unique_ptr<TFFmpeg> task);
+  void Delete(int index);
+  void Clear();
+  TFFmpeg* FindByThreadId(uint32_t threadId) const;
+  // The position of a task of this list, -1 for any other engine.
+  int IndexOf(const engine::TCustomFFmpeg* engine) const;
+  // Removes the task at index (or all) without freeing it.
+  std::unique_ptr<TFFmpeg> Extract(int index);
+  std::vector<std::unique_ptr<TFFmpeg>> ExtractAll();
+
+ private:
+  std::vector<std::unique_ptr<TFFmpeg>> FItems;
+};
+
+class TCustomMediaConverter {
+ public:
+  // Scheduler: runs the one-shot timer of RunTasks(0) on the GUI thread;
+  // none uses the component's own TLoopScheduler (see DefaultScheduler).
+  explicit TCustomMediaConverter(IScheduler* scheduler = nullptr);
+  virtual ~TCustomMediaConverter();
+  TCustomMediaConverter(const TCustomMediaConverter&) = delete;
+  TCustomMediaConverter& operator=(const TCustomMediaConverter&) = delete;
+
+  std::string About;  // free text, no effect
+
+  bool LoadLibraries(const std::string& path, bool versioned);
+  // The new task's index, or -1 with LastErrMsg set.
+  int AddInputTask(const std::string& fileName, const TInputOptions* options);
+  // False with LastErrMsg set; the task stays in the queue.
+  bool SetTaskOutput(int index, const std::string& fileName, const TOutputOptions* options);
+  void DeleteTask(int index);
+  void ClearTaskList();
+  const std::string& LastErrMsg() const { return FLastErrMsg; }
+  TAVProbe& Probe() { return *FProbe; }
+  int TaskCount() const;
+  // The task at index (std::out_of_range when there is none).
+  TFFmpeg& Task(int index) const;
+
+  void RunTasks(int threadCount);
+  void StopAllTasks();
+  void PauseAllTasks();
+  void ResumeAllTasks();
+
+  // The component's own plain-loop scheduler (pumped by its owner when no
+  // scheduler was given).
+  TLoopScheduler& DefaultScheduler() { return FDefaultScheduler; }
+
+  // Dispatchers called by the engines (Sender first).
+  virtual void DoBeforeHook(engine::TCustomFFmpeg* sender, int64_t pts, THookAction& hookAction);
+  virtual void DoCustomHook(engine::TCustomFFmpeg* sender, platform::TBitmap& bitmap, int frameNumber, int64_t pts,
+                            bool& update, bool& stopHook);
+  virtual void DoLog(engine::TCustomFFmpeg* sender, int level, const std::string& msg);
+  virtual void DoProgress(engine::TCustomFFmpeg* sender, int frameNumber, int fps, int currentDurationMs,
+                          float quality, float bitRate, int64_t currentSize, int totalOutputDurationMs);
+  virtual void DoTerminate(engine::TCustomFFmpeg* sender);
+
+ protected:
+  TLogLevel GetLogLevel() const { return FLogLevel; }
+  void SetLogLevel(TLogLevel level);
+  int GetProgressInterval() const { return FProgressInterval; }
+  // Values <= 100 are stored as 100.
+  void SetProgressInterval(int milliseconds);
+  TConvertPriority GetThreadPriority() const { return FThreadPriority; }
+  void SetThreadPriority(TConvertPriority priority) { FThreadPriority = priority; }
+  static const char* GetVersion();
+
+  void StartNext();
+  void StartTask(int index);
+
+  TProgressEvent OnProgress;
+  TTerminateEvent OnTerminate;
+  TLogEvent OnLog;
+  TBeforeHookEvent OnBeforeHook;
+  TCustomHookEvent OnCustomHook;
+
+ private:
+  friend void RouteLibraryLine(uint32_t threadId, int level, const std::string& line);
+  // One library log line of ThreadId: to this component's task on that thread, or with no task.
+  void LogLibraryLine(uint32_t threadId, int level, const std::string& line);
+  void ConnectHandlers(TFFmpeg& task);
+  // Runs a task on the calling (GUI) thread, from the one-shot timer.
+  void StartTaskOnTimer(int index, unsigned generation);
+
+  mutable std::recursive_mutex FLock;
+  TFFmpegList FTasks;
+  std::unique_ptr<TAVProbe> FProbe;
+  std::string FLastErrMsg;
+  int FThreadCount = 0;
+  int FNextIndex = -1;
+  int FPendingCount = 0;
+  int FFinishedCount = 0;
+  // StopAllTasks ran: nothing of this queue run starts any more.
+  bool FStopped = false;
+  // Increased whenever the queue is replaced, so a timer of an old queue does nothing.
+  unsigned FGeneration = 0;
+  TLogLevel FLogLevel = llInfo;
+  int FProgressInterval = 500;
+  TConvertPriority FThreadPriority = TConvertPriority::tpNormal;
+  TLoopScheduler FDefaultScheduler;
+  IScheduler* FScheduler;
+  // Pending timers hold a weak reference: after destruction they do nothing.
+  std::shared_ptr<int> FAliveToken = std::make_shared<int>(0);
+};
+
+// Publishes the properties and events.
+class TMediaConverter : public TCustomMediaConverter {
+ public:
+  using TCustomMediaConverter::TCustomMediaConverter;
+
+  TLogLevel LogLevel() const { return GetLogLevel(); }
+  void LogLevel(TLogLevel level) { SetLogLevel(level); }
+  int ProgressInterval() const { return GetProgressInterval(); }
+  void ProgressInterval(int milliseconds) { SetProgressInterval(milliseconds); }
+  TConvertPriority ThreadPriority() const { return GetThreadPriority(); }
+  void ThreadPriority(TConvertPriority priority) { SetThreadPriority(priority); }
+  static std::string Version() { return GetVersion(); }
+
+  using TCustomMediaConverter::OnBeforeHook;
+  using TCustomMediaConverter::OnCustomHook;
+  using TCustomMediaConverter::OnLog;
+  using TCustomMediaConverter::OnProgress;
+  using TCustomMediaConverter::OnTerminate;
+};
+
+// The engine's priority of a worker thread.
+platform::TThreadPriority ToThreadPriority(TConvertPriority priority);
+
+}  // namespace component

@@ -1,0 +1,98 @@
+// The two option records that the window fills for each task, their reset
+// values, how each field becomes engine state, and the hook-ranges text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace component {
+
+// Per-input settings; -1 or empty means "not set".
+struct TInputOptions {
+  std::string FileName;
+  std::string FileFormat;
+  int32_t StartTimeMs = -1;
+  int32_t ProgramId = -1;
+  std::string ExtraOptions;
+};
+
+// Per-output settings; -1, empty or all-zero means "not set".
+struct TOutputOptions {
+  std::string FileName;
+  std::string Reserved;  // the record's second string: carried, never read
+  std::string FileFormat;
+  int32_t PacketSize = -1;
+  int32_t MuxRate = -1;
+  float MuxDelay = -1.0f;    // seconds
+  float MuxPreload = -1.0f;  // seconds
+  std::string AudioCodec;
+  bool DisableAudio = false;
+  int32_t AudioVolume = -1;  // 256 = unchanged
+  int32_t AudioChannels = -1;
+  int32_t AudioSampleRate = -1;
+  int32_t AudioBitrate = -1;  // bits/s
+  int32_t AudioBitrateTolerance = -1;
+  std::string AudioLanguage;
+  int32_t AudioSyncMethod = 0;
+  std::string AudioTag;
+  std::string VideoCodec;
+  bool DisableVideo = false;
+  std::string FrameRate;
+  std::string FrameSize;
+  std::string AspectRatio;
+  int32_t CropTop = -1, CropBottom = -1, CropLeft = -1, CropRight = -1;
+  int32_t PadTop = -1, PadBottom = -1, PadLeft = -1, PadRight = -1;
+  // A colour as 0x00BBGGRR. The desktop toolkit's system colours (top byte
+  // set) have no table here; only the low 24 bits are used.
+  int32_t PadColor = 0;
+  int32_t GopSize = -1;
+  int32_t VideoBitrate = -1;  // bits/s
+  int32_t VideoMaxRate = -1;
+  int32_t VideoMinRate = -1;
+  int32_t VideoBitrateTolerance = -1;
+  int32_t VideoBufSize = -1;
+  int32_t VideoSyncMethod = -1;
+  std::string VideoTag;
+  bool DisableSubtitle = false;
+  std::string SubtitleLanguage;
+  bool CopyTs = false;
+  int32_t RecordingTimeMs = -1;
+  // Days since 1899-12-30, local time: 0 = now, < 0 = not set.
+  double Timestamp = -1.0;
+  int32_t Year = -1;
+  int32_t Track = -1;
+  char Title[512] = {};
+  char Author[512] = {};
+  char Copyright[512] = {};
+  char Comment[512] = {};
+  char Album[512] = {};
+  char Genre[32] = {};
+  int32_t Target = 0;              // 1 "vcd", 2 "svcd", 3 "dvd"
+  int32_t TargetNorm = 0;          // 1 "pal", 2 "ntsc", else "auto"
+  int32_t TargetFallbackNorm = 1;  // 1 "pal", else "ntsc"
+  bool CustomHook = false;
+  bool BeforeHook = false;
+  std::string HookRangesText;
+  std::string ExtraOptions;
+};
+
+void ResetInputOptions(TInputOptions& options);
+void ResetOutputOptions(TOutputOptions& options);
+
+// One frame-time range of the hook modules, in microseconds.
+struct THookRange {
+  int64_t Start = 0;
+  int64_t End = 0;
+  bool operator==(const THookRange&) const = default;
+};
+
+// "5000-8000, 1000-2000": comma-separated millisecond ranges; kept when
+// End >= Start and End >= 0, sorted by End, in microseconds.
+std::vector<THookRange> ParseHookRanges(const std::string& text);
+
+// The Unix time (seconds) of a local date-time in days since 1899-12-30,
+// rounded to the nearest second; 0 gives the current time.
+int64_t UnixTimeOfLocalDateTime(double dateTime);
+
+}  // namespace component

@@ -9,6 +9,12 @@ extern "C" {
 #include <libavutil/mathematics.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
+#include <libavutil/frame.h>
+#include <libavutil/time.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/dict.h>
 }
 
 #include "binding/Entries.h"

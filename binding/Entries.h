@@ -18,68 +18,119 @@
   X(avcodec_get_name)                \
   X(avcodec_parameters_to_context)   \
   X(avcodec_parameters_from_context) \
-  X(avcodec_descriptor_get)
+  X(avcodec_descriptor_get)          \
+  X(avcodec_open2)                   \
+  X(av_codec_is_encoder)                \
+  X(avcodec_close)                   \
+  X(avcodec_send_packet)             \
+  X(avcodec_receive_frame)           \
+  X(avcodec_send_frame)              \
+  X(avcodec_receive_packet)          \
+  X(avcodec_decode_subtitle2)        \
+  X(avcodec_encode_subtitle)         \
+  X(avsubtitle_free)                 \
+  X(av_packet_alloc)                 \
+  X(av_packet_free)                  \
+  X(av_packet_unref)                 \
+  X(av_packet_get_side_data)         \
+  X(avcodec_parameters_copy)         \
+  X(av_bsf_get_by_name)              \
+  X(av_bsf_alloc)                    \
+  X(av_bsf_init)                     \
+  X(av_bsf_send_packet)              \
+  X(av_bsf_receive_packet)           \
+  X(av_bsf_free)
 
 #define QUORVANE_AVFORMAT_ENTRIES(X) \
-  X(avformat_version)          \
-  X(avformat_alloc_context)    \
-  X(avformat_free_context)     \
-  X(avformat_close_input)      \
-  X(avio_closep)               \
-  X(av_guess_format)           \
-  X(av_find_input_format)      \
-  X(avformat_open_input)       \
-  X(avformat_find_stream_info) \
-  X(av_seek_frame)             \
-  X(av_dump_format)            \
-  X(avformat_new_stream)       \
-  X(av_guess_codec)            \
-  X(av_filename_number_test)   \
-  X(avio_open)
+  X(avformat_version)           \
+  X(avformat_alloc_context)     \
+  X(avformat_free_context)      \
+  X(avformat_close_input)       \
+  X(avio_closep)                \
+  X(av_guess_format)            \
+  X(av_find_input_format)       \
+  X(avformat_open_input)        \
+  X(avformat_find_stream_info)  \
+  X(av_seek_frame)              \
+  X(av_dump_format)             \
+  X(avformat_new_stream)        \
+  X(av_guess_codec)             \
+  X(av_filename_number_test)    \
+  X(avio_open)                  \
+  X(av_read_frame)              \
+  X(avformat_write_header)      \
+  X(av_write_trailer)           \
+  X(av_interleaved_write_frame) \
+  X(avio_seek)                  \
+  X(avio_size)                  \
+  X(av_codec_get_id)            \
+  X(av_codec_get_tag)           \
+  X(av_sdp_create)              \
+  X(av_pkt_dump_log2)
 
 #define QUORVANE_AVUTIL_ENTRIES(X) \
-  X(avutil_version)          \
-  X(av_log_set_callback)     \
-  X(av_log_default_callback) \
-  X(av_log_get_level)        \
-  X(av_log_set_level)        \
-  X(av_log)                  \
-  X(av_default_item_name)    \
-  X(av_strdup)               \
-  X(av_malloc)               \
-  X(av_mallocz)              \
-  X(av_realloc)              \
-  X(av_free)                 \
-  X(av_freep)                \
-  X(av_opt_find)             \
-  X(av_opt_set)              \
-  X(av_opt_get)              \
-  X(av_opt_get_int)          \
-  X(av_parse_time)           \
-  X(av_parse_video_rate)     \
-  X(av_parse_video_size)     \
-  X(av_get_pix_fmt)          \
-  X(av_get_pix_fmt_string)   \
-  X(av_get_pix_fmt_name)     \
+  X(avutil_version)            \
+  X(av_log_set_callback)       \
+  X(av_log_default_callback)   \
+  X(av_log_get_level)          \
+  X(av_log_set_level)          \
+  X(av_log)                    \
+  X(av_default_item_name)      \
+  X(av_strdup)                 \
+  X(av_malloc)                 \
+  X(av_mallocz)                \
+  X(av_realloc)                \
+  X(av_free)                   \
+  X(av_freep)                  \
+  X(av_opt_find)               \
+  X(av_opt_set)                \
+  X(av_opt_get)                \
+  X(av_opt_get_int)            \
+  X(av_parse_time)             \
+  X(av_parse_video_rate)       \
+  X(av_parse_video_size)       \
+  X(av_get_pix_fmt)            \
+  X(av_get_pix_fmt_string)     \
+  X(av_get_pix_fmt_name)       \
   X(av_channel_layout_default) \
-  X(av_gcd)                  \
-  X(av_dict_set)             \
-  X(av_dict_get)             \
-  X(av_dict_free)            \
-  X(av_strerror)             \
-  X(av_reduce)               \
-  X(av_rescale_q)            \
-  X(av_rescale)
+  X(av_gcd)                    \
+  X(av_dict_set)               \
+  X(av_dict_get)               \
+  X(av_dict_free)              \
+  X(av_strerror)               \
+  X(av_reduce)                 \
+  X(av_rescale_q)              \
+  X(av_rescale)                \
+  X(av_frame_alloc)            \
+  X(av_frame_free)             \
+  X(av_frame_unref)            \
+  X(av_frame_move_ref)         \
+  X(av_frame_get_buffer)       \
+  X(av_gettime)                \
+  X(av_channel_layout_copy)    \
+  X(av_channel_layout_uninit)  \
+  X(av_channel_layout_compare) \
+  X(av_get_bytes_per_sample)   \
+  X(av_get_picture_type_char)  \
+  X(av_image_fill_arrays)      \
+  X(av_image_copy)                       \
+  X(av_pix_fmt_desc_get)
 
 #define QUORVANE_SWSCALE_ENTRIES(X) \
-  X(swscale_version)                \
-  X(sws_getContext)                 \
-  X(sws_freeContext)
+  X(swscale_version) \
+  X(sws_getContext)  \
+  X(sws_freeContext) \
+  X(sws_scale)
 
 #define QUORVANE_SWRESAMPLE_ENTRIES(X) \
-  X(swresample_version)                \
-  X(swr_alloc)                         \
-  X(swr_free)
+  X(swresample_version)   \
+  X(swr_alloc)            \
+  X(swr_free)             \
+  X(swr_alloc_set_opts2)  \
+  X(swr_init)             \
+  X(swr_convert)          \
+  X(swr_set_compensation) \
+  X(swr_get_delay)
 
 /* The C library's own functions (the design's "my_" entries). */
 #define QUORVANE_MYUTIL_ENTRIES(X) \

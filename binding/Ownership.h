@@ -7,6 +7,7 @@
 #include "binding/AVCodecHlpr.h"
 #include "binding/AVFormatHlpr.h"
 #include "binding/AVUtilHlpr.h"
+#include "binding/SwResampleHlpr.h"
 #include "binding/SwScaleHlpr.h"
 
 namespace binding {
@@ -40,6 +41,27 @@ struct SwsContextFree {
   }
 };
 
+struct FrameFree {
+  void operator()(AVFrame* frame) const {
+    if (AVUtilHlpr->av_frame_free) AVUtilHlpr->av_frame_free(&frame);
+  }
+};
+struct PacketFree {
+  void operator()(AVPacket* packet) const {
+    if (AVCodecHlpr->av_packet_free) AVCodecHlpr->av_packet_free(&packet);
+  }
+};
+struct SwrContextFree {
+  void operator()(SwrContext* context) const {
+    if (SwResampleHlpr->swr_free) SwResampleHlpr->swr_free(&context);
+  }
+};
+struct BsfContextFree {
+  void operator()(AVBSFContext* context) const {
+    if (AVCodecHlpr->av_bsf_free) AVCodecHlpr->av_bsf_free(&context);
+  }
+};
+
 // A string or block allocated with the library's allocator.
 using LibString = std::unique_ptr<char, LibFree>;
 template <class T>
@@ -49,5 +71,9 @@ using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextFree>;
 using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextClose>;
 using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextFree>;
+using BsfContextPtr = std::unique_ptr<AVBSFContext, BsfContextFree>;
 
 }  // namespace binding

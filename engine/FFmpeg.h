@@ -28,7 +28,12 @@ extern "C" {
 #include "binding/Ownership.h"
 #include "engine/FFMpegException.h"
 #include "engine/MediaFiles.h"
+#include "engine/TranscodeTables.h"
 #include "platform/Thread.h"
+
+namespace platform {
+class TBitmap;
+}
 
 namespace engine {
 
@@ -61,10 +66,17 @@ using TProgressHandler = std::function<void(TCustomFFmpeg* sender, int frameNumb
                                             int totalOutputDurationMs)>;
 using TTerminateHandler = std::function<void(TCustomFFmpeg* sender)>;
 using TBeforeHookHandler = std::function<void(TCustomFFmpeg* sender, int64_t pts, THookAction& action)>;
+// The picture as a 24-bit bitmap; the handler may draw on it (update) or ask
+// for no further calls (stopHook).
+using TCustomHookHandler = std::function<void(TCustomFFmpeg* sender, platform::TBitmap& bitmap, int frameNumber,
+                                              int64_t pts, bool& update, bool& stopHook)>;
 
 // The process-wide lock held around stream analysis and every codec open and
 // close: those library calls are not thread-safe.
 std::recursive_mutex& CodecLock();
+
+// True for the option names that take no value (a command line gives them alone).
+bool IsFlagOption(const std::string& name);
 
 class TCustomFFmpeg {
  public:
@@ -154,6 +166,26 @@ class TCustomFFmpeg {
   // The "target" option: an optional "pal-", "ntsc-" or "film-" prefix, then the type.
   void SetTarget(const std::string& target);
   void SetTarget(const std::string& type, const std::string& norm, const std::string& fallbackNorm);
+
+  // ---- the transcode (run on the worker thread by Run) ----------------------
+  // Processes one packet of an input stream (null: flush); 0, or -1 when decoding failed.
+  int ProcessInputPacket(InputStreamState& ist, int index, const AVPacket* packet);
+  void OutputSubtitle(OutputStreamState& ost, InputStreamState& ist, const AVSubtitle* subtitle, int64_t pts);
+  void OutputAudio(OutputStreamState& ost, InputStreamState& ist, const uint8_t* samples, int size);
+  void PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture);
+  void OutputVideo(OutputStreamState& ost, InputStreamState& ist, AVFrame* picture, int& frameSize);
+  void PrintReport(bool last);
+  void WriteVideoStats(OutputStreamState& ost, int frameSize);
+  // Writes one packet (timestamps in the output stream's time base) through
+  // the stream's bitstream filters; raises on a write error.
+  void WriteFrame(OutputStreamState& ost, AVPacket* packet);
+  void ReleaseTranscodeTables();
+  TranscodeTables* Tables() const { return tables_.get(); }
+
+  // Codecs opened by the current run and not yet closed.
+  std::vector<AVCodecContext*> OpenEncoders;
+  std::vector<AVCodecContext*> OpenDecoders;
+  int64_t TimerStart = 0;  // wall clock (µs) at which the read loop started
 
   // ---- option state --------------------------------------------------------
   std::array<TInputFile, MaxFiles> InputFiles;
@@ -267,6 +299,7 @@ class TCustomFFmpeg {
   TProgressHandler ProgressHandler;
   TTerminateHandler TerminateHandler;
   TBeforeHookHandler BeforeHookHandler;
+  TCustomHookHandler CustomHookHandler;
   int64_t ProgressIntervalUs = 500000;
 
  protected:
@@ -294,6 +327,33 @@ class TCustomFFmpeg {
   void WriteMetadata(AVFormatContext* context);
   bool IsOpenedInput(const std::string& fileName) const;
 
+  void TranscodeSetup();
+  void TranscodeLoop();
+  void SetupOutputStream(OutputStreamState& ost);
+  void OpenPassLogFile(OutputStreamState& ost, int index);
+  void OpenCodecs();
+  void CopyCodecParameters(OutputStreamState& ost, InputStreamState& ist);
+  void EndOfInput(int index);
+  void CopyPacket(OutputStreamState& ost, InputStreamState& ist, const AVPacket* packet, const uint8_t* data, int size);
+  [[noreturn]] void FailSetup(const std::string& message);
+
+  std::unique_ptr<TranscodeTables> tables_;
+  // Scratch buffers of this engine (never shared between running engines).
+  std::vector<uint8_t> audioDecodeBuffer_;
+  std::vector<uint8_t> audioScratchBuffer_;
+  std::vector<uint8_t> audioEncodeBuffer_;
+  std::vector<uint8_t> silenceBuffer_;
+  std::vector<uint8_t> subtitleEncodeBuffer_;
+  binding::FramePtr decodedPicture_;
+  binding::FramePtr encodeFrame_;
+  binding::PacketPtr readPacket_;
+  binding::LibBlock<uint8_t> hookBuffer_;
+  int hookBufferSize_ = 0;
+
+ public:
+  int HookFrameNumber = 0;
+
+ private:
   std::mutex workerMutex_;  // guards the two threads below between the GUI and worker threads
   std::shared_ptr<platform::TThread> terminateThread_;  // delivers the termination of a task never run
   friend class TFFmpegThread;

@@ -154,9 +154,21 @@ constexpr std::string_view kIgnoredOptions[] = {"L",         "h",    "version", 
 // Refused: the 2008 transcoder did not implement them either.
 constexpr std::string_view kRefusedOptions[] = {"threads", "absf", "vbsf", "sbsf"};
 
+// Options whose value is ignored: on a command line they stand alone.
+constexpr std::string_view kFlagOptions[] = {
+    "re",     "loop_input", "copyts",   "shortest",  "isync", "vstats", "hex",      "dump",   "psnr",
+    "intra",  "vn",         "sameq",    "deinterlace", "newvideo", "qphist", "an",   "newaudio", "sn",
+    "newsubtitle", "L",     "h",        "version",   "formats", "y",      "benchmark"};
+
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 }  // namespace
+
+bool IsFlagOption(const std::string& name) {
+  for (std::string_view flag : kFlagOptions)
+    if (flag == name) return true;
+  return false;
+}
 
 void TCustomFFmpeg::ParseOption(const std::string& name, const std::string& value) {
   for (const OptionEntry& entry : kOptions) {

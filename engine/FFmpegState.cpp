@@ -152,6 +152,7 @@ void TCustomFFmpeg::ReleaseOutputFile(TOutputFile& file) {
   file.FileName.clear();
   file.Created = false;
   file.Streams = {};
+  file.HeaderWritten = false;
 }
 
 void TCustomFFmpeg::FreeResources() {

@@ -36,6 +36,7 @@ struct TOutputFile {
   std::array<TOutputStreamSettings, MaxStreams> Streams;
   int64_t PreloadUs = 0;  // muxer preload, applied to the first timestamps
   int LoopOutput = -1;
+  bool HeaderWritten = false;
 };
 
 }  // namespace engine

@@ -34,6 +34,48 @@ inline constexpr const char* kInvalidFrameRateForTarget = "frame_rate is invalid
 inline constexpr const char* kUnknownTargetType = "Unknown target type";
 inline constexpr const char* kUnknownOutputFormat = "Unknown output format: %s";
 
+// Transcode set-up
+inline constexpr const char* kAvMallocFail = "av_malloc fail";
+inline constexpr const char* kNoOutputStream = "Output file does not contain any stream";
+inline constexpr const char* kStreamMapCount = "Number of stream maps must match number of output streams";
+inline constexpr const char* kNoInputStream = "Could not find input stream #%d.%d";
+inline constexpr const char* kNoSyncStream = "Could not find sync stream #%d.%d";
+inline constexpr const char* kCodecTypeMismatch = "Codec type mismatch for mapping #%d.%d -> #%d.%d";
+inline constexpr const char* kNoMatchingInputStream = "Could not find input stream matching output stream #%d.%d";
+inline constexpr const char* kVideoCopyWithCustomHook =
+    "-vcodec copy and CustomHook are incompatible (frames are not decoded)";
+inline constexpr const char* kVideoCopyWithVHook = "-vcodec copy and -vhook are incompatible (frames are not decoded)";
+inline constexpr const char* kAudioCopyWithVolume = "-acodec copy and -vol are incompatible (frames are not decoded)";
+inline constexpr const char* kInvalidOutputCodecType = "invalid codec_type of output stream";
+inline constexpr const char* kAvpictureAllocFail = "avpicture_alloc fail";
+inline constexpr const char* kCannotAllocateTempPicture = "Cannot allocate temp picture, check pix fmt";
+inline constexpr const char* kCannotGetResamplingContext = "Cannot get resampling context";
+inline constexpr const char* kCreatePassFileFail = "creat file fail: ";
+inline constexpr const char* kOpenPassFileFail = "creat open fail: ";
+inline constexpr const char* kCouldNotAllocateLogBuffer = "Could not allocate log buffer";
+inline constexpr const char* kUnsupportedOutputCodec = "Unsupported codec for output stream #%d.%d";
+inline constexpr const char* kErrorOpeningEncoder =
+    "Error while opening codec for output stream #%d.%d - maybe incorrect parameters such as bit_rate, rate, width "
+    "or height";
+inline constexpr const char* kUnsupportedInputCodec = "Unsupported codec (id=%d) for input stream #%d.%d";
+inline constexpr const char* kErrorOpeningDecoder = "Error while opening codec for input stream #%d.%d";
+inline constexpr const char* kInvalidOutputFileIndex = "Invalid output file index %d map_meta_data(%d,%d)";
+inline constexpr const char* kInvalidInputFileIndex = "Invalid input file index %d map_meta_data(%d,%d)";
+inline constexpr const char* kCouldNotWriteHeader =
+    "Could not write header for output file #%d (incorrect codec parameters ?)";
+
+// Packets, audio and video output, reports
+inline constexpr const char* kSubtitleWithoutPts = "Subtitle packets must have a pts";
+inline constexpr const char* kCannotResample = "Can not resample %d channels @ %d Hz to %d channels @ %d Hz";
+inline constexpr const char* kAudioEncodingFailed = "Audio encoding failed";
+inline constexpr const char* kVideoEncodingFailed = "Video encoding failed";
+inline constexpr const char* kHookBufferMallocError = "hook buf malloc error.";
+inline constexpr const char* kDeinterlaceError = "deinterlace error.";
+inline constexpr const char* kErrorCroppingPicture = "error cropping picture";
+inline constexpr const char* kErrorPaddingPicture = "error padding picture";
+inline constexpr const char* kFopenFail = "fopen fail: ";
+inline constexpr const char* kWriteFrameCall = "av_interleaved_write_frame()";
+
 // Number conversion
 inline constexpr const char* kInvalidInteger = "'%s' is not a valid integer value";
 inline constexpr const char* kInvalidFloat = "'%s' is not a valid floating point value";

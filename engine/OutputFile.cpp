@@ -56,6 +56,23 @@ AVRational SampleAspect(double aspect, int width, int height) {
   return sar;
 }
 
+// Today's encoders carry defaults of their own (libx264 refuses the generic
+// ones), so once the encoder is known its stream gets a context with them,
+// keeping what was set on the generic one so far.
+AVCodecContext* WithEncoderDefaults(binding::CodecContextPtr& codec, const AVCodec* encoder) {
+  if (!encoder) return codec.get();
+  binding::CodecContextPtr fresh(binding::AVCodecHlpr->avcodec_alloc_context3(encoder));
+  if (!fresh) return codec.get();
+  fresh->codec_type = codec->codec_type;
+  fresh->codec_id = encoder->id;
+  fresh->codec_tag = codec->codec_tag;
+  fresh->flags |= codec->flags;
+  fresh->flags2 |= codec->flags2;
+  fresh->thread_count = codec->thread_count;
+  codec = std::move(fresh);
+  return codec.get();
+}
+
 }  // namespace
 
 bool TCustomFFmpeg::IsOpenedInput(const std::string& fileName) const {
@@ -238,6 +255,7 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
     }
     codec->codec_id = id;
     const AVCodec* encoder = binding::AVCodecHlpr->avcodec_find_encoder(id);
+    codec = WithEncoderDefaults(file.StreamCodecs[stream->index], encoder);
     CopyOptionValues(codec, CodecOptionSets[ckVideo].get(), AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
 
     if (encoder && encoder->supported_framerates) rate = NearestSupportedRate(rate, encoder->supported_framerates);
@@ -329,14 +347,13 @@ void TCustomFFmpeg::NewAudioStream(TOutputFile& file) {
   if (AudioStreamCopy) {
     file.Streams[stream->index].Copy = true;
   } else {
-    codec->codec_id =
+    AVCodecID id =
         binding::AVFormatHlpr->av_guess_codec(format, nullptr, file.FileName.c_str(), nullptr, AVMEDIA_TYPE_AUDIO);
+    if (AudioCodecName && !FindCodecId(AudioCodecName.get(), AVMEDIA_TYPE_AUDIO, true, id))
+      throw FFMpegException(LastErrorMessage);
+    codec->codec_id = id;
+    codec = WithEncoderDefaults(file.StreamCodecs[stream->index], binding::AVCodecHlpr->avcodec_find_encoder(id));
     CopyOptionValues(codec, CodecOptionSets[ckAudio].get(), AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
-    if (AudioCodecName) {
-      AVCodecID id = AV_CODEC_ID_NONE;
-      if (!FindCodecId(AudioCodecName.get(), AVMEDIA_TYPE_AUDIO, true, id)) throw FFMpegException(LastErrorMessage);
-      codec->codec_id = id;
-    }
     if (AudioQScale > -99999) {
       codec->flags |= AV_CODEC_FLAG_QSCALE;
       file.Streams[stream->index].Quality = AudioQScale * FF_QP2LAMBDA;

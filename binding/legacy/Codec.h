@@ -1,0 +1,106 @@
+// The 2008 one-call decode and encode operations on today's send/receive API.
+//
+// A 2008 call takes a buffer and gives back at most one result. Today's codecs
+// take packets or frames and give back results when they are ready, with
+// delay. A CodecState sits beside each opened codec context and keeps what
+// the one-call API cannot return yet: frames decoded ahead, packets encoded
+// ahead, the sample converters between the interleaved signed 16-bit samples
+// the engine works with and the codec's own sample format, and the facts
+// about the last encoded frame that 2008 encoders reported as "coded frame".
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "binding/Ownership.h"
+
+namespace binding::legacy {
+
+// What an encoder reported about the frame it coded last.
+struct CodedFrame {
+  int64_t pts = AV_NOPTS_VALUE;  // in the encoder's time base
+  int64_t dts = AV_NOPTS_VALUE;  // in the encoder's time base
+  int64_t duration = 0;          // in the encoder's time base
+  bool key_frame = false;
+  int quality = 0;  // lambda (quantiser x FF_QP2LAMBDA)
+  int pict_type = AV_PICTURE_TYPE_NONE;
+  std::array<uint64_t, 4> error{};  // sum of squared errors per plane, when the encoder computes them
+};
+
+class CodecState {
+ public:
+  // Context is not owned; it must outlive this state.
+  explicit CodecState(AVCodecContext* context);
+  ~CodecState();
+  CodecState(const CodecState&) = delete;
+  CodecState& operator=(const CodecState&) = delete;
+
+  AVCodecContext* Context() const { return context_; }
+
+  // Decoders of audio: the channel count the engine asks for (0 = as coded).
+  // Decoded audio is mixed to it, as the 2008 decoders did on request.
+  int RequestedChannels = 0;
+  // The channels and rate of the decoded audio this state delivers.
+  int DeliveredChannels() const;
+  int DeliveredSampleRate() const;
+
+  CodedFrame coded_frame;
+
+ private:
+  friend int avcodec_decode_audio2(CodecState&, int16_t*, int*, const uint8_t*, int);
+  friend int avcodec_decode_video(CodecState&, AVFrame*, int*, const uint8_t*, int);
+  friend int avcodec_encode_audio(CodecState&, uint8_t*, int, const int16_t*);
+  friend int avcodec_encode_video(CodecState&, uint8_t*, int, const AVFrame*);
+  friend int avcodec_close(CodecState&);
+  friend int avcodec_open(CodecState&, const AVCodec*);
+  friend int avcodec_decode_subtitle(CodecState&, AVSubtitle*, int*, const uint8_t*, int);
+
+  int SendPacket(const uint8_t* data, int size);
+  int DrainFrames();
+  int SendFrame(const AVFrame* frame);
+  int DrainPackets();
+  int TakePacket(uint8_t* buffer, int bufferSize);
+  int ConvertDecodedAudio(const AVFrame* frame, int16_t* samples, int capacity);
+
+  AVCodecContext* context_;
+  PacketPtr packet_;
+  FramePtr frame_;
+  std::deque<FramePtr> decoded_;
+  std::deque<PacketPtr> encoded_;
+  bool draining_ = false;
+  bool drained_ = false;
+  // Decoded audio to interleaved 16-bit, and 16-bit to the encoder's format.
+  SwrContextPtr converter_;
+  AVChannelLayout converterInLayout_{};
+  int converterInFormat_ = -1;
+  int converterInRate_ = 0;
+  int deliveredChannels_ = 0;
+  int deliveredRate_ = 0;
+  int64_t nextAudioPts_ = 0;
+};
+
+int avcodec_open(CodecState& state, const AVCodec* codec);
+// Closes the codec; the context stays allocated (it is freed with its file).
+int avcodec_close(CodecState& state);
+
+// Decodes audio into interleaved signed 16-bit samples. *frameSize holds the
+// buffer size in bytes on entry and the bytes written on return. Returns the
+// bytes of Buf consumed, or a negative error. Without data (Buf null, size 0)
+// the decoder is drained.
+int avcodec_decode_audio2(CodecState& state, int16_t* samples, int* frameSize, const uint8_t* buf, int bufSize);
+// Decodes at most one picture into Picture (a reference to the decoder's
+// frame). Returns the bytes consumed or a negative error.
+int avcodec_decode_video(CodecState& state, AVFrame* picture, int* gotPicture, const uint8_t* buf, int bufSize);
+int avcodec_decode_subtitle(CodecState& state, AVSubtitle* subtitle, int* gotSubtitle, const uint8_t* buf,
+                            int bufSize);
+
+// Encodes one frame of the encoder's frame size of interleaved 16-bit samples
+// (for codecs without a frame size: bufSize / (bytes per coded sample x
+// channels) samples); Samples null drains. Returns the bytes written to Buf (0
+// when the encoder holds the frame back), or a negative error.
+int avcodec_encode_audio(CodecState& state, uint8_t* buf, int bufSize, const int16_t* samples);
+// Encodes one picture (null drains) into Buf; fills coded_frame.
+int avcodec_encode_video(CodecState& state, uint8_t* buf, int bufSize, const AVFrame* picture);
+int avcodec_encode_subtitle(CodecState& state, uint8_t* buf, int bufSize, const AVSubtitle* subtitle);
+
+}  // namespace binding::legacy

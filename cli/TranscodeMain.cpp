@@ -1,0 +1,85 @@
+// quorvane-transcode: the engine driven directly from a command line, for
+// developers, tests and benchmarks.
+//
+//   quorvane-transcode [-name value | -flag]... -i INPUT ... [more options] OUTPUT
+//
+// Each option goes through the engine's dispatcher in order; "-i FILE" opens
+// an input; a bare argument creates an output. The run happens in this
+// thread; Ctrl+C asks it to stop, leaving a playable (shorter) output.
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "binding/Libraries.h"
+#include "engine/FFmpeg.h"
+
+namespace {
+
+std::atomic<bool>* gStopRequested = nullptr;
+
+void OnInterrupt(int) {
+  if (gStopRequested) gStopRequested->store(true);
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: quorvane-transcode [-name value | -flag]... -i INPUT ... [options] OUTPUT\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  if (!binding::LoadLibraries("", true)) {
+    std::fprintf(stderr, "%s\n", binding::LibraryLoadError().c_str());
+    return 1;
+  }
+
+  engine::TCustomFFmpeg engine;
+  engine.Reset();
+  engine.LogHandler = [](engine::TCustomFFmpeg*, int, const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  };
+
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string argument = argv[i];
+      if (argument.size() < 2 || argument[0] != '-') {
+        if (!engine.OpenOutputFile(argument)) {
+          std::fprintf(stderr, "%s\n", engine.LastErrorMessage.c_str());
+          return 1;
+        }
+        continue;
+      }
+      const std::string name = argument.substr(1);
+      if (engine::IsFlagOption(name)) {
+        engine.ParseOption(name, "");
+        continue;
+      }
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "Missing value for option -%s\n", name.c_str());
+        return 2;
+      }
+      const std::string value = argv[++i];
+      if (name == "i") {
+        if (!engine.OpenInputFile(value)) {
+          std::fprintf(stderr, "%s\n", engine.LastErrorMessage.c_str());
+          return 1;
+        }
+      } else {
+        engine.ParseOption(name, value);
+      }
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+
+  gStopRequested = &engine.StopRequested;
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+  engine.Start(false);
+  gStopRequested = nullptr;
+  if (engine.Failed) return 1;
+  return engine.Finished ? 0 : 130;
+}

@@ -1,0 +1,169 @@
+// The audio output path: channel and rate conversion, drift correction
+// against the input's clock (drop, silence, or resampler compensation),
+// framing into the encoder's frame size, encoding and writing.
+#include <cmath>
+
+#include "binding/Messages.h"
+#include "engine/FFmpeg.h"
+#include "engine/Messages.h"
+
+namespace engine {
+
+using binding::FormatMessage;
+
+namespace {
+
+constexpr size_t kAudioScratchSize = 262144;
+constexpr size_t kAudioEncodeSize = 524288;
+constexpr int kMaxSilenceBytes = 131072;
+
+// The byte count a sample-based (PCM) encoder is given for Size bytes of
+// 16-bit samples: as many bytes as its samples take.
+int PcmByteCount(AVCodecID codec, int size) {
+  switch (codec) {
+    case AV_CODEC_ID_PCM_S16LE:
+    case AV_CODEC_ID_PCM_S16BE:
+    case AV_CODEC_ID_PCM_U16LE:
+    case AV_CODEC_ID_PCM_U16BE:
+      return size;
+    case AV_CODEC_ID_PCM_S32LE:
+    case AV_CODEC_ID_PCM_S32BE:
+    case AV_CODEC_ID_PCM_U32LE:
+    case AV_CODEC_ID_PCM_U32BE:
+    case AV_CODEC_ID_PCM_F32BE:
+      return size * 2;
+    case AV_CODEC_ID_PCM_S24LE:
+    case AV_CODEC_ID_PCM_S24BE:
+    case AV_CODEC_ID_PCM_U24LE:
+    case AV_CODEC_ID_PCM_U24BE:
+    case AV_CODEC_ID_PCM_S24DAUD:
+      return size / 2 * 3;
+    default:
+      return size / 2;
+  }
+}
+
+}  // namespace
+
+void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, const uint8_t* samples, int size) {
+  AVCodecContext* enc = ost.Codec;
+  const int decChannels = ist.Decoder->DeliveredChannels();
+  const int decRate = ist.Decoder->DeliveredSampleRate();
+  const int encChannels = enc->ch_layout.nb_channels;
+  const int encRate = enc->sample_rate;
+  if (audioScratchBuffer_.size() < kAudioScratchSize) audioScratchBuffer_.resize(kAudioScratchSize);
+  if (audioEncodeBuffer_.size() < kAudioEncodeSize) audioEncodeBuffer_.resize(kAudioEncodeSize);
+  if (decChannels <= 0 || encChannels <= 0 || decRate <= 0 || encRate <= 0) return;
+
+  if (encChannels != decChannels) ost.AudioResample = 1;
+  if (ost.AudioResample && !ost.Resampler) {
+    AVChannelLayout outLayout{}, inLayout{};
+    binding::AVUtilHlpr->av_channel_layout_default(&outLayout, encChannels);
+    binding::AVUtilHlpr->av_channel_layout_default(&inLayout, decChannels);
+    SwrContext* resampler = nullptr;
+    int result = binding::SwResampleHlpr->swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, encRate,
+                                                              &inLayout, AV_SAMPLE_FMT_S16, decRate, 0, nullptr);
+    ost.Resampler.reset(resampler);
+    if (result >= 0) result = binding::SwResampleHlpr->swr_init(resampler);
+    if (result < 0) {
+      ost.Resampler.reset();
+      throw FFMpegException(FormatMessage(msg::kCannotResample, decChannels, decRate, encChannels, encRate));
+    }
+  }
+
+  // Drift handling against the sync input's clock.
+  const double ipts = static_cast<double>(ost.SyncInput->Pts - StartTime) / 1000000.0;
+  const double queued = static_cast<double>(ost.SampleFifo.Size()) / (2.0 * encChannels);
+  if (AudioSyncMethod == 0) {
+    ost.SyncOpts = std::llrint(ipts * encRate - queued);
+  } else {
+    const double delta = ipts * encRate - static_cast<double>(ost.SyncOpts) - queued;
+    const double idelta = delta * decRate / encRate;
+    int64_t byteDelta = static_cast<int64_t>(std::trunc(idelta)) * 2 * decChannels;
+    if (std::fabs(delta) > 50) {
+      if (ist.IsStart || std::fabs(delta) > AudioDriftThreshold * encRate) {
+        if (byteDelta < 0) {
+          byteDelta = std::max<int64_t>(byteDelta, -size);
+          samples += -byteDelta;
+          size += static_cast<int>(byteDelta);
+          if (Verbose > 2 && LogHandler)
+            Log(1, FormatMessage("discarding %d audio samples", static_cast<int>(std::trunc(-delta))));
+          if (size <= 0) return;
+          ist.IsStart = 0;
+        } else {
+          if (byteDelta + size <= kMaxSilenceBytes)
+            ist.IsStart = 0;
+          else
+            byteDelta = std::max<int64_t>(kMaxSilenceBytes - size, 0);
+          const size_t total = static_cast<size_t>(byteDelta) + static_cast<size_t>(size);
+          if (silenceBuffer_.size() < total) silenceBuffer_.resize(total);
+          std::fill(silenceBuffer_.begin(), silenceBuffer_.begin() + byteDelta, 0);
+          std::copy(samples, samples + size, silenceBuffer_.begin() + byteDelta);
+          samples = silenceBuffer_.data();
+          size += static_cast<int>(byteDelta);
+          if (Verbose > 2 && LogHandler)
+            Log(1, FormatMessage("adding %d audio samples of silence", static_cast<int>(std::trunc(delta))));
+        }
+      } else if (AudioSyncMethod > 1 && ost.Resampler) {
+        const int comp = static_cast<int>(std::clamp<double>(std::trunc(delta), -AudioSyncMethod, AudioSyncMethod));
+        if (Verbose > 2 && LogHandler)
+          Log(1, FormatMessage("compensating audio timestamp drift:%f compensation:%d in:%d", delta, comp, encRate));
+        binding::SwResampleHlpr->swr_set_compensation(ost.Resampler.get(), comp, encRate);
+      }
+    }
+  }
+
+  const uint8_t* data = samples;
+  int dataSize = size;
+  if (ost.AudioResample) {
+    uint8_t* out[1] = {audioScratchBuffer_.data()};
+    const uint8_t* in[1] = {samples};
+    const int produced = binding::SwResampleHlpr->swr_convert(
+        ost.Resampler.get(), out, static_cast<int>(audioScratchBuffer_.size() / (2 * encChannels)), in,
+        size / (2 * decChannels));
+    if (produced < 0) throw FFMpegException(FormatMessage(msg::kCannotResample, decChannels, decRate, encChannels, encRate));
+    data = audioScratchBuffer_.data();
+    dataSize = produced * 2 * encChannels;
+  }
+
+  auto writeEncoded = [&](int result) {
+    if (result <= 0) return;  // the encoder holds the frame back, or refused it
+    binding::PacketPtr packet(binding::AVCodecHlpr->av_packet_alloc());
+    if (!packet) throw FFMpegException(msg::kAvMallocFail);
+    packet->data = audioEncodeBuffer_.data();
+    packet->size = result;
+    const binding::legacy::CodedFrame& coded = ost.Encoder->coded_frame;
+    if (coded.pts != AV_NOPTS_VALUE)
+      packet->pts = binding::AVUtilHlpr->av_rescale_q(coded.pts, enc->time_base, ost.Stream->time_base);
+    if (coded.dts != AV_NOPTS_VALUE)
+      packet->dts = binding::AVUtilHlpr->av_rescale_q(coded.dts, enc->time_base, ost.Stream->time_base);
+    packet->duration = binding::AVUtilHlpr->av_rescale_q(coded.duration, enc->time_base, ost.Stream->time_base);
+    packet->flags |= AV_PKT_FLAG_KEY;
+    WriteFrame(ost, packet.get());
+  };
+
+  if (enc->frame_size > 1) {
+    ost.SampleFifo.Write(data, static_cast<size_t>(dataSize));
+    const size_t frameBytes = static_cast<size_t>(2 * encChannels * enc->frame_size);
+    while (ost.SampleFifo.Size() >= frameBytes) {
+      ost.SampleFifo.Read(audioScratchBuffer_.data(), frameBytes);
+      const int result =
+          binding::legacy::avcodec_encode_audio(*ost.Encoder, audioEncodeBuffer_.data(), kAudioEncodeSize,
+                                                reinterpret_cast<const int16_t*>(audioScratchBuffer_.data()));
+      if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
+      AudioSize += result;
+      writeEncoded(result);
+      ost.SyncOpts += enc->frame_size;
+    }
+  } else {
+    ost.SyncOpts += dataSize / (2 * encChannels);
+    const int result = binding::legacy::avcodec_encode_audio(*ost.Encoder, audioEncodeBuffer_.data(),
+                                                             PcmByteCount(enc->codec_id, dataSize),
+                                                             reinterpret_cast<const int16_t*>(data));
+    if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
+    AudioSize += result;
+    writeEncoded(result);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,273 @@
+// What happens to one packet read by the loop: the input stream's clock,
+// decoding (or passing the packet on undecoded), volume, real-time
+// emulation, and the hand-over to every output stream fed by the input.
+// Without a packet it drains the decoder and then the encoders it feeds.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "binding/Messages.h"
+#include "binding/MyUtilHlpr.h"
+#include "engine/FFmpeg.h"
+#include "engine/Messages.h"
+
+namespace engine {
+
+using binding::FormatMessage;
+
+namespace {
+
+constexpr AVRational kMicroseconds{1, 1000000};
+
+int64_t Rescale(int64_t value, AVRational from, AVRational to) {
+  return binding::AVUtilHlpr->av_rescale_q(value, from, to);
+}
+
+struct SubtitleFree {
+  void operator()(AVSubtitle* subtitle) const { binding::AVCodecHlpr->avsubtitle_free(subtitle); }
+};
+
+}  // namespace
+
+int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AVPacket* packet) {
+  TranscodeTables& t = *tables_;
+  const AVCodecContext* dec = ist.Codec;
+  if (ist.NextPts == AV_NOPTS_VALUE) ist.NextPts = ist.Pts;
+
+  const uint8_t* data = nullptr;
+  int remaining = 0;
+  if (packet) {
+    if (packet->dts != AV_NOPTS_VALUE) ist.Pts = ist.NextPts = Rescale(packet->dts, ist.Stream->time_base, kMicroseconds);
+    data = packet->data;
+    remaining = packet->size;
+  }
+
+  bool first = true;
+  while (remaining > 0 || (!packet && (first || ist.NextPts != ist.Pts))) {
+    first = false;
+    ist.Pts = ist.NextPts;
+    if (packet && remaining != packet->size && Verbose > 0 && LogHandler)
+      Log(0, FormatMessage("Multiple frames in a packet from stream %d", packet->stream_index));
+
+    const uint8_t* decoded = nullptr;
+    int size = 0;
+    AVFrame* picture = nullptr;
+    AVSubtitle subtitleStorage{};
+    std::unique_ptr<AVSubtitle, SubtitleFree> subtitle;
+    bool nothingDecoded = false;  // the decoder holds the data back: end of this call
+
+    if (ist.DecodingNeeded) {
+      switch (dec->codec_type) {
+        case AVMEDIA_TYPE_AUDIO: {
+          const size_t wanted = std::max<size_t>(packet ? 2 * static_cast<size_t>(packet->size) : 0, 192000);
+          if (audioDecodeBuffer_.size() < wanted) audioDecodeBuffer_.resize(wanted);
+          size = static_cast<int>(audioDecodeBuffer_.size());
+          const int consumed = binding::legacy::avcodec_decode_audio2(
+              *ist.Decoder, reinterpret_cast<int16_t*>(audioDecodeBuffer_.data()), &size, data, remaining);
+          if (consumed < 0) return -1;
+          data += consumed;
+          remaining -= consumed;
+          if (size <= 0) continue;
+          decoded = audioDecodeBuffer_.data();
+          const int channels = ist.Decoder->DeliveredChannels(), rate = ist.Decoder->DeliveredSampleRate();
+          if (channels > 0 && rate > 0)
+            ist.NextPts += static_cast<int64_t>(size / 2 / channels) * 1000000 / rate;
+          break;
+        }
+        case AVMEDIA_TYPE_VIDEO: {
+          size = dec->width * dec->height * 3 / 2;
+          if (!decodedPicture_) decodedPicture_.reset(binding::AVUtilHlpr->av_frame_alloc());
+          if (!decodedPicture_) return -1;
+          int gotPicture = 0;
+          const int consumed =
+              binding::legacy::avcodec_decode_video(*ist.Decoder, decodedPicture_.get(), &gotPicture, data, remaining);
+          if (consumed < 0) return -1;
+          remaining = 0;
+          if (!gotPicture) {
+            nothingDecoded = true;
+            break;
+          }
+          picture = decodedPicture_.get();
+          ist.Quality = static_cast<float>(picture->quality);
+          if (dec->time_base.num != 0)
+            ist.NextPts += int64_t{1000000} * dec->time_base.num / dec->time_base.den;
+          break;
+        }
+        case AVMEDIA_TYPE_SUBTITLE: {
+          int gotSubtitle = 0;
+          const int consumed =
+              binding::legacy::avcodec_decode_subtitle(*ist.Decoder, &subtitleStorage, &gotSubtitle, data, remaining);
+          if (consumed < 0) return -1;
+          if (!gotSubtitle) {
+            nothingDecoded = true;
+            break;
+          }
+          subtitle.reset(&subtitleStorage);
+          remaining = 0;
+          break;
+        }
+        default:
+          return -1;
+      }
+      if (nothingDecoded) break;
+    } else {
+      if (dec->codec_type == AVMEDIA_TYPE_AUDIO && dec->sample_rate > 0)
+        ist.NextPts += int64_t{1000000} * dec->frame_size / dec->sample_rate;
+      else if (dec->codec_type == AVMEDIA_TYPE_VIDEO && dec->time_base.num != 0)
+        ist.NextPts += int64_t{1000000} * dec->time_base.num / dec->time_base.den;
+      decoded = data;
+      size = remaining;
+      remaining = 0;
+    }
+
+    if (dec->codec_type == AVMEDIA_TYPE_VIDEO && picture) PreprocessVideoFrame(ist, picture);
+
+    if (dec->codec_type == AVMEDIA_TYPE_AUDIO && ist.DecodingNeeded && AudioVolume != 256) {
+      auto* samples = reinterpret_cast<int16_t*>(audioDecodeBuffer_.data());
+      for (int i = 0; i < size / 2; ++i)
+        samples[i] = static_cast<int16_t>(std::clamp((samples[i] * AudioVolume + 128) >> 8, -32768, 32767));
+    }
+
+    if (ist.RateEmu) {
+      const int64_t due = binding::AVUtilHlpr->av_rescale(int64_t{ist.RateEmuFrame} * dec->time_base.num, 1000000,
+                                                           dec->time_base.den);
+      const int64_t elapsed = binding::AVUtilHlpr->av_gettime() - ist.RateEmuStart;
+      if (due - elapsed > 50000) std::this_thread::sleep_for(std::chrono::milliseconds((due - elapsed) / 1000));
+      ++ist.RateEmuFrame;
+    }
+
+    if (StartTime == 0 || ist.Pts >= StartTime) {
+      for (auto& ost : t.Outputs) {
+        if (ost->SourceIndex != index) continue;
+        if (ost->EncodingNeeded) {
+          switch (ost->Codec->codec_type) {
+            case AVMEDIA_TYPE_AUDIO:
+              OutputAudio(*ost, ist, decoded, size);
+              break;
+            case AVMEDIA_TYPE_VIDEO: {
+              int frameSize = 0;
+              if (picture) OutputVideo(*ost, ist, picture, frameSize);
+              if (VStatsFileName && frameSize > 0) WriteVideoStats(*ost, frameSize);
+              break;
+            }
+            case AVMEDIA_TYPE_SUBTITLE:
+              if (subtitle) OutputSubtitle(*ost, ist, subtitle.get(), packet ? packet->pts : AV_NOPTS_VALUE);
+              break;
+            default:
+              throw FFMpegException(msg::kInvalidCodecTypeOfStream);
+          }
+        } else if (packet) {
+          CopyPacket(*ost, ist, packet, decoded, size);
+        }
+      }
+    }
+  }
+
+  if (!packet) EndOfInput(index);
+  return 0;
+}
+
+void TCustomFFmpeg::CopyPacket(OutputStreamState& ost, InputStreamState& ist, const AVPacket* packet,
+                               const uint8_t* data, int size) {
+  // A copied stream starts at its first key packet.
+  if (ost.FrameNumber == 0 && !(packet->flags & AV_PKT_FLAG_KEY)) return;
+  const AVMediaType type = ost.Codec->codec_type;
+  if (type == AVMEDIA_TYPE_AUDIO) {
+    AudioSize += size;
+  } else if (type == AVMEDIA_TYPE_VIDEO) {
+    VideoSize += size;
+    ++ost.SyncOpts;
+  }
+  binding::PacketPtr copy(binding::AVCodecHlpr->av_packet_alloc());
+  if (!copy) throw FFMpegException(msg::kAvMallocFail);
+  copy->data = const_cast<uint8_t*>(data);
+  copy->size = size;
+  const AVRational from = ist.Stream->time_base, to = ost.Stream->time_base;
+  copy->pts = packet->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : Rescale(packet->pts, from, to);
+  copy->dts = packet->dts == AV_NOPTS_VALUE ? Rescale(ist.Pts, kMicroseconds, to) : Rescale(packet->dts, from, to);
+  copy->duration = Rescale(packet->duration, from, to);
+  copy->flags = packet->flags;
+  WriteFrame(ost, copy.get());
+  ++ost.FrameNumber;
+}
+
+void TCustomFFmpeg::EndOfInput(int index) {
+  TranscodeTables& t = *tables_;
+  for (auto& ost : t.Outputs) {
+    if (ost->SourceIndex != index || !ost->EncodingNeeded || !ost->Encoder) continue;
+    AVCodecContext* enc = ost->Codec;
+    if (enc->codec_type == AVMEDIA_TYPE_AUDIO && enc->frame_size <= 1) continue;
+    for (;;) {
+      int result = -1;
+      bool key = false;
+      if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
+        const int fifo = static_cast<int>(ost->SampleFifo.Size());
+        result = 0;
+        const int channels = enc->ch_layout.nb_channels;
+        if (fifo > 0 && (enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME)) {
+          const int frameSize = enc->frame_size;
+          enc->frame_size = fifo / (2 * channels);
+          if (audioDecodeBuffer_.size() < static_cast<size_t>(fifo)) audioDecodeBuffer_.resize(fifo);
+          ost->SampleFifo.Read(audioDecodeBuffer_.data(), static_cast<size_t>(fifo));
+          if (enc->frame_size > 0)
+            result = binding::legacy::avcodec_encode_audio(*ost->Encoder, BitBuffer.get(), BitBufferSize,
+                                                           reinterpret_cast<int16_t*>(audioDecodeBuffer_.data()));
+          enc->frame_size = frameSize;
+        }
+        if (result <= 0)
+          result = binding::legacy::avcodec_encode_audio(*ost->Encoder, BitBuffer.get(), BitBufferSize, nullptr);
+        if (result > 0) AudioSize += result;
+        key = true;
+      } else if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+        result = binding::legacy::avcodec_encode_video(*ost->Encoder, BitBuffer.get(), BitBufferSize, nullptr);
+        if (result > 0) VideoSize += result;
+        key = ost->Encoder->coded_frame.key_frame;
+        if (ost->PassLogFile && enc->stats_out)
+          binding::MyUtilHlpr->fprintf(ost->PassLogFile.get(), "%s", enc->stats_out);
+      }
+      if (result <= 0) break;
+      binding::PacketPtr out(binding::AVCodecHlpr->av_packet_alloc());
+      if (!out) throw FFMpegException(msg::kAvMallocFail);
+      out->data = BitBuffer.get();
+      out->size = result;
+      const binding::legacy::CodedFrame& coded = ost->Encoder->coded_frame;
+      if (coded.pts != AV_NOPTS_VALUE) out->pts = Rescale(coded.pts, enc->time_base, ost->Stream->time_base);
+      if (coded.dts != AV_NOPTS_VALUE) out->dts = Rescale(coded.dts, enc->time_base, ost->Stream->time_base);
+      out->duration = Rescale(coded.duration > 0 ? coded.duration : (enc->codec_type == AVMEDIA_TYPE_VIDEO ? 1 : 0),
+                              enc->time_base, ost->Stream->time_base);
+      if (key) out->flags |= AV_PKT_FLAG_KEY;
+      WriteFrame(*ost, out.get());
+    }
+  }
+}
+
+void TCustomFFmpeg::OutputSubtitle(OutputStreamState& ost, InputStreamState& ist, const AVSubtitle* subtitle,
+                                   int64_t pts) {
+  if (pts == AV_NOPTS_VALUE) {
+    if (LogHandler) Log(0, msg::kSubtitleWithoutPts);
+    return;
+  }
+  constexpr int kSubtitleBufferSize = 65536;
+  if (subtitleEncodeBuffer_.size() < kSubtitleBufferSize) subtitleEncodeBuffer_.resize(kSubtitleBufferSize);
+  const bool dvb = ost.Codec->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
+  for (int i = 0; i < (dvb ? 2 : 1); ++i) {
+    const int size = binding::legacy::avcodec_encode_subtitle(*ost.Encoder, subtitleEncodeBuffer_.data(),
+                                                              kSubtitleBufferSize, subtitle);
+    if (size < 0) {
+      Log(0, "Subtitle encoding failed");
+      return;
+    }
+    binding::PacketPtr out(binding::AVCodecHlpr->av_packet_alloc());
+    if (!out) throw FFMpegException(msg::kAvMallocFail);
+    out->data = subtitleEncodeBuffer_.data();
+    out->size = size;
+    out->pts = Rescale(pts, ist.Stream->time_base, ost.Stream->time_base);
+    if (dvb)
+      out->pts += Rescale(90 * static_cast<int64_t>(i == 0 ? subtitle->start_display_time : subtitle->end_display_time),
+                          AVRational{1, 90000}, ost.Stream->time_base);
+    out->dts = out->pts;
+    WriteFrame(ost, out.get());
+  }
+}
+
+}  // namespace engine

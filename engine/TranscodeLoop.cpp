@@ -1,0 +1,175 @@
+// The second half of a transcode: the read loop that picks the input to read
+// next and decides when to stop, the timestamp corrections of each packet,
+// the end of a run, and WriteFrame, through which every packet is written.
+#include <cmath>
+
+#include "binding/Messages.h"
+#include "binding/legacy/Log.h"
+#include "engine/FFmpeg.h"
+#include "engine/Messages.h"
+
+namespace engine {
+
+using binding::FormatMessage;
+
+namespace {
+
+constexpr AVRational kMicroseconds{1, 1000000};
+
+int64_t Rescale(int64_t value, AVRational from, AVRational to) {
+  return binding::AVUtilHlpr->av_rescale_q(value, from, to);
+}
+
+}  // namespace
+
+void TCustomFFmpeg::TranscodeLoop() {
+  TranscodeTables& t = *tables_;
+  readPacket_.reset(binding::AVCodecHlpr->av_packet_alloc());
+  if (!readPacket_) FailSetup(msg::kAvMallocFail);
+  AVPacket* packet = readPacket_.get();
+  int64_t lastReport = TimerStart;
+
+  while (!StopRequested) {
+    platform::TThread::PauseGate();
+    if (StopRequested) break;
+
+    // The input whose output lags most (or, with input sync, whose input lags most).
+    double iptsMin = 1e100, optsMin = 1e100;
+    int chosen = -1;
+    for (const auto& ost : t.Outputs) {
+      const InputStreamState& ist = *t.Inputs[ost->SourceIndex];
+      double opts;
+      if (ost->Codec->codec_type == AVMEDIA_TYPE_VIDEO)
+        opts = static_cast<double>(ost->SyncOpts) * av_q2d(ost->Codec->time_base);
+      else
+        opts = static_cast<double>(ost->MuxedPts) * av_q2d(ost->Stream->time_base);
+      const double ipts = static_cast<double>(ist.Pts);
+      if (!t.Files[ist.FileIndex].EofReached) {
+        if (ipts < iptsMin) {
+          iptsMin = ipts;
+          if (InputSync) chosen = ist.FileIndex;
+        }
+        if (opts < optsMin) {
+          optsMin = opts;
+          if (!InputSync) chosen = ist.FileIndex;
+        }
+      }
+      const int kind = ost->Codec->codec_type;
+      if (kind >= 0 && kind < 4 && ost->FrameNumber >= MaxFrames[kind]) {
+        chosen = -1;
+        break;
+      }
+    }
+    if (chosen < 0) break;
+    if (optsMin >= static_cast<double>(RecordingTime) / 1000000.0) break;
+    if (LimitFileSize != 0) {
+      AVIOContext* pb = OutputFiles[0].Context->pb;
+      if (pb && binding::AVFormatHlpr->avio_seek(pb, 0, SEEK_CUR) > static_cast<int64_t>(LimitFileSize)) break;
+    }
+
+    AVFormatContext* input = InputFiles[chosen].Context.get();
+    if (binding::AVFormatHlpr->av_read_frame(input, packet) < 0) {
+      t.Files[chosen].EofReached = 1;
+      if (Shortest) break;
+      continue;
+    }
+    if (DoPktDump) binding::AVFormatHlpr->av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, packet, DoHexDump,
+                                                           input->streams[packet->stream_index]);
+
+    const InputFileState& file = t.Files[chosen];
+    if (packet->stream_index < file.StreamCount &&
+        !t.Inputs[file.FirstStreamIndex + packet->stream_index]->NotSelected) {
+      const int index = file.FirstStreamIndex + packet->stream_index;
+      InputStreamState& ist = *t.Inputs[index];
+      const AVRational base = ist.Stream->time_base;
+      const int64_t offset = Rescale(InputFileTsOffset[chosen], kMicroseconds, base);
+      if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
+      if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
+      if (const double scale = InputTsScale[chosen][packet->stream_index]; scale != 0) {
+        if (packet->pts != AV_NOPTS_VALUE)
+          packet->pts = static_cast<int64_t>(std::nearbyint(static_cast<double>(packet->pts) * scale));
+        if (packet->dts != AV_NOPTS_VALUE)
+          packet->dts = static_cast<int64_t>(std::nearbyint(static_cast<double>(packet->dts) * scale));
+      }
+
+      // A jump of the input's clock moves the file's offset so the output stays continuous.
+      if (packet->dts != AV_NOPTS_VALUE && ist.NextPts != AV_NOPTS_VALUE && !CopyTs) {
+        const int64_t packetDts = Rescale(packet->dts, base, kMicroseconds);
+        const int64_t delta = packetDts - ist.NextPts;
+        if (std::llabs(delta) > static_cast<int64_t>(DtsDeltaThreshold * 1000000.0) || packetDts + 1 < ist.Pts) {
+          InputFileTsOffset[chosen] -= delta;
+          if (Verbose >= 3)
+            Log(1, FormatMessage("timestamp discontinuity %lld, new offset= %lld", static_cast<long long>(delta),
+                                 static_cast<long long>(InputFileTsOffset[chosen])));
+          const int64_t shift = Rescale(delta, kMicroseconds, base);
+          packet->dts -= shift;
+          if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
+        }
+      }
+
+      if (ProcessInputPacket(ist, index, packet) < 0) {
+        if (Verbose >= 0) Log(1, FormatMessage("Error while decoding stream #%d.%d", ist.FileIndex, ist.StreamIndex));
+        binding::AVCodecHlpr->av_packet_unref(packet);
+        continue;
+      }
+    }
+    binding::AVCodecHlpr->av_packet_unref(packet);
+
+    const int64_t now = binding::AVUtilHlpr->av_gettime();
+    if (now - lastReport > ProgressIntervalUs) {
+      lastReport = now;
+      PrintReport(false);
+    }
+  }
+
+  // The end of every run, also after a stop request: flush, trailers, report, close.
+  for (size_t i = 0; i < t.Inputs.size(); ++i)
+    if (t.Inputs[i]->DecodingNeeded) ProcessInputPacket(*t.Inputs[i], static_cast<int>(i), nullptr);
+  // A write that fails only when the trailer flushes the file is a failed run too.
+  for (int k = 0; k < OutputFileCount; ++k) {
+    AVFormatContext* output = OutputFiles[k].Context.get();
+    int result = binding::AVFormatHlpr->av_write_trailer(output);
+    if (result >= 0 && output->pb && output->pb->error < 0) result = output->pb->error;
+    if (result < 0) throw FFMpegException(FormatOpenError(msg::kWriteFrameCall, result));
+  }
+  PrintReport(true);
+  {
+    std::lock_guard lock(CodecLock());
+    for (auto& ost : t.Outputs) {
+      if (!ost->EncodingNeeded || !ost->Encoder) continue;
+      binding::AVUtilHlpr->av_freep(&ost->Codec->stats_in);
+      binding::legacy::avcodec_close(*ost->Encoder);
+      std::erase(OpenEncoders, ost->Codec);
+    }
+    for (auto& ist : t.Inputs) {
+      if (!ist->DecodingNeeded || !ist->Decoder) continue;
+      binding::legacy::avcodec_close(*ist->Decoder);
+      std::erase(OpenDecoders, ist->Codec);
+    }
+  }
+  Finished = !StopRequested;
+  readPacket_.reset();
+  ReleaseTranscodeTables();
+}
+
+void TCustomFFmpeg::WriteFrame(OutputStreamState& ost, AVPacket* packet) {
+  AVFormatContext* output = OutputFiles[ost.FileIndex].Context.get();
+  packet->stream_index = ost.StreamIndex;
+  for (auto& filter : ost.BitstreamFilters) {
+    int result = binding::AVCodecHlpr->av_bsf_send_packet(filter.get(), packet);
+    if (result >= 0) result = binding::AVCodecHlpr->av_bsf_receive_packet(filter.get(), packet);
+    if (result < 0 && LogHandler) {
+      const char* codec = ost.Codec->codec ? ost.Codec->codec->name : "copy";
+      Log(0, FormatOpenError(FormatMessage("%s failed for stream %d, codec %s", filter->filter->name,
+                                           packet->stream_index, codec),
+                             result));
+    }
+    if (result == AVERROR(EAGAIN)) return;  // the filter holds the packet back
+  }
+  if (packet->pts != AV_NOPTS_VALUE) ost.MuxedPts = std::max(ost.MuxedPts, packet->pts + packet->duration);
+  else if (packet->dts != AV_NOPTS_VALUE) ost.MuxedPts = std::max(ost.MuxedPts, packet->dts + packet->duration);
+  const int result = binding::AVFormatHlpr->av_interleaved_write_frame(output, packet);
+  if (result < 0) throw FFMpegException(FormatOpenError(msg::kWriteFrameCall, result));
+}
+
+}  // namespace engine

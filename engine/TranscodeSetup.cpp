@@ -1,0 +1,478 @@
+// The first half of a transcode: from the parsed option state to a pipeline
+// ready to move packets. Stream tables, source choice, copy or encode, scaling
+// and resampling preparation, two-pass files, codecs, metadata, headers.
+#include <cstring>
+
+#include "binding/Messages.h"
+#include "binding/MyUtilHlpr.h"
+#include "binding/legacy/Log.h"
+#include "binding/legacy/Memory.h"
+#include "binding/legacy/Options.h"
+#include "engine/FFmpeg.h"
+#include "engine/Messages.h"
+
+namespace engine {
+
+using binding::FormatMessage;
+
+void ByteFifo::Write(const uint8_t* bytes, size_t count) {
+  if (head_ > 0 && head_ == data_.size()) {
+    data_.clear();
+    head_ = 0;
+  }
+  data_.insert(data_.end(), bytes, bytes + count);
+}
+
+void ByteFifo::Read(uint8_t* bytes, size_t count) {
+  count = std::min(count, Size());
+  std::memcpy(bytes, data_.data() + head_, count);
+  head_ += count;
+  if (head_ == data_.size()) {
+    data_.clear();
+    head_ = 0;
+  } else if (head_ > 65536 && head_ * 2 > data_.size()) {
+    data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
+}
+
+void CFileClose::operator()(FILE* file) const {
+  if (file && binding::MyUtilHlpr->fclose) binding::MyUtilHlpr->fclose(file);
+}
+
+void TCustomFFmpeg::ReleaseTranscodeTables() {
+  BitBuffer.reset();
+  tables_.reset();
+}
+
+void TCustomFFmpeg::FailSetup(const std::string& message) {
+  ReleaseTranscodeTables();
+  throw FFMpegException(message);
+}
+
+void TCustomFFmpeg::Transcode() {
+  TranscodeSetup();
+  TranscodeLoop();
+}
+
+void TCustomFFmpeg::TranscodeSetup() {
+  tables_ = std::make_unique<TranscodeTables>();
+  TranscodeTables& t = *tables_;
+
+  // Input files and their streams.
+  int inputStreamCount = 0;
+  for (int i = 0; i < InputFileCount; ++i) {
+    InputFileState file;
+    file.FirstStreamIndex = inputStreamCount;
+    file.StreamCount = std::min<int>(static_cast<int>(InputFiles[i].Context->nb_streams), MaxStreams);
+    inputStreamCount += file.StreamCount;
+    t.Files.push_back(file);
+  }
+  for (int i = 0; i < InputFileCount; ++i) {
+    for (int k = 0; k < t.Files[i].StreamCount; ++k) {
+      auto ist = std::make_unique<InputStreamState>();
+      ist->FileIndex = i;
+      ist->StreamIndex = k;
+      ist->Stream = InputFiles[i].Context->streams[k];
+      ist->Codec = InputFiles[i].StreamCodecs[k].get();
+      ist->NotSelected = 1;
+      ist->RateEmu = InputFiles[i].RateEmu;
+      if (ist->RateEmu) ist->RateEmuStart = binding::AVUtilHlpr->av_gettime();
+      t.Inputs.push_back(std::move(ist));
+    }
+  }
+
+  // Output streams and the stream maps.
+  int outputStreamCount = 0;
+  for (int k = 0; k < OutputFileCount; ++k) {
+    const unsigned streams = OutputFiles[k].Context->nb_streams;
+    if (streams == 0) FailSetup(msg::kNoOutputStream);
+    outputStreamCount += static_cast<int>(streams);
+  }
+  if (StreamMapCount >= 1 && StreamMapCount != outputStreamCount) FailSetup(msg::kStreamMapCount);
+  for (int m = 0; m < StreamMapCount; ++m) {
+    const TStreamMap& map = StreamMaps[m];
+    auto valid = [&](int f, int s) { return f >= 0 && f < InputFileCount && s >= 0 && s < t.Files[f].StreamCount; };
+    if (!valid(map.FileIndex, map.StreamIndex))
+      FailSetup(FormatMessage(msg::kNoInputStream, map.FileIndex, map.StreamIndex));
+    if (!valid(map.SyncFileIndex, map.SyncStreamIndex))
+      FailSetup(FormatMessage(msg::kNoSyncStream, map.SyncFileIndex, map.SyncStreamIndex));
+  }
+
+  int n = 0;
+  for (int k = 0; k < OutputFileCount; ++k) {
+    AVFormatContext* output = OutputFiles[k].Context.get();
+    for (unsigned i = 0; i < output->nb_streams; ++i, ++n) {
+      auto ost = std::make_unique<OutputStreamState>();
+      ost->FileIndex = k;
+      ost->StreamIndex = static_cast<int>(i);
+      ost->Stream = output->streams[i];
+      ost->Codec = OutputFiles[k].StreamCodecs[i].get();
+      ost->Copy = OutputFiles[k].Streams[i].Copy;
+      ost->Quality = OutputFiles[k].Streams[i].Quality;
+      const AVMediaType type = ost->Codec->codec_type;
+      auto describeOutput = [&] {
+        binding::AVFormatHlpr->av_dump_format(output, k, OutputFiles[k].FileName.c_str(), 1);
+      };
+
+      int source = -1;
+      if (StreamMapCount > 0) {
+        const TStreamMap& map = StreamMaps[n];
+        source = t.Files[map.FileIndex].FirstStreamIndex + map.StreamIndex;
+        if (t.Inputs[source]->Codec->codec_type != type) {
+          describeOutput();
+          FailSetup(FormatMessage(msg::kCodecTypeMismatch, map.FileIndex, map.StreamIndex, k, static_cast<int>(i)));
+        }
+      } else if (ProgramId != 0) {
+        for (int f = 0; source < 0 && f < InputFileCount; ++f) {
+          const AVFormatContext* input = InputFiles[f].Context.get();
+          for (unsigned p = 0; source < 0 && p < input->nb_programs; ++p) {
+            const AVProgram* program = input->programs[p];
+            if (program->id != ProgramId) continue;
+            for (unsigned j = 0; j < program->nb_stream_indexes; ++j) {
+              const int index = static_cast<int>(program->stream_index[j]);
+              if (index >= t.Files[f].StreamCount) continue;
+              const int candidate = t.Files[f].FirstStreamIndex + index;
+              if (t.Inputs[candidate]->NotSelected && t.Inputs[candidate]->Codec->codec_type == type) {
+                source = candidate;
+                break;
+              }
+            }
+          }
+        }
+      } else {
+        for (size_t j = 0; source < 0 && j < t.Inputs.size(); ++j)
+          if (t.Inputs[j]->NotSelected && t.Inputs[j]->Codec->codec_type == type) source = static_cast<int>(j);
+        // No free stream of that type: reuse the last one already taken.
+        for (size_t j = t.Inputs.size(); source < 0 && j-- > 0;)
+          if (t.Inputs[j]->Codec->codec_type == type) source = static_cast<int>(j);
+      }
+      if (source < 0) {
+        describeOutput();
+        FailSetup(FormatMessage(msg::kNoMatchingInputStream, k, static_cast<int>(i)));
+      }
+      ost->SourceIndex = source;
+      t.Inputs[source]->NotSelected = 0;
+      if (StreamMapCount > 0) {
+        const TStreamMap& map = StreamMaps[n];
+        ost->SyncInput = t.Inputs[t.Files[map.SyncFileIndex].FirstStreamIndex + map.SyncStreamIndex].get();
+      } else {
+        ost->SyncInput = t.Inputs[source].get();
+      }
+      t.Outputs.push_back(std::move(ost));
+    }
+  }
+
+  for (size_t i = 0; i < t.Outputs.size(); ++i) {
+    SetupOutputStream(*t.Outputs[i]);
+    OpenPassLogFile(*t.Outputs[i], static_cast<int>(i));
+    const AVCodecContext* enc = t.Outputs[i]->Codec;
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO)
+      BitBufferSize = static_cast<int>(std::max<int64_t>(BitBufferSize, int64_t{4} * enc->width * enc->height));
+  }
+  if (!BitBuffer) {
+    BitBuffer.reset(static_cast<uint8_t*>(binding::AVUtilHlpr->av_malloc(static_cast<size_t>(BitBufferSize))));
+    if (!BitBuffer) FailSetup(msg::kAvMallocFail);
+  }
+
+  // The stream parameters the muxer sees; the encoders' are known once open.
+  for (int k = 0; k < OutputFileCount; ++k)
+    binding::AVFormatHlpr->av_dump_format(OutputFiles[k].Context.get(), k, OutputFiles[k].FileName.c_str(), 1);
+
+  if (Verbose >= 0 && LogHandler) {
+    Log(1, "Stream mapping:");
+    for (const auto& ost : t.Outputs) {
+      const InputStreamState& ist = *t.Inputs[ost->SourceIndex];
+      Log(1, FormatMessage("  Stream #%d.%d -> #%d.%d", ist.FileIndex, ist.StreamIndex, ost->FileIndex,
+                           ost->StreamIndex));
+      if (ost->SyncInput != &ist)
+        Log(1, FormatMessage(" [sync #%d.%d]", ost->SyncInput->FileIndex, ost->SyncInput->StreamIndex));
+    }
+  }
+
+  OpenCodecs();
+
+  for (auto& ist : t.Inputs) {
+    ist->Pts = 0;
+    ist->NextPts = AV_NOPTS_VALUE;
+    ist->IsStart = 1;
+  }
+
+  for (int m = 0; m < MetaDataMapCount; ++m) {
+    const int o = MetaDataMaps[m].OutFile, in = MetaDataMaps[m].InFile;
+    if (o < 0 || o >= OutputFileCount) FailSetup(FormatMessage(msg::kInvalidOutputFileIndex, o, o, in));
+    if (in < 0 || in >= InputFileCount) FailSetup(FormatMessage(msg::kInvalidInputFileIndex, in, o, in));
+    AVFormatContext* output = OutputFiles[o].Context.get();
+    const AVFormatContext* input = InputFiles[in].Context.get();
+    // Title, author, copyright, comment, album, year, track and genre.
+    static constexpr const char* kKeys[] = {"title", "artist", "author", "copyright", "comment",
+                                            "album", "date",   "track",  "genre"};
+    for (const char* key : kKeys) {
+      const AVDictionaryEntry* entry = binding::AVUtilHlpr->av_dict_get(input->metadata, key, nullptr, 0);
+      if (!entry) continue;
+      const size_t limit = std::strcmp(key, "genre") == 0 ? 31 : 511;
+      binding::AVUtilHlpr->av_dict_set(&output->metadata, key, std::string(entry->value).substr(0, limit).c_str(), 0);
+    }
+  }
+
+  bool allRtp = OutputFileCount > 0;
+  for (int k = 0; k < OutputFileCount; ++k) {
+    AVFormatContext* output = OutputFiles[k].Context.get();
+    allRtp &= std::strcmp(output->oformat->name, "rtp") == 0;
+    AVDictionary* options = nullptr;
+    if (OutputFiles[k].PreloadUs > 0)
+      binding::AVUtilHlpr->av_dict_set(&options, "preload", std::to_string(OutputFiles[k].PreloadUs).c_str(), 0);
+    const int written = binding::AVFormatHlpr->avformat_write_header(output, &options);
+    binding::AVUtilHlpr->av_dict_free(&options);
+    if (written < 0) FailSetup(FormatMessage(msg::kCouldNotWriteHeader, k));
+    OutputFiles[k].HeaderWritten = true;
+  }
+  if (allRtp && LogHandler) {
+    std::vector<AVFormatContext*> outputs;
+    for (int k = 0; k < OutputFileCount; ++k) outputs.push_back(OutputFiles[k].Context.get());
+    char sdp[2048] = {};
+    binding::AVFormatHlpr->av_sdp_create(outputs.data(), OutputFileCount, sdp, sizeof sdp);
+    std::string text = sdp;
+    const size_t first = text.find_first_not_of(" \t\r\n\v\f");
+    const size_t last = text.find_last_not_of(" \t\r\n\v\f");
+    Log(1, "SDP: " + (first == std::string::npos ? std::string() : text.substr(first, last - first + 1)));
+  }
+
+  TimerStart = binding::AVUtilHlpr->av_gettime();
+}
+
+void TCustomFFmpeg::SetupOutputStream(OutputStreamState& ost) {
+  InputStreamState& ist = *tables_->Inputs[ost.SourceIndex];
+  AVCodecContext* enc = ost.Codec;
+  const AVCodecContext* dec = ist.Codec;
+
+  // Language and disposition of the source.
+  if (!binding::AVUtilHlpr->av_dict_get(ost.Stream->metadata, "language", nullptr, 0)) {
+    if (const AVDictionaryEntry* language =
+            binding::AVUtilHlpr->av_dict_get(ist.Stream->metadata, "language", nullptr, 0))
+      binding::AVUtilHlpr->av_dict_set(&ost.Stream->metadata, "language",
+                                       std::string(language->value).substr(0, 3).c_str(), 0);
+  }
+  ost.Stream->disposition = ist.Stream->disposition;
+
+  if (ost.Copy) {
+    CopyCodecParameters(ost, ist);
+    return;
+  }
+
+  switch (enc->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+      ost.AudioResample = enc->sample_rate != dec->sample_rate || AudioSyncMethod > 1;
+      ist.DecodingNeeded = 1;
+      ost.EncodingNeeded = 1;
+      break;
+    case AVMEDIA_TYPE_VIDEO: {
+      ost.VideoCrop = (CropTop + CropBottom + CropLeft + CropRight) != 0;
+      ost.VideoPad = (PadTop + PadBottom + PadLeft + PadRight) != 0;
+      ost.VideoResample = enc->width + CropLeft + CropRight != dec->width + PadLeft + PadRight ||
+                          enc->height + CropTop + CropBottom != dec->height + PadTop + PadBottom ||
+                          enc->pix_fmt != dec->pix_fmt;
+      if (ost.VideoCrop) {
+        ost.CropTop = CropTop;
+        ost.CropLeft = CropLeft;
+      }
+      auto allocateTempPicture = [&](const char* failure) {
+        ost.TempPicture.reset(binding::AVUtilHlpr->av_frame_alloc());
+        if (!ost.TempPicture) FailSetup(failure);
+        ost.TempPicture->format = enc->pix_fmt;
+        ost.TempPicture->width = enc->width;
+        ost.TempPicture->height = enc->height;
+        if (enc->pix_fmt == AV_PIX_FMT_NONE || enc->width <= 0 || enc->height <= 0 ||
+            binding::AVUtilHlpr->av_frame_get_buffer(ost.TempPicture.get(), 0) < 0)
+          FailSetup(failure);
+      };
+      if (ost.VideoPad) {
+        ost.PadTop = PadTop;
+        ost.PadBottom = PadBottom;
+        ost.PadLeft = PadLeft;
+        ost.PadRight = PadRight;
+        if (!ost.VideoResample) allocateTempPicture(msg::kAvpictureAllocFail);
+      }
+      if (ost.VideoResample) {
+        allocateTempPicture(msg::kCannotAllocateTempPicture);
+        SwsFlags = static_cast<int>(binding::legacy::av_get_int(ScaleOptionSet.get(), "sws_flags"));
+        const int srcWidth = dec->width - CropLeft - CropRight, srcHeight = dec->height - CropTop - CropBottom;
+        const int dstWidth = enc->width - PadLeft - PadRight, dstHeight = enc->height - PadTop - PadBottom;
+        if (srcWidth > 0 && srcHeight > 0 && dstWidth > 0 && dstHeight > 0 && dec->pix_fmt != AV_PIX_FMT_NONE)
+          ost.ScaleContext.reset(binding::SwScaleHlpr->sws_getContext(srcWidth, srcHeight, dec->pix_fmt, dstWidth,
+                                                                      dstHeight, enc->pix_fmt, SwsFlags, nullptr,
+                                                                      nullptr, nullptr));
+        if (!ost.ScaleContext) FailSetup(msg::kCannotGetResamplingContext);
+        ost.ResampleHeight = srcHeight;
+      }
+      ost.EncodingNeeded = 1;
+      ist.DecodingNeeded = 1;
+      break;
+    }
+    case AVMEDIA_TYPE_SUBTITLE:
+      ost.EncodingNeeded = 1;
+      ist.DecodingNeeded = 1;
+      break;
+    default:
+      FailSetup(msg::kInvalidOutputCodecType);
+  }
+}
+
+void TCustomFFmpeg::CopyCodecParameters(OutputStreamState& ost, InputStreamState& ist) {
+  AVCodecContext* enc = ost.Codec;
+  const AVCodecContext* dec = ist.Codec;
+  const AVOutputFormat* format = OutputFiles[ost.FileIndex].Context->oformat;
+
+  switch (dec->codec_type) {
+    case AVMEDIA_TYPE_VIDEO:
+      if (CustomHookHandler) FailSetup(msg::kVideoCopyWithCustomHook);
+      if (UsingVHook) FailSetup(msg::kVideoCopyWithVHook);
+      break;
+    case AVMEDIA_TYPE_AUDIO:
+      if (AudioVolume != 256) FailSetup(msg::kAudioCopyWithVolume);
+      break;
+    case AVMEDIA_TYPE_SUBTITLE:
+      break;
+    default:
+      FailSetup(msg::kInvalidOutputCodecType);
+  }
+
+  // The stream's parameters as the demuxer found them, extradata included.
+  AVCodecParameters* parameters = ost.Stream->codecpar;
+  const unsigned ownTag = parameters->codec_tag ? parameters->codec_tag : enc->codec_tag;
+  if (binding::AVCodecHlpr->avcodec_parameters_copy(parameters, ist.Stream->codecpar) < 0)
+    FailSetup(msg::kAvMallocFail);
+  // Keep the source's tag only where the container knows it for this codec
+  // (or has no tag table); otherwise the muxer chooses its own.
+  unsigned tag = ownTag;
+  if (!tag) {
+    const unsigned sourceTag = ist.Stream->codecpar->codec_tag;
+    const AVCodecTag* const* table = format->codec_tag;
+    if (!table || binding::AVFormatHlpr->av_codec_get_id(table, sourceTag) == dec->codec_id ||
+        binding::AVFormatHlpr->av_codec_get_tag(table, dec->codec_id) == 0)
+      tag = sourceTag;
+  }
+  parameters->codec_tag = tag;
+  enc->codec_id = dec->codec_id;
+  enc->codec_type = dec->codec_type;
+  enc->codec_tag = tag;
+  enc->bit_rate = dec->bit_rate;
+
+  // The decoder's time base when it is coarser than a fine stream time base.
+  const AVRational streamBase = ist.Stream->time_base;
+  if (av_q2d(dec->time_base) > av_q2d(streamBase) && av_q2d(streamBase) < 1.0 / 1000 && dec->time_base.num > 0)
+    enc->time_base = dec->time_base;
+  else
+    enc->time_base = streamBase;
+  ost.Stream->time_base = enc->time_base;
+
+  switch (dec->codec_type) {
+    case AVMEDIA_TYPE_VIDEO:
+      enc->pix_fmt = dec->pix_fmt;
+      enc->width = dec->width;
+      enc->height = dec->height;
+      enc->has_b_frames = dec->has_b_frames;
+      ost.Stream->avg_frame_rate = ist.Stream->avg_frame_rate;
+      ost.Stream->r_frame_rate = ist.Stream->r_frame_rate;
+      ost.Stream->sample_aspect_ratio = ist.Stream->sample_aspect_ratio;
+      break;
+    case AVMEDIA_TYPE_AUDIO:
+      enc->sample_rate = dec->sample_rate;
+      binding::AVUtilHlpr->av_channel_layout_uninit(&enc->ch_layout);
+      binding::AVUtilHlpr->av_channel_layout_copy(&enc->ch_layout, &dec->ch_layout);
+      enc->frame_size = dec->frame_size;
+      enc->block_align = dec->block_align;
+      if ((enc->block_align == 1 && enc->codec_id == AV_CODEC_ID_MP3) || enc->codec_id == AV_CODEC_ID_AC3)
+        enc->block_align = 0;
+      parameters->block_align = enc->block_align;
+      break;
+    default:
+      break;
+  }
+}
+
+void TCustomFFmpeg::OpenPassLogFile(OutputStreamState& ost, int index) {
+  AVCodecContext* enc = ost.Codec;
+  if (!ost.EncodingNeeded || !(enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2))) return;
+  std::string name = (PassLogFileName.empty() ? std::string("ffmpeg2pass") : PassLogFileName) + "-" +
+                     std::to_string(index) + ".log";
+  if (name.size() >= 1024) name.resize(1023);
+  const auto& c = binding::MyUtilHlpr.Api_();
+  if (enc->flags & AV_CODEC_FLAG_PASS1) {
+    ost.PassLogFile.reset(c.fopen(name.c_str(), "w"));
+    if (!ost.PassLogFile) FailSetup(msg::kCreatePassFileFail + name);
+    return;
+  }
+  CFilePtr file(c.fopen(name.c_str(), "r"));
+  if (!file) FailSetup(msg::kOpenPassFileFail + name);
+  c.fseek(file.get(), 0, SEEK_END);
+  const long size = c.ftell(file.get());
+  c.fseek(file.get(), 0, SEEK_SET);
+  if (size < 0) FailSetup(msg::kOpenPassFileFail + name);
+  auto* text = static_cast<char*>(binding::AVUtilHlpr->av_malloc(static_cast<size_t>(size) + 1));
+  if (!text) FailSetup(msg::kCouldNotAllocateLogBuffer);
+  const size_t read = c.fread(text, 1, static_cast<size_t>(size), file.get());
+  text[read] = '\0';
+  binding::AVUtilHlpr->av_freep(&enc->stats_in);
+  enc->stats_in = text;
+}
+
+void TCustomFFmpeg::OpenCodecs() {
+  TranscodeTables& t = *tables_;
+  for (auto& ost : t.Outputs) {
+    if (!ost->EncodingNeeded) continue;
+    AVCodecContext* enc = ost->Codec;
+    const AVCodec* codec = binding::AVCodecHlpr->avcodec_find_encoder(enc->codec_id);
+    if (!codec) FailSetup(FormatMessage(msg::kUnsupportedOutputCodec, ost->FileIndex, ost->StreamIndex));
+    ost->Encoder = std::make_unique<binding::legacy::CodecState>(enc);
+    {
+      std::lock_guard lock(CodecLock());
+      if (binding::legacy::avcodec_open(*ost->Encoder, codec) < 0) {
+        ost->Encoder.reset();
+        FailSetup(FormatMessage(msg::kErrorOpeningEncoder, ost->FileIndex, ost->StreamIndex));
+      }
+      OpenEncoders.push_back(enc);
+    }
+    ExtraSize += enc->extradata_size;
+    // The muxer takes the opened encoder's parameters and time base.
+    binding::AVCodecHlpr->avcodec_parameters_from_context(ost->Stream->codecpar, enc);
+    ost->Stream->time_base = enc->time_base;
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO) ost->Stream->avg_frame_rate = enc->framerate;
+  }
+  for (auto& ist : t.Inputs) {
+    if (!ist->DecodingNeeded) continue;
+    AVCodecContext* dec = ist->Codec;
+    const AVCodec* codec = binding::AVCodecHlpr->avcodec_find_decoder(dec->codec_id);
+    if (!codec)
+      FailSetup(FormatMessage(msg::kUnsupportedInputCodec, static_cast<int>(dec->codec_id), ist->FileIndex,
+                              ist->StreamIndex));
+    ist->Decoder = std::make_unique<binding::legacy::CodecState>(dec);
+    // Audio is decoded to the channel count of the first output that encodes it.
+    for (const auto& ost : t.Outputs) {
+      if (ost->EncodingNeeded && t.Inputs[ost->SourceIndex].get() == ist.get() &&
+          ost->Codec->codec_type == AVMEDIA_TYPE_AUDIO) {
+        ist->Decoder->RequestedChannels = ost->Codec->ch_layout.nb_channels;
+        break;
+      }
+    }
+    std::lock_guard lock(CodecLock());
+    if (binding::legacy::avcodec_open(*ist->Decoder, codec) < 0) {
+      ist->Decoder.reset();
+      FailSetup(FormatMessage(msg::kErrorOpeningDecoder, ist->FileIndex, ist->StreamIndex));
+    }
+    OpenDecoders.push_back(dec);
+  }
+}
+
+void TCustomFFmpeg::CloseOpenCodecs() {
+  std::lock_guard lock(CodecLock());
+  for (AVCodecContext* enc : OpenEncoders) {
+    binding::AVUtilHlpr->av_freep(&enc->stats_in);
+    binding::AVCodecHlpr->avcodec_close(enc);
+  }
+  for (AVCodecContext* dec : OpenDecoders) binding::AVCodecHlpr->avcodec_close(dec);
+  OpenEncoders.clear();
+  OpenDecoders.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,161 @@
+// The video output path: pre-processing of each decoded picture
+// (deinterlacing, frame hooks), then per output stream frame-rate
+// synchronisation by dropping or duplicating, crop, scale, pad and encoding.
+#include <cmath>
+
+#include "binding/Messages.h"
+#include "binding/MyUtilHlpr.h"
+#include "binding/legacy/Picture.h"
+#include "engine/FFmpeg.h"
+#include "engine/Messages.h"
+
+namespace engine {
+
+using binding::FormatMessage;
+namespace legacy = binding::legacy;
+
+void TCustomFFmpeg::PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture) {
+  ++HookFrameNumber;
+  const AVPixelFormat format = static_cast<AVPixelFormat>(picture->format);
+  const int width = picture->width, height = picture->height;
+  // Frame hooks attach here (their decision and processing) once they exist;
+  // until then only deinterlacing needs a work copy.
+  (void)ist;
+  if (!Deinterlace) return;
+
+  const int size = legacy::avpicture_get_size(format, width, height);
+  if (size <= 0) return;
+  if (!hookBuffer_ || hookBufferSize_ < size) {
+    hookBuffer_.reset(static_cast<uint8_t*>(binding::AVUtilHlpr->av_malloc(static_cast<size_t>(size))));
+    hookBufferSize_ = hookBuffer_ ? size : 0;
+  }
+  if (!hookBuffer_) {
+    if (LogHandler) Log(0, msg::kHookBufferMallocError);
+    return;
+  }
+  legacy::AVPicture work;
+  legacy::avpicture_fill(&work, hookBuffer_.get(), format, width, height);
+  const legacy::AVPicture decoded = legacy::PictureOf(picture);
+  if (legacy::avpicture_deinterlace(&work, &decoded, format, width, height) < 0) {
+    Log(0, msg::kDeinterlaceError);
+    return;  // the picture is used as decoded
+  }
+  legacy::SetPicture(picture, work);
+}
+
+void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, AVFrame* picture, int& frameSize) {
+  AVCodecContext* enc = ost.Codec;
+  frameSize = 0;
+  int count = 1;
+
+  const double tb = av_q2d(enc->time_base);
+  const bool sync = VideoSyncMethod > 0 || (VideoSyncMethod != 0 && tb > 0.001);
+  const double ipts = static_cast<double>(ost.SyncInput->Pts - StartTime) / 1000000.0;
+  if (sync) {
+    const double vdelta = ipts / tb - static_cast<double>(ost.SyncOpts);
+    if (vdelta < -1.1)
+      count = 0;
+    else if (VideoSyncMethod == 2)
+      ost.SyncOpts = std::llrint(ipts / tb);
+    else if (vdelta > 1.1)
+      count = static_cast<int>(std::nearbyint(vdelta));
+    if (count == 0) {
+      ++FramesDrop;
+      if (Verbose > 2 && LogHandler) Log(1, "*** drop!");
+    } else if (count > 1) {
+      FramesDup += count - 1;
+      if (Verbose > 2 && LogHandler) Log(1, FormatMessage("*** %d dup!", count - 1));
+    }
+  } else {
+    ost.SyncOpts = std::llrint(ipts / tb);
+  }
+
+  count = std::min(count, MaxFrames[ckVideo] - ost.FrameNumber);
+  if (count <= 0) return;
+
+  legacy::AVPicture input = legacy::PictureOf(picture);
+  legacy::AVPicture formatted = input;
+  const AVPixelFormat decFormat = static_cast<AVPixelFormat>(picture->format);
+  if (ost.VideoCrop) {
+    if (legacy::av_picture_crop(&formatted, &input, decFormat, ost.CropTop, ost.CropLeft) < 0) {
+      Log(0, msg::kErrorCroppingPicture);
+      return;
+    }
+  }
+
+  legacy::AVPicture final = formatted;
+  const legacy::AVPicture* padSource = &formatted;
+  legacy::AVPicture temp;
+  if (ost.TempPicture) temp = legacy::PictureOf(ost.TempPicture.get());
+  legacy::AVPicture scaleTarget = temp;
+  if (ost.VideoPad) {
+    final = temp;
+    if (ost.VideoResample &&
+        legacy::av_picture_crop(&scaleTarget, &temp, enc->pix_fmt, ost.PadTop, ost.PadLeft) < 0) {
+      Log(0, msg::kErrorPaddingPicture);
+      return;
+    }
+  }
+  if (ost.VideoResample) {
+    padSource = nullptr;
+    final = temp;
+    binding::SwScaleHlpr->sws_scale(ost.ScaleContext.get(), formatted.data, formatted.linesize, 0,
+                                    ost.ResampleHeight, scaleTarget.data, scaleTarget.linesize);
+  }
+  if (ost.VideoPad)
+    legacy::av_picture_pad(&final, padSource, enc->height, enc->width, enc->pix_fmt, ost.PadTop, ost.PadBottom,
+                           ost.PadLeft, ost.PadRight, PadColor.data());
+
+  if (!encodeFrame_) encodeFrame_.reset(binding::AVUtilHlpr->av_frame_alloc());
+  if (!encodeFrame_) throw FFMpegException(msg::kAvMallocFail);
+  AVFrame* frame = encodeFrame_.get();
+  const AVCodecContext* options = CodecOptionSets[ckVideo].get();
+  const bool interlacedCoding =
+      options && (options->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME));
+
+  for (int i = 0; i < count; ++i) {
+    if (StopRequested) return;
+    if (i > 0) platform::TThread::PauseGate();
+    // The encoder copies a frame that owns no buffers, so the scratch
+    // pictures can be reused for the next frame at once.
+    binding::AVUtilHlpr->av_frame_unref(frame);
+    legacy::SetPicture(frame, final);
+    frame->format = enc->pix_fmt;
+    frame->width = enc->width;
+    frame->height = enc->height;
+    frame->sample_aspect_ratio = enc->sample_aspect_ratio;
+    frame->interlaced_frame = picture->interlaced_frame;
+    if (interlacedCoding)
+      frame->top_field_first = TopFieldFirst != -1 ? TopFieldFirst : picture->top_field_first;
+    frame->quality = static_cast<int>(std::nearbyint(SameQuality ? ist.Quality : ost.Quality));
+    frame->pict_type = MeThreshold == 0 ? AV_PICTURE_TYPE_NONE : picture->pict_type;
+    frame->pts = ost.SyncOpts;
+    const int result = legacy::avcodec_encode_video(*ost.Encoder, BitBuffer.get(), BitBufferSize, frame);
+    legacy::SetPicture(frame, legacy::AVPicture{});
+    if (result < 0) throw FFMpegException(msg::kVideoEncodingFailed);
+    if (result > 0) {
+      binding::PacketPtr packet(binding::AVCodecHlpr->av_packet_alloc());
+      if (!packet) throw FFMpegException(msg::kAvMallocFail);
+      packet->data = BitBuffer.get();
+      packet->size = result;
+      const legacy::CodedFrame& coded = ost.Encoder->coded_frame;
+      if (coded.pts != AV_NOPTS_VALUE)
+        packet->pts = binding::AVUtilHlpr->av_rescale_q(coded.pts, enc->time_base, ost.Stream->time_base);
+      if (coded.dts != AV_NOPTS_VALUE)
+        packet->dts = binding::AVUtilHlpr->av_rescale_q(coded.dts, enc->time_base, ost.Stream->time_base);
+      // One frame long, so the container's last frame keeps its duration.
+      packet->duration = binding::AVUtilHlpr->av_rescale_q(coded.duration > 0 ? coded.duration : 1, enc->time_base,
+                                                           ost.Stream->time_base);
+      if (coded.key_frame) packet->flags |= AV_PKT_FLAG_KEY;
+      WriteFrame(ost, packet.get());
+      frameSize = result;
+      VideoSize += result;
+      if (ost.PassLogFile && enc->stats_out)
+        binding::MyUtilHlpr->fprintf(ost.PassLogFile.get(), "%s", enc->stats_out);
+    }
+    ++ost.SyncOpts;
+    ++ost.FrameNumber;
+  }
+}
+
+}  // namespace engine

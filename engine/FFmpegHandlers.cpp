@@ -3,7 +3,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <source_location>
 
 #include <unistd.h>
 
@@ -28,12 +27,12 @@ using binding::FormatMessage;
 namespace {
 
 // An assertion failure: the message with the source position appended, as the
-// platform's assertion handler reports it.
-[[noreturn]] void AssertionFailed(const char* message,
-                                  std::source_location where = std::source_location::current()) {
-  throw EAssertionFailed(FormatMessage("%s (%s, line %u)", message, where.file_name(),
-                                       static_cast<unsigned>(where.line())));
+// platform's assertion handler reports it. (A macro, not std::source_location,
+// which clang 14 with libstdc++ 12 lacks.)
+[[noreturn]] void RaiseAssertionFailed(const char* message, const char* file, int line) {
+  throw EAssertionFailed(FormatMessage("%s (%s, line %d)", message, file, line));
 }
+#define AssertionFailed(message) RaiseAssertionFailed(message, __FILE__, __LINE__)
 
 // Reads a number as C's strtol does in base 0 and advances Text past it.
 long ReadNumber(const char*& text) {

@@ -21,8 +21,9 @@ quorvane_install_deps() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# QUORVANE_JOBS limits the parallel build jobs (default: Ninja's own choice).
 quorvane_build() {
   local dir=$1; shift
   cmake -S "$QUORVANE_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$dir"
+  cmake --build "$dir" ${QUORVANE_JOBS:+-j "$QUORVANE_JOBS"}
 }

@@ -1,6 +1,6 @@
 // The run-time binding against the real FFmpeg libraries and against a folder
 // holding a stand-in libavutil that lacks one entry.
-#include <unistd.h>
+#include <dlfcn.h>
 
 #include <filesystem>
 #include <string>
@@ -20,6 +20,22 @@ namespace {
 using namespace binding;
 
 const std::string kAvutilFile = "libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR);
+
+// UnloadLibraries really closes the libraries. FFmpeg's libraries and their
+// dependencies keep memory in their own globals; once they are unmapped,
+// LeakSanitizer counts that memory as leaked from an unknown module, which no
+// suppression can name. Pinning the real libraries for the whole process keeps
+// those roots mapped; what the tests check is the modules' own handles, flags
+// and tables, which Unload clears all the same.
+const bool gRealLibrariesPinned = [] {
+  const std::pair<const char*, int> libraries[] = {
+      {"libavcodec.so.", LIBAVCODEC_VERSION_MAJOR}, {"libavformat.so.", LIBAVFORMAT_VERSION_MAJOR},
+      {"libavutil.so.", LIBAVUTIL_VERSION_MAJOR},   {"libswscale.so.", LIBSWSCALE_VERSION_MAJOR},
+      {"libswresample.so.", LIBSWRESAMPLE_VERSION_MAJOR}};
+  for (const auto& [name, major] : libraries)
+    dlopen((name + std::to_string(major)).c_str(), RTLD_NOW | RTLD_NODELETE);
+  return true;
+}();
 
 bool AnyModuleLoaded() {
   for (const LibraryModule* module : {static_cast<LibraryModule*>(&AVCodecHlpr), static_cast<LibraryModule*>(&AVFormatHlpr),

@@ -24,8 +24,11 @@ bool TCustomFFmpeg::SetGenericOption(const std::string& name, const std::string&
   const AVOption* set = nullptr;
   for (int kind = 0; kind < CodecKindCount; ++kind) {
     if (legacy::av_find_opt(CodecOptionSets[ckVideo].get(), name.c_str(), nullptr, kKindMasks[kind],
-                            kKindMasks[kind]))
-      set = legacy::av_set_string2(CodecOptionSets[kind].get(), name.c_str(), value.c_str(), 1);
+                            kKindMasks[kind])) {
+      // A kind that refuses the value does not undo one that took it.
+      if (const AVOption* option = legacy::av_set_string2(CodecOptionSets[kind].get(), name.c_str(), value.c_str(), 1))
+        set = option;
+    }
   }
   if (!set) set = legacy::av_set_string2(FormatOptionSet.get(), name.c_str(), value.c_str(), 1);
   if (!set) set = legacy::av_set_string2(ScaleOptionSet.get(), name.c_str(), value.c_str(), 1);

@@ -118,18 +118,25 @@ void LibraryLogCallback(void* context, int level, const char* format, va_list ar
     TLogItem& item = LogList().FindOrAdd(threadId);
     std::string text = (!avClass || !item.Text.empty()) ? std::move(item.Text) : ContextPrefix(context, avClass);
     item.Text.clear();
-    if (text.size() > kLineBufferSize - 1) text.resize(kLineBufferSize - 1);
-    // The message goes into what is left of the buffer, never past its end.
-    char message[kLineBufferSize];
-    const size_t room = kLineBufferSize - text.size();
-    if (format && std::vsnprintf(message, room, format, arguments) > 0) text += message;
-
+    if (format) {
+      va_list measure;
+      va_copy(measure, arguments);
+      const int length = std::vsnprintf(nullptr, 0, format, measure);
+      va_end(measure);
+      if (length > 0) {
+        std::string message(static_cast<size_t>(length), '\0');
+        std::vsnprintf(message.data(), message.size() + 1, format, arguments);
+        text += message;
+      }
+    }
+    // Every line, and the unfinished rest, is cut to the buffer's size; a
+    // line break beyond the cut still ends the line.
     size_t start = 0;
     for (size_t feed = text.find('\n'); feed != std::string::npos; feed = text.find('\n', start)) {
-      lines.push_back(text.substr(start, feed - start));
+      lines.push_back(text.substr(start, std::min(feed - start, kLineBufferSize - 1)));
       start = feed + 1;
     }
-    item.Text = text.substr(start);
+    item.Text = text.substr(start, kLineBufferSize - 1);
   }
   for (const std::string& line : lines) RouteLibraryLine(threadId, legacyLevel, line);
 }

@@ -1,0 +1,155 @@
+// Running the queue: the order of termination notices with one, two and no
+// worker threads, the final notice, an empty queue, a failing task, stop
+// before start, and destruction while the queue runs.
+#include <atomic>
+
+#include "ComponentTest.h"
+#include "Fixtures.h"
+
+namespace componenttest {
+namespace {
+
+class QueueTest : public ComponentTest {
+ protected:
+  void AddThreeTasks() {
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) AddTask(fixtures::VideoOnlyMp4(), name);
+    ASSERT_EQ(converter->TaskCount(), 3);
+  }
+};
+
+TEST_F(QueueTest, OneThreadRunsTasksOneAfterAnotherThenTheFinalNotice) {
+  AddThreeTasks();
+  // Inside each task's notice the next task has not started yet: it starts
+  // only once the handler has returned.
+  std::vector<std::string> problems;
+  events.onTerminate = [&](int index) {
+    if (index < 0) return;
+    for (int later = index + 1; later < 3; ++later)
+      if (Started(later)) problems.push_back("task " + std::to_string(later) + " ran during notice " + std::to_string(index));
+    for (int earlier = 0; earlier < index; ++earlier)
+      if (!converter->Task(earlier).Terminated) problems.push_back("task " + std::to_string(earlier) + " still runs");
+  };
+  converter->RunTasks(1);
+  ASSERT_TRUE(events.WaitForFinalNotice());
+  EXPECT_EQ(events.TerminateOrder(), (std::vector<int>{0, 1, 2, -1}));
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  const auto notices = events.Terminates();
+  EXPECT_TRUE(notices.back().finished);
+  EXPECT_FALSE(notices.back().exception);
+  EXPECT_EQ(notices.back().message, "");
+}
+
+TEST_F(QueueTest, TwoThreadsStartTwoTasksAndTheThirdWhenOneEnds) {
+  AddThreeTasks();
+  std::atomic<int> noticesSeen{0};
+  std::atomic<bool> thirdStartedEarly{false}, secondNotStarted{false};
+  events.onTerminate = [&](int index) {
+    if (index < 0 || noticesSeen++ != 0) return;
+    // First notice: both tasks of the first round were started, the third waits.
+    if (!Started(0) || !Started(1)) secondNotStarted = true;
+    if (Started(2)) thirdStartedEarly = true;
+  };
+  converter->RunTasks(2);
+  ASSERT_TRUE(events.WaitForFinalNotice());
+  auto order = events.TerminateOrder();
+  ASSERT_EQ(order.size(), 4u);
+  EXPECT_EQ(order.back(), -1);
+  order.pop_back();
+  std::sort(order.begin(), order.end());
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_FALSE(secondNotStarted);
+  EXPECT_FALSE(thirdStartedEarly);
+}
+
+TEST_F(QueueTest, ZeroThreadsRunsEachTaskFromTheTimerOnTheSchedulingThread) {
+  AddThreeTasks();
+  auto& scheduler = converter->DefaultScheduler();
+  converter->RunTasks(0);
+  // Nothing runs inside RunTasks: the first task waits for its timer.
+  EXPECT_FALSE(Started(0));
+  EXPECT_EQ(scheduler.Pending(), 1u);
+  EXPECT_TRUE(events.Terminates().empty());
+
+  ASSERT_TRUE(scheduler.RunUntil([&] { return events.Terminates().size() == 4; }, 60s));
+  EXPECT_EQ(events.TerminateOrder(), (std::vector<int>{0, 1, 2, -1}));
+  for (const auto& notice : events.Terminates()) EXPECT_EQ(notice.threadId, platform::CurrentThreadId());
+  // One timer of 100 ms per task, each set when the previous task ended.
+  EXPECT_EQ(scheduler.RequestedDelays(), (std::vector<int>{100, 100, 100}));
+  EXPECT_EQ(scheduler.Pending(), 0u);
+}
+
+TEST_F(QueueTest, AnEmptyQueueRaisesNothing) {
+  converter->RunTasks(1);
+  converter->RunTasks(0);
+  EXPECT_EQ(converter->DefaultScheduler().Pending(), 0u);
+  EXPECT_TRUE(events.Terminates().empty());
+}
+
+TEST_F(QueueTest, AFailingTaskReportsItsMessageAndTheQueueGoesOn) {
+  // The first task has no output: its start fails.
+  AddTask(fixtures::VideoOnlyMp4(), "");
+  AddTask(fixtures::VideoOnlyMp4(), "b.mp4");
+  AddTask(fixtures::VideoOnlyMp4(), "c.mp4");
+  converter->RunTasks(1);
+  ASSERT_TRUE(events.WaitForFinalNotice());
+  EXPECT_EQ(events.TerminateOrder(), (std::vector<int>{0, 1, 2, -1}));
+  const auto first = events.Terminates().front();
+  EXPECT_FALSE(first.finished);
+  EXPECT_TRUE(first.exception);
+  EXPECT_EQ(first.message, "Must supply at least one output file");
+  // The engine's error line arrives at the lowest level, with the task's index.
+  const auto lines = events.LogsWithText("Must supply at least one output file");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].index, 0);
+  EXPECT_EQ(lines[0].level, component::llQuiet);
+}
+
+TEST_F(QueueTest, StopBeforeTheTimerFiresEndsEveryTaskOnceAndStartsNone) {
+  AddThreeTasks();
+  auto& scheduler = converter->DefaultScheduler();
+  converter->RunTasks(0);
+  converter->StopAllTasks();
+  ASSERT_TRUE(events.WaitForFinalNotice());
+  // The timer of the first task fires after the stop and starts nothing.
+  while (scheduler.Pending() > 0) scheduler.RunNext(10s);
+  const auto notices = events.Terminates();
+  ASSERT_EQ(notices.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(notices[i].finished);
+    EXPECT_FALSE(notices[i].exception);
+  }
+  EXPECT_EQ(notices.back().index, -1);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(converter->Task(i).Running);
+}
+
+TEST_F(QueueTest, ATimerOfAClearedQueueStartsNothing) {
+  AddThreeTasks();
+  auto& scheduler = converter->DefaultScheduler();
+  converter->RunTasks(0);
+  converter->ClearTaskList();
+  AddTask(fixtures::VideoOnlyMp4(), "d.mp4");
+  while (scheduler.Pending() > 0) scheduler.RunNext(10s);
+  EXPECT_FALSE(Started(0));
+  EXPECT_TRUE(events.Terminates().empty());
+}
+
+TEST_F(QueueTest, DestroyingTheComponentWhileItsQueueRunsStopsEveryTask) {
+  AddThreeTasks();
+  converter->RunTasks(2);
+  converter.reset();  // must neither hang nor touch freed tasks
+  SUCCEED();
+}
+
+TEST_F(QueueTest, DeletingATaskRenumbersTheLaterOnes) {
+  AddTask(fixtures::VideoOnlyMp4(), "");
+  AddTask(fixtures::VideoOnlyMp4(), "");
+  AddTask(fixtures::VideoOnlyMp4(), "");
+  converter->DeleteTask(0);
+  ASSERT_EQ(converter->TaskCount(), 2);
+  EXPECT_EQ(converter->Task(0).TaskIndex, 0);
+  EXPECT_EQ(converter->Task(1).TaskIndex, 1);
+  EXPECT_THROW(converter->DeleteTask(2), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace componenttest

@@ -42,7 +42,7 @@ int LegacyOpenErrorCode(int code) {
     case AVERROR(ENOENT):
       return -2;
     default:
-      return code;
+      return 0;  // today's codes share no meaning with the other old ones (-42 is ENOMSG)
   }
 }
 
@@ -183,8 +183,17 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   if (input->nb_streams > static_cast<unsigned>(MaxStreams))
     Log(0, FormatMessage("%s: only the first %d streams are used", fileName.c_str(), MaxStreams));
   try {
-    for (unsigned i = 0; i < input->nb_streams && i < static_cast<unsigned>(MaxStreams); ++i)
+    for (unsigned i = 0; i < input->nb_streams && i < static_cast<unsigned>(MaxStreams); ++i) {
+      // The stream analysis puts back the codec id the demuxer found; a
+      // forced decoder must still decide the stream's decoder.
+      AVCodecParameters* parameters = input->streams[i]->codecpar;
+      const AVCodecID forced = parameters->codec_type == AVMEDIA_TYPE_VIDEO      ? input->video_codec_id
+                               : parameters->codec_type == AVMEDIA_TYPE_AUDIO    ? input->audio_codec_id
+                               : parameters->codec_type == AVMEDIA_TYPE_SUBTITLE ? input->subtitle_codec_id
+                                                                                 : AV_CODEC_ID_NONE;
+      if (forced != AV_CODEC_ID_NONE) parameters->codec_id = forced;
       ApplyInputStream(file, input->streams[i], fileName);
+    }
   } catch (...) {
     for (auto& codec : file.StreamCodecs) codec.reset();
     ClearInputSideOptions();

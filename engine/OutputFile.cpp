@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 #include "binding/Messages.h"
 #include "binding/legacy/Formats.h"
@@ -162,8 +163,10 @@ bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
     return release(FormatMessage(msg::kOutputIsInput, fileName.c_str()));
 
   ++OutputFileCount;  // stored: from here on FreeResources releases it
-  if ((format->flags & AVFMT_NEEDNUMBER) &&
-      !binding::AVFormatHlpr->av_filename_number_test(fileName.c_str()))
+  // Today's image sequence muxer no longer carries the flag; it still
+  // needs a number in the name.
+  const bool needsNumber = (format->flags & AVFMT_NEEDNUMBER) || std::string_view(format->name) == "image2";
+  if (needsNumber && !binding::AVFormatHlpr->av_filename_number_test(fileName.c_str()))
     return fail(FormatOpenError(fileName, AVERROR(EDOM)));
   if (!(format->flags & AVFMT_NOFILE)) {
     if (binding::AVFormatHlpr->avio_open(&context->pb, fileName.c_str(), AVIO_FLAG_WRITE) < 0)

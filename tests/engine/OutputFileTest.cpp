@@ -232,32 +232,41 @@ TEST_F(OutputFileTest, ConversionThatFailsLeavesNoEmptyOutput) {
   EXPECT_FALSE(fs::exists(path)) << engine.FailMessage;
 }
 
+// The containers of the catalogue: MP4 and M4V/M4A (iTunes atoms), MP3 (ID3).
 TEST_F(OutputFileTest, MetadataReachesTheKeysAnApplePlayerReads) {
-  Open(fixtures::H264AacMp4());
-  engine.ParseOption("title", "A Title");
-  engine.ParseOption("author", "An Artist");
-  engine.ParseOption("album", "An Album");
-  engine.ParseOption("genre", "Jazz");
-  engine.ParseOption("comment", "A Comment");
-  engine.ParseOption("copyright", "(c) Vantrelle");
-  engine.Year = 2008;
-  engine.Track = 7;
-  engine.ParseOption("t", "0.5");
-  const std::string path = Out("tagged.m4v");
-  Create(path);
-  engine.Start(false);
-  ASSERT_FALSE(engine.Failed) << engine.FailMessage;
+  for (const char* name : {"tagged.mp4", "tagged.m4v", "tagged.m4a", "tagged.mp3"}) {
+    SCOPED_TRACE(name);
+    engine.Reset();
+    Open(fixtures::H264AacMp4());
+    engine.ParseOption("title", "A Title");
+    engine.ParseOption("author", "An Artist");
+    engine.ParseOption("album", "An Album");
+    engine.ParseOption("genre", "Jazz");
+    engine.ParseOption("comment", "A Comment");
+    engine.ParseOption("copyright", "(c) Vantrelle");
+    engine.Year = 2008;
+    engine.Track = 7;
+    engine.ParseOption("t", "0.5");
+    if (std::string(name) != "tagged.mp4") engine.ParseOption("vn", "");
+    const std::string path = Out(name);
+    Create(path);
+    engine.Start(false);
+    ASSERT_FALSE(engine.Failed) << engine.FailMessage;
 
-  const fixtures::MediaReport report = fixtures::Inspect(path);
-  ASSERT_TRUE(report.opened) << report.error;
-  const std::map<std::string, std::string> expected = {
-      {"title", "A Title"},   {"artist", "An Artist"},      {"album", "An Album"}, {"genre", "Jazz"},
-      {"comment", "A Comment"}, {"copyright", "(c) Vantrelle"}, {"date", "2008"},    {"track", "7"},
-  };
-  for (const auto& [key, value] : expected) {
-    const auto found = report.metadata.find(key);
-    ASSERT_NE(found, report.metadata.end()) << key;
-    EXPECT_EQ(found->second, value) << key;
+    const fixtures::MediaReport report = fixtures::Inspect(path);
+    ASSERT_TRUE(report.opened) << report.error;
+    const std::map<std::string, std::string> expected = {
+        {"title", "A Title"},     {"artist", "An Artist"},        {"album", "An Album"}, {"genre", "Jazz"},
+        {"comment", "A Comment"}, {"copyright", "(c) Vantrelle"}, {"date", "2008"},      {"track", "7"},
+    };
+    for (const auto& [key, value] : expected) {
+      const auto found = report.metadata.find(key);
+      if (found == report.metadata.end()) {
+        ADD_FAILURE() << "no " << key;
+        continue;
+      }
+      EXPECT_EQ(found->second, value) << key;
+    }
   }
 }
 

@@ -63,7 +63,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
           if (audioDecodeBuffer_.size() < wanted) audioDecodeBuffer_.resize(wanted);
           size = static_cast<int>(audioDecodeBuffer_.size());
           const int consumed = binding::legacy::avcodec_decode_audio2(
-              *ist.Decoder, reinterpret_cast<int16_t*>(audioDecodeBuffer_.data()), &size, data, remaining);
+              *ist.Decoder, reinterpret_cast<int16_t*>(audioDecodeBuffer_.data()), &size, data, remaining, packet);
           if (consumed < 0) return -1;
           data += consumed;
           remaining -= consumed;
@@ -80,7 +80,8 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
           if (!decodedPicture_) return -1;
           int gotPicture = 0;
           const int consumed =
-              binding::legacy::avcodec_decode_video(*ist.Decoder, decodedPicture_.get(), &gotPicture, data, remaining);
+              binding::legacy::avcodec_decode_video(*ist.Decoder, decodedPicture_.get(), &gotPicture, data, remaining,
+                                                packet);
           if (consumed < 0) return -1;
           remaining = 0;
           if (!gotPicture) {
@@ -222,8 +223,9 @@ void TCustomFFmpeg::EndOfInput(int index) {
         result = binding::legacy::avcodec_encode_video(*ost->Encoder, BitBuffer.get(), BitBufferSize, nullptr);
         if (result > 0) VideoSize += result;
         key = ost->Encoder->coded_frame.key_frame;
-        if (ost->PassLogFile && enc->stats_out)
-          binding::MyUtilHlpr->fprintf(ost->PassLogFile.get(), "%s", enc->stats_out);
+        // Only a packet that came out has statistics of its own.
+        if (result > 0 && ost->PassLogFile && !ost->Encoder->coded_frame.stats.empty())
+          binding::MyUtilHlpr->fprintf(ost->PassLogFile.get(), "%s", ost->Encoder->coded_frame.stats.c_str());
       }
       if (result <= 0) break;
       binding::PacketPtr out(binding::AVCodecHlpr->av_packet_alloc());

@@ -150,8 +150,8 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
       WriteFrame(ost, packet.get());
       frameSize = result;
       VideoSize += result;
-      if (ost.PassLogFile && enc->stats_out)
-        binding::MyUtilHlpr->fprintf(ost.PassLogFile.get(), "%s", enc->stats_out);
+      if (ost.PassLogFile && !ost.Encoder->coded_frame.stats.empty())
+        binding::MyUtilHlpr->fprintf(ost.PassLogFile.get(), "%s", ost.Encoder->coded_frame.stats.c_str());
     }
     ++ost.SyncOpts;
     ++ost.FrameNumber;

@@ -45,16 +45,18 @@ int avcodec_open(CodecState& state, const AVCodec* codec) {
 int avcodec_close(CodecState& state) {
   state.decoded_.clear();
   state.encoded_.clear();
+  state.encodedStats_.clear();
   state.converter_.reset();
   return AVCodecHlpr->avcodec_close(state.Context());
 }
 
-int CodecState::SendPacket(const uint8_t* data, int size) {
+int CodecState::SendPacket(const uint8_t* data, int size, const AVPacket* source) {
   if (!data || size <= 0) {
     if (draining_) return 0;
     draining_ = true;
     return AVCodecHlpr->avcodec_send_packet(context_, nullptr);
   }
+  if (source && source->data == data && source->size == size) return AVCodecHlpr->avcodec_send_packet(context_, source);
   packet_->data = const_cast<uint8_t*>(data);
   packet_->size = size;
   const int result = AVCodecHlpr->avcodec_send_packet(context_, packet_.get());
@@ -120,7 +122,8 @@ int CodecState::ConvertDecodedAudio(const AVFrame* frame, int16_t* samples, int 
   return converted < 0 ? converted : converted * outChannels * 2;
 }
 
-int avcodec_decode_audio2(CodecState& state, int16_t* samples, int* frameSize, const uint8_t* buf, int bufSize) {
+int avcodec_decode_audio2(CodecState& state, int16_t* samples, int* frameSize, const uint8_t* buf, int bufSize,
+                          const AVPacket* source) {
   const int capacity = *frameSize;
   *frameSize = 0;
   // Collect what is ready first, so the decoder always accepts the packet.
@@ -128,7 +131,7 @@ int avcodec_decode_audio2(CodecState& state, int16_t* samples, int* frameSize, c
   if (result < 0) return result;
   const bool hasData = buf && bufSize > 0;
   if (hasData || !state.draining_) {
-    result = state.SendPacket(buf, bufSize);
+    result = state.SendPacket(buf, bufSize, source);
     if (result < 0 && result != AVERROR_EOF) return result;
     if ((result = state.DrainFrames()) < 0) return result;
   }
@@ -144,13 +147,14 @@ int avcodec_decode_audio2(CodecState& state, int16_t* samples, int* frameSize, c
   return hasData ? bufSize : 0;
 }
 
-int avcodec_decode_video(CodecState& state, AVFrame* picture, int* gotPicture, const uint8_t* buf, int bufSize) {
+int avcodec_decode_video(CodecState& state, AVFrame* picture, int* gotPicture, const uint8_t* buf, int bufSize,
+                         const AVPacket* source) {
   *gotPicture = 0;
   int result = state.DrainFrames();
   if (result < 0) return result;
   const bool hasData = buf && bufSize > 0;
   if (hasData || !state.draining_) {
-    result = state.SendPacket(buf, bufSize);
+    result = state.SendPacket(buf, bufSize, source);
     if (result < 0 && result != AVERROR_EOF) return result;
     if ((result = state.DrainFrames()) < 0) return result;
   }
@@ -199,6 +203,7 @@ int CodecState::DrainPackets() {
     }
     if (result < 0) return result;
     encoded_.push_back(std::move(packet));
+    encodedStats_.emplace_back(context_->stats_out ? context_->stats_out : "");
   }
   return 0;
 }
@@ -227,8 +232,10 @@ int CodecState::TakePacket(uint8_t* buffer, int bufferSize) {
     for (int i = 0; i < errors && kQualityStatsHeader + (i + 1) * 8 <= static_cast<int>(statsSize); ++i)
       std::memcpy(&coded_frame.error[i], stats + kQualityStatsHeader + i * 8, 8);
   }
+  coded_frame.stats = std::move(encodedStats_.front());
   const int size = packet->size;
   encoded_.pop_front();
+  encodedStats_.pop_front();
   return size;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 
 #include "binding/Ownership.h"
 
@@ -25,6 +26,9 @@ struct CodedFrame {
   int quality = 0;  // lambda (quantiser x FF_QP2LAMBDA)
   int pict_type = AV_PICTURE_TYPE_NONE;
   std::array<uint64_t, 4> error{};  // sum of squared errors per plane, when the encoder computes them
+  // First-pass statistics text of the frame. Today's encoders clear their
+  // stats_out on the next call, so the text is kept with its packet.
+  std::string stats;
 };
 
 class CodecState {
@@ -47,15 +51,15 @@ class CodecState {
   CodedFrame coded_frame;
 
  private:
-  friend int avcodec_decode_audio2(CodecState&, int16_t*, int*, const uint8_t*, int);
-  friend int avcodec_decode_video(CodecState&, AVFrame*, int*, const uint8_t*, int);
+  friend int avcodec_decode_audio2(CodecState&, int16_t*, int*, const uint8_t*, int, const AVPacket*);
+  friend int avcodec_decode_video(CodecState&, AVFrame*, int*, const uint8_t*, int, const AVPacket*);
   friend int avcodec_encode_audio(CodecState&, uint8_t*, int, const int16_t*);
   friend int avcodec_encode_video(CodecState&, uint8_t*, int, const AVFrame*);
   friend int avcodec_close(CodecState&);
   friend int avcodec_open(CodecState&, const AVCodec*);
   friend int avcodec_decode_subtitle(CodecState&, AVSubtitle*, int*, const uint8_t*, int);
 
-  int SendPacket(const uint8_t* data, int size);
+  int SendPacket(const uint8_t* data, int size, const AVPacket* source);
   int DrainFrames();
   int SendFrame(const AVFrame* frame);
   int DrainPackets();
@@ -67,6 +71,7 @@ class CodecState {
   FramePtr frame_;
   std::deque<FramePtr> decoded_;
   std::deque<PacketPtr> encoded_;
+  std::deque<std::string> encodedStats_;  // stats_out of each packet in encoded_
   bool draining_ = false;
   bool drained_ = false;
   // Decoded audio to interleaved 16-bit, and 16-bit to the encoder's format.
@@ -86,11 +91,15 @@ int avcodec_close(CodecState& state);
 // Decodes audio into interleaved signed 16-bit samples. *frameSize holds the
 // buffer size in bytes on entry and the bytes written on return. Returns the
 // bytes of Buf consumed, or a negative error. Without data (Buf null, size 0)
-// the decoder is drained.
-int avcodec_decode_audio2(CodecState& state, int16_t* samples, int* frameSize, const uint8_t* buf, int bufSize);
+// the decoder is drained. Source, when given, is the demuxed packet that Buf
+// comes from: a whole packet goes to the decoder with its timestamps and side
+// data (the samples to skip at the start and end of the stream, for one).
+int avcodec_decode_audio2(CodecState& state, int16_t* samples, int* frameSize, const uint8_t* buf, int bufSize,
+                          const AVPacket* source = nullptr);
 // Decodes at most one picture into Picture (a reference to the decoder's
 // frame). Returns the bytes consumed or a negative error.
-int avcodec_decode_video(CodecState& state, AVFrame* picture, int* gotPicture, const uint8_t* buf, int bufSize);
+int avcodec_decode_video(CodecState& state, AVFrame* picture, int* gotPicture, const uint8_t* buf, int bufSize,
+                         const AVPacket* source = nullptr);
 int avcodec_decode_subtitle(CodecState& state, AVSubtitle* subtitle, int* gotSubtitle, const uint8_t* buf,
                             int bufSize);
 

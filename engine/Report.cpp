@@ -104,9 +104,10 @@ void TCustomFFmpeg::PrintReport(bool last) {
     const double bitrate = static_cast<double>(size) * 8 / ti1 / 1000;
     line.Append("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", static_cast<double>(size) / 1024, ti1, bitrate);
     if (Verbose > 1) line.Append(" dup=%d drop=%d", FramesDup, FramesDrop);
+    // Before any stream has a time (ti1 still 1e10) no output time is reached.
+    const int durationMs = ti1 < 1e9 ? static_cast<int>(ti1 * 1000) : 0;
     if (ProgressHandler)
-      ProgressHandler(this, frameNumber, fps, static_cast<int>(ti1 * 1000), quality, static_cast<float>(bitrate),
-                      size, TotalDurationMs);
+      ProgressHandler(this, frameNumber, fps, durationMs, quality, static_cast<float>(bitrate), size, TotalDurationMs);
     else if (Verbose >= 0 && LogHandler)
       Log(1, line.Text());
   }

@@ -74,6 +74,11 @@ void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& normNa
     if (!ForcedOutputFormat) throw FFMpegException(FormatMessage(msg::kUnknownOutputFormat, name));
   };
   const char* gop = pal ? "15" : "18";
+  // A preset value that no option of today's library takes is said, not dropped silently.
+  auto setOption = [this](const char* name, const char* value) {
+    if (!SetGenericOption(name, value))
+      Log(1, FormatMessage("%s=%s: no counterpart in this library version; ignored", name, value));
+  };
 
   if (vcd) {
     SetVideoCodecName("mpeg1video");
@@ -81,16 +86,16 @@ void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& normNa
     setOutputFormat("vcd");
     SetFrameSize(pal ? "352x288" : "352x240");
     SetFrameRate(rates[norm]);
-    SetGenericOption("gop", gop);
-    SetGenericOption("b", "1150000");
-    SetGenericOption("maxrate", "1150000");
-    SetGenericOption("minrate", "1150000");
-    SetGenericOption("bufsize", "327680");
-    SetGenericOption("ab", "224000");
+    setOption("gop", gop);
+    setOption("b", "1150000");
+    setOption("maxrate", "1150000");
+    setOption("minrate", "1150000");
+    setOption("bufsize", "327680");
+    setOption("ab", "224000");
     AudioSampleRate = 44100;
     AudioChannels = 2;
-    SetGenericOption("packetsize", "2324");
-    SetGenericOption("muxrate", "1411200");
+    setOption("packetsize", "2324");
+    setOption("muxrate", "1411200");
     MuxPreload = 0.44f;
     if (FrameAspectRatio == 0) SetAspectRatio("4:3");
   } else if (svcd) {
@@ -99,16 +104,16 @@ void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& normNa
     setOutputFormat("svcd");
     SetFrameSize(pal ? "480x576" : "480x480");
     SetFrameRate(rates[norm]);
-    SetGenericOption("gop", gop);
-    SetGenericOption("b", "2040000");
-    SetGenericOption("maxrate", "2516000");
-    SetGenericOption("minrate", "0");
-    SetGenericOption("bufsize", "1835008");
-    SetGenericOption("flags", "+SCAN_OFFSET");
-    SetGenericOption("ab", "224000");
+    setOption("gop", gop);
+    setOption("b", "2040000");
+    setOption("maxrate", "2516000");
+    setOption("minrate", "0");
+    setOption("bufsize", "1835008");
+    setOption("flags", "+SCAN_OFFSET");
+    setOption("ab", "224000");
     AudioSampleRate = 44100;
     if (AudioChannels == 1) AudioChannels = 2;
-    SetGenericOption("packetsize", "2324");
+    setOption("packetsize", "2324");
     if (FrameAspectRatio == 0) SetAspectRatio("4:3");
   } else if (dvd) {
     SetVideoCodecName("mpeg2video");
@@ -116,16 +121,16 @@ void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& normNa
     setOutputFormat("dvd");
     SetFrameSize(pal ? "720x576" : "720x480");
     SetFrameRate(rates[norm]);
-    SetGenericOption("gop", gop);
-    SetGenericOption("b", "6000000");
-    SetGenericOption("maxrate", "9000000");
-    SetGenericOption("minrate", "0");
-    SetGenericOption("bufsize", "1835008");
-    SetGenericOption("ab", "448000");
+    setOption("gop", gop);
+    setOption("b", "6000000");
+    setOption("maxrate", "9000000");
+    setOption("minrate", "0");
+    setOption("bufsize", "1835008");
+    setOption("ab", "448000");
     AudioSampleRate = 48000;
     if (AudioChannels == 1) AudioChannels = 2;
-    SetGenericOption("packetsize", "2048");
-    SetGenericOption("muxrate", "10080000");
+    setOption("packetsize", "2048");
+    setOption("muxrate", "10080000");
     if (FrameAspectRatio == 0) SetAspectRatio("16:9");
   } else {
     setOutputFormat("dv");

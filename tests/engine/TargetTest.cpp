@@ -31,6 +31,11 @@ class TargetTest : public IoTest {
   int Gop() const { return engine.CodecOptionSets[engine::ckVideo]->gop_size; }
   std::string OutputFormat() const { return engine.ForcedOutputFormat ? engine.ForcedOutputFormat->name : "(none)"; }
   bool RateIs(int num, int den) const { return av_cmp_q(engine.FrameRate, AVRational{num, den}) == 0; }
+  bool NormLogged() const {
+    for (const LogLine& line : log)
+      if (line.text.starts_with("Assuming")) return true;
+    return false;
+  }
 };
 
 TEST_F(TargetTest, NormPrefixWinsOverTheSource) {
@@ -41,7 +46,7 @@ TEST_F(TargetTest, NormPrefixWinsOverTheSource) {
   EXPECT_TRUE(RateIs(25, 1));
   EXPECT_EQ(Gop(), 15);
   EXPECT_EQ(OutputFormat(), "dvd");
-  EXPECT_TRUE(log.empty());  // nothing was guessed
+  EXPECT_FALSE(NormLogged());  // nothing was guessed
 
   // The output consumes the preset: DVD streams with the source's aspect.
   Create(Out("disc.vob"));
@@ -85,6 +90,26 @@ TEST_F(TargetTest, PresetSettingsForEachNorm) {
     EXPECT_EQ(OutputFormat(), c.format);
     EXPECT_EQ(engine.AudioChannels, 2);
   }
+}
+
+// The bit rates, buffer and packet size reach the option sets; values that no
+// option of today's library takes are logged instead of lost without a word.
+TEST_F(TargetTest, PresetValuesReachTheOptionSetsOrAreReported) {
+  engine.ParseOption("target", "pal-svcd");
+  const AVCodecContext* video = engine.CodecOptionSets[engine::ckVideo].get();
+  EXPECT_EQ(video->bit_rate, 2040000);
+  EXPECT_EQ(video->rc_max_rate, 2516000);
+  EXPECT_EQ(video->rc_buffer_size, 1835008);
+  EXPECT_EQ(engine.CodecOptionSets[engine::ckAudio]->bit_rate, 224000);
+  EXPECT_EQ(engine.FormatOptionSet->packet_size, 2324u);
+  EXPECT_TRUE(Logged(1, "flags=+SCAN_OFFSET: no counterpart in this library version; ignored"));
+
+  log.clear();
+  engine.Reset();
+  engine.ParseOption("target", "pal-dvd");
+  EXPECT_EQ(engine.FormatOptionSet->packet_size, 2048u);
+  EXPECT_TRUE(Logged(1, "muxrate=10080000: no counterpart in this library version; ignored"));
+  EXPECT_EQ(log.size(), 1u);
 }
 
 TEST_F(TargetTest, DvPresetsChooseThePixelFormatByNorm) {
@@ -148,7 +173,7 @@ TEST_F(TargetTest, TheOptionFallsBackToNtscAndQuietEnginesSayNothing) {
   engine.ParseOption("v", "0");
   engine.ParseOption("target", "vcd");
   EXPECT_EQ(engine.FrameHeight, 240);
-  EXPECT_TRUE(log.empty());
+  EXPECT_FALSE(NormLogged());
 }
 
 TEST_F(TargetTest, ChannelsAndSampleRateOfThePresets) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -22,15 +23,27 @@ namespace {
 
 constexpr size_t kLineBufferSize = 2048;
 
-// The component list's lock serialises the whole callback. Recursive: a line
-// logged from inside an OnLog handler comes back on the same thread.
-std::recursive_mutex& ComponentListLock() {
-  static std::recursive_mutex lock;
+// The component list's lock is held only to read or change the list, never
+// while a line is delivered: a thread that holds a component's FLock may log
+// through the library, and a delivery needs that FLock.
+std::mutex& ComponentListLock() {
+  static std::mutex lock;
   return lock;
 }
 
-std::vector<TCustomMediaConverter*>& Components() {
-  static std::vector<TCustomMediaConverter*> components;
+// Signalled when a delivery ends, for a component that waits to go.
+std::condition_variable& DeliveryEnded() {
+  static std::condition_variable ended;
+  return ended;
+}
+
+struct TListedComponent {
+  TCustomMediaConverter* component;
+  int deliveries;  // lines being delivered to it right now
+};
+
+std::vector<TListedComponent>& Components() {
+  static std::vector<TListedComponent> components;
   return components;
 }
 
@@ -89,17 +102,38 @@ void ClearLogList() {
 
 void RegisterComponent(TCustomMediaConverter* component) {
   std::lock_guard lock(ComponentListLock());
-  Components().push_back(component);
+  Components().push_back({component, 0});
 }
 
 void UnregisterComponent(TCustomMediaConverter* component) {
-  std::lock_guard lock(ComponentListLock());
+  std::unique_lock lock(ComponentListLock());
   auto& components = Components();
-  components.erase(std::remove(components.begin(), components.end(), component), components.end());
+  auto listed = [component](const TListedComponent& item) { return item.component == component; };
+  // Lines already on their way to it are delivered first.
+  DeliveryEnded().wait(lock, [&] {
+    auto item = std::find_if(components.begin(), components.end(), listed);
+    return item == components.end() || item->deliveries == 0;
+  });
+  components.erase(std::remove_if(components.begin(), components.end(), listed), components.end());
 }
 
 void RouteLibraryLine(uint32_t threadId, int level, const std::string& line) {
-  for (TCustomMediaConverter* component : Components()) component->LogLibraryLine(threadId, level, line);
+  // Take the receivers and mark them busy, then deliver without the list's lock.
+  std::vector<TCustomMediaConverter*> receivers;
+  {
+    std::lock_guard lock(ComponentListLock());
+    for (auto& item : Components()) {
+      ++item.deliveries;
+      receivers.push_back(item.component);
+    }
+  }
+  for (TCustomMediaConverter* component : receivers) component->LogLibraryLine(threadId, level, line);
+  {
+    std::lock_guard lock(ComponentListLock());
+    for (auto& item : Components())
+      if (std::find(receivers.begin(), receivers.end(), item.component) != receivers.end()) --item.deliveries;
+  }
+  DeliveryEnded().notify_all();
 }
 
 void LibraryLogCallback(void* context, int level, const char* format, va_list arguments) {
@@ -108,7 +142,6 @@ void LibraryLogCallback(void* context, int level, const char* format, va_list ar
   const int legacyLevel = binding::legacy::LevelToLegacy(level);
   if (binding::LogThreshold.load() < legacyLevel) return;
 
-  std::lock_guard listLock(ComponentListLock());
   const AVClass* avClass = context ? *static_cast<AVClass* const*>(context) : nullptr;
   const uint32_t threadId = platform::CurrentThreadId();
 

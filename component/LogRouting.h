@@ -34,14 +34,15 @@ class TLogList {
 // Clears the process-wide TLogList (guarded).
 void ClearLogList();
 
-// The component list; adding and removing take its lock.
+// The component list. Removing waits until lines being delivered to the
+// component have arrived; call it without holding the component's FLock.
 void RegisterComponent(TCustomMediaConverter* component);
 void UnregisterComponent(TCustomMediaConverter* component);
 
 // The callback installed with av_log_set_callback: library level (AV_LOG_*).
 void LibraryLogCallback(void* context, int level, const char* format, va_list arguments);
 
-// Delivers one assembled line to every listed component (component list lock held).
+// Delivers one assembled line to every listed component.
 void RouteLibraryLine(uint32_t threadId, int level, const std::string& line);
 
 }  // namespace component

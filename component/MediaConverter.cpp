@@ -27,7 +27,11 @@ TCustomMediaConverter::TCustomMediaConverter(IScheduler* scheduler)
   RegisterComponent(this);
 }
 
-TCustomMediaConverter::~TCustomMediaConverter() {
+TCustomMediaConverter::~TCustomMediaConverter() { ShutDown(); }
+
+void TCustomMediaConverter::ShutDown() {
+  if (FShutDown) return;
+  FShutDown = true;
   // No more library lines for this component; then wait for an event in
   // progress, stop the queue and take the tasks out under the lock.
   UnregisterComponent(this);
@@ -214,16 +218,17 @@ void TCustomMediaConverter::StartNext() {
 }
 
 void TCustomMediaConverter::StartTask(int index) {
-  std::lock_guard lock(FLock);
+  std::unique_lock lock(FLock);
+  if (FThreadCount <= 0) {
+    const unsigned generation = FGeneration;
+    lock.unlock();
+    StartTaskOnTimer(index, generation);
+    return;
+  }
   if (FStopped || index < 0 || index >= FTasks.Count()) return;
   TFFmpeg& task = FTasks.Items(index);
   task.ProgressIntervalUs = static_cast<int64_t>(FProgressInterval) * 1000;
   task.SetVerbose(static_cast<int>(FLogLevel) - 1);
-  if (FThreadCount <= 0) {
-    task.ThreadId = platform::CurrentThreadId();
-    task.Start(false);
-    return;
-  }
   auto thread = task.Start(true, ToThreadPriority(FThreadPriority));
   task.FWorker = thread;
   if (thread) {

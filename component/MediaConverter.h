@@ -151,6 +151,10 @@ class TCustomMediaConverter {
 
   void StartNext();
   void StartTask(int index);
+  // Stops every task and waits for its worker, once. The workers call this
+  // object's virtual dispatchers, so the most derived class's destructor
+  // calls it before its own part of the object goes.
+  void ShutDown();
 
   TProgressEvent OnProgress;
   TTerminateEvent OnTerminate;
@@ -185,12 +189,14 @@ class TCustomMediaConverter {
   IScheduler* FScheduler;
   // Pending timers hold a weak reference: after destruction they do nothing.
   std::shared_ptr<int> FAliveToken = std::make_shared<int>(0);
+  bool FShutDown = false;
 };
 
 // Publishes the properties and events.
 class TMediaConverter : public TCustomMediaConverter {
  public:
   using TCustomMediaConverter::TCustomMediaConverter;
+  ~TMediaConverter() override { ShutDown(); }
 
   TLogLevel LogLevel() const { return GetLogLevel(); }
   void LogLevel(TLogLevel level) { SetLogLevel(level); }

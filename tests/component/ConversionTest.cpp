@@ -18,8 +18,8 @@ class ConversionTest : public ComponentTest {
 
   // One conversion on a converter of its own: does it run to its end?
   bool TranscodeConverts() {
+    EventRecord record;  // outlives the converter, whose workers report into it
     component::TMediaConverter probeConverter;
-    EventRecord record;
     record.Attach(probeConverter);
     const int index = probeConverter.AddInputTask(fixtures::VideoOnlyMp4().string(), nullptr);
     if (index < 0 || !probeConverter.SetTaskOutput(index, (outputDir / "check.mp4").string(), nullptr)) return false;

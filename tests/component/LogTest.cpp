@@ -128,8 +128,8 @@ TEST_F(LogTest, LinesOfAThreadThatRunsATaskCarryItsIndex) {
 }
 
 TEST_F(LogTest, EveryComponentReceivesLibraryLines) {
-  component::TMediaConverter second;
   EventRecord secondEvents;
+  component::TMediaConverter second;
   secondEvents.Attach(second);
   LibraryLog(nullptr, AV_LOG_INFO, "to both\n");
   EXPECT_EQ(Texts(), std::vector<std::string>{"to both"});

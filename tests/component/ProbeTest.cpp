@@ -6,6 +6,7 @@
 #include "ComponentTest.h"
 #include "Fixtures.h"
 #include "MultiVideoClip.h"
+#include "binding/Libraries.h"
 
 namespace componenttest {
 namespace {
@@ -152,6 +153,8 @@ TEST_F(ProbeTest, ContainerMetadataIsReported) {
 }
 
 TEST(ProbeWithoutLibrariesTest, LoadingRaisesTheFirstMissingLibrary) {
+  // Needs a process in which no test has loaded the libraries (as under CTest).
+  if (binding::LibrariesLoaded()) GTEST_SKIP() << "the libraries are loaded in this process";
   component::TAVProbe probe;
   try {
     probe.LoadFile("any.mp4");

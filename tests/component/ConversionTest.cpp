@@ -1,6 +1,5 @@
 // Whole conversions through the queue: several at once, pause and resume,
-// stop with one task running, and destruction while a task runs. These need
-// the engine's transcode; until it converts, they are skipped.
+// stop with one task running, and destruction while a task runs.
 #include <thread>
 
 #include "ComponentTest.h"
@@ -11,24 +10,6 @@ namespace {
 
 class ConversionTest : public ComponentTest {
  protected:
-  void SetUp() override {
-    ComponentTest::SetUp();
-    if (!TranscodeConverts()) GTEST_SKIP() << "the engine's transcode does not convert yet";
-  }
-
-  // One conversion on a converter of its own: does it run to its end?
-  bool TranscodeConverts() {
-    EventRecord record;  // outlives the converter, whose workers report into it
-    component::TMediaConverter probeConverter;
-    record.Attach(probeConverter);
-    const int index = probeConverter.AddInputTask(fixtures::VideoOnlyMp4().string(), nullptr);
-    if (index < 0 || !probeConverter.SetTaskOutput(index, (outputDir / "check.mp4").string(), nullptr)) return false;
-    probeConverter.RunTasks(1);
-    if (!record.WaitForFinalNotice()) return false;
-    const auto notices = record.Terminates();
-    return notices.size() == 2 && notices[0].finished;
-  }
-
   static std::filesystem::path LongClip() {
     fixtures::ClipSpec spec = fixtures::VideoOnlyMp4Spec();
     spec.name = "long";

@@ -1,0 +1,112 @@
+#include "profiles/GetAudioVideoCodec.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "profiles/GetFrameSizeOOP.h"
+
+namespace profiles {
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  return text;
+}
+
+// The leading number in kilobits, as bits: "1200 Kbps" gives 1200000, "" gives 0.
+std::string KilobitText(const std::string& text) { return LeadingNumber(text) + "000"; }
+
+}  // namespace
+
+std::string LeadingNumber(const std::string& text) {
+  const size_t space = text.find(' ');
+  return space == std::string::npos ? std::string() : text.substr(0, space);
+}
+
+int StrToInt(const std::string& text) {
+  const std::string message = "'" + text + "' is not a valid integer value";
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size()) throw EConvertError(message);
+  for (size_t j = i; j < text.size(); ++j)
+    if (!std::isdigit(static_cast<unsigned char>(text[j]))) throw EConvertError(message);
+  errno = 0;
+  const long long value = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno == ERANGE || value < INT_MIN || value > INT_MAX) throw EConvertError(message);
+  return static_cast<int>(value);
+}
+
+std::string VideoCodecName(const std::string& text) {
+  const std::string name = Lower(text);
+  if (name == "h264") return "libx264";
+  if (name == "xvid") return "libxvid";
+  return name;
+}
+
+std::string AudioCodecName(const std::string& text) {
+  const std::string name = Lower(text);
+  if (name == "aac" || name == "mpeg4aac") return "libfaac";
+  if (name == "mp3") return "libmp3lame";
+  if (name == "amr_nb") return "libamr_nb";
+  return name;
+}
+
+bool IsNoVideoContainer(const std::string& container) {
+  static const char* const kNoVideo[] = {"aac", "m4a", "mp3", "wav", "mp2", "wma", "au", "ra", "asf", "amr"};
+  const std::string name = Lower(container);
+  for (const char* code : kNoVideo)
+    if (name == code) return true;
+  return false;
+}
+
+void GetAudioVideoCodec(const TProfileControls& c, component::TOutputOptions& options) {
+  const std::string videoBitrate = KilobitText(c.ComboVideoBitrate->Text());
+  const std::string audioText = c.ComboAudioBitrate->Text();
+  const std::string audioBitrate =
+      audioText.find("Kbps") != std::string::npos ? KilobitText(audioText) : LeadingNumber(audioText);
+  const std::string sampleRate = LeadingNumber(c.ComboSamplingRate->Text());
+  const std::string size = c.ComboVideoSize->Text();
+
+  options.VideoCodec = VideoCodecName(c.ComboVideoCodec->Text());
+  options.AudioCodec = AudioCodecName(c.ComboAudioCodec->Text());
+  if (size != "Original Video Size") options.FrameSize = GetFrameSizeOOP(size);
+  options.AudioChannels = c.ComboAudioChannels->Text() == "Stereo" ? 2 : 1;
+  if (c.OutputContainer == "3GP" || c.OutputContainer == "3G2") options.AudioChannels = 1;
+  if (IsNoVideoContainer(c.OutputContainer)) options.DisableVideo = true;
+  options.VideoBitrate = StrToInt(videoBitrate);
+  options.AudioBitrate = StrToInt(audioBitrate);
+  options.AudioSampleRate = StrToInt(sampleRate);
+}
+
+void GetMP4DeviceCodec(const TProfileControls& c, component::TOutputOptions& options) {
+  const std::string videoBitrate = KilobitText(c.ComboVideoBitrate->Text());
+  const std::string audioBitrate = KilobitText(c.ComboAudioBitrate->Text());
+  const std::string sampleRate = LeadingNumber(c.ComboSamplingRate->Text());
+
+  options.VideoCodec = VideoCodecName(c.ComboVideoCodec->Text());
+  options.AudioCodec = "libfaac";
+  options.FrameSize = GetFrameSizeOOP(c.ComboVideoSize->Text());
+  options.VideoBitrate = StrToInt(videoBitrate);
+  options.AudioBitrate = StrToInt(audioBitrate);
+  options.AudioSampleRate = StrToInt(sampleRate);
+}
+
+void Get3GPCodec(const TProfileControls& c, component::TOutputOptions& options) {
+  const std::string videoBitrate = KilobitText(c.ComboVideoBitrate->Text());
+  const std::string audioBitrate = LeadingNumber(c.ComboAudioBitrate->Text());
+  const std::string sampleRate = LeadingNumber(c.ComboSamplingRate->Text());
+
+  options.VideoCodec = VideoCodecName(c.ComboVideoCodec->Text());
+  options.AudioCodec = "libamr_nb";
+  options.FrameSize = GetFrameSizeOOP(c.ComboVideoSize->Text());
+  options.VideoBitrate = StrToInt(videoBitrate);
+  options.AudioBitrate = StrToInt(audioBitrate);
+  options.AudioSampleRate = StrToInt(sampleRate);
+  options.AudioChannels = 1;
+}
+
+}  // namespace profiles

@@ -1,0 +1,41 @@
+// The output format table: each row ties a caption to a container code and
+// a profile number, by which the two dispatchers choose the row's profile
+// routine and reading.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "component/OptionRecords.h"
+#include "profiles/Controls.h"
+
+namespace profiles {
+
+struct TheAVCodec {
+  const char* Caption;
+  const char* Container;
+  int Profile;
+};
+
+// Every row, searched in order: the catalogue's and those no catalogue entry offers.
+std::span<const TheAVCodec> OutputFormats();
+// The row with exactly this caption, or none.
+const TheAVCodec* FindOutputFormat(const std::string& caption);
+// True when the row's profile routine exists in this build (the catalogue's
+// rows and the further rows that reuse their routines).
+bool HasProfileRoutine(int profile);
+
+// Sets OutputContainer and runs the profile routine of the row whose caption
+// is the output format list's text; changes nothing when no row matches.
+void ApplyOutputProfile(TProfileControls& c);
+// Runs the reading of the selected row into Options; leaves Options as it is
+// when no row matches or the row has no reading. May raise EConvertError.
+void ReadOutputProfile(const TProfileControls& c, component::TOutputOptions& options);
+
+// The profile part of the output format list's change handler: a separator
+// selects the last chosen entry again and changes nothing else (false);
+// otherwise the entry's profile is applied and remembered (true). The window
+// then rewrites its rows' "Output" cells and the drop-down count.
+bool ComboOutputFormatChange(TProfileControls& c);
+
+}  // namespace profiles

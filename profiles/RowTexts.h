@@ -1,0 +1,36 @@
+// The texts of a file list row that come from the probe: frame size, frame
+// rate and duration, and the duration format they use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace component {
+class TAVProbe;
+}
+
+namespace profiles {
+
+// Hours, minutes and seconds joined by Separator, each at least two digits:
+// 5025 gives "01:23:45", 360000 gives "100:00:00".
+std::string FormatDuration(char separator, double seconds);
+// A probe duration in microseconds as "hh:mm:ss"; "Unknown" when the text
+// would carry a minus sign (no duration, INT64_MIN).
+std::string DurationText(int64_t durationUs);
+// Num/Den rounded to hundredths in the shortest decimal form: 30000/1001
+// gives "29.97", 25/1 gives "25". A zero denominator gives "".
+std::string FrameRateText(int num, int den);
+
+// The probed facts of one row, as the list shows them.
+struct TRowTexts {
+  bool Probed = false;    // false: the probe could not open the file ("Error" row)
+  std::string VideoSize;  // "640x480"; " " without video; "" for an "Error" row
+  std::string FrameRate;  // as FrameRateText; " " without video
+  std::string Duration;   // as DurationText
+  std::string ProbeError; // the probe's text when it failed
+};
+
+// Probes File with the component's probe (the libraries must be loaded).
+TRowTexts ProbeRow(component::TAVProbe& probe, const std::string& file);
+
+}  // namespace profiles

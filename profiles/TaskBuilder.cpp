@@ -1,0 +1,52 @@
+#include "profiles/TaskBuilder.h"
+
+#include <exception>
+
+#include "profiles/AspectRatio.h"
+#include "profiles/OutputFormats.h"
+#include "profiles/OutputName.h"
+
+namespace profiles {
+
+TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, const TProfileControls& controls,
+                               const TTaskRow& row, const TTaskSettings& settings,
+                               component::TOutputOptions& outputOptions) {
+  TBuiltTask built;
+  try {
+    const std::string input = Trim(row.Caption);
+    built.OutputFile =
+        OutputFileName(settings.OutputFolder, input, OutputExtension(controls.OutputContainer), settings.Overwrite);
+
+    component::TInputOptions inputOptions;
+    component::ResetInputOptions(inputOptions);
+    inputOptions.FileName = input;
+    inputOptions.StartTimeMs = 0;
+    built.TaskIndex = converter.AddInputTask(input, &inputOptions);
+    if (built.TaskIndex < 0) {
+      built.Result = TBuildResult::InputRefused;
+      built.Message = converter.LastErrMsg();
+      return built;
+    }
+
+    component::ResetOutputOptions(outputOptions);
+    ReadOutputProfile(controls, outputOptions);
+    outputOptions.AudioVolume = settings.VolumeLevel;
+    outputOptions.AspectRatio =
+        AspectRatioFor(controls.ComboAspectRatio->ItemIndex(), row.VideoSize, outputOptions.AspectRatio);
+
+    if (!converter.SetTaskOutput(built.TaskIndex, built.OutputFile, &outputOptions)) {
+      built.Result = TBuildResult::OutputRefused;
+      built.Message = converter.LastErrMsg();
+      converter.DeleteTask(built.TaskIndex);
+      built.TaskIndex = -1;
+      return built;
+    }
+    built.Result = TBuildResult::Added;
+  } catch (const std::exception& error) {
+    built.Result = TBuildResult::BuildError;
+    built.Message = error.what();
+  }
+  return built;
+}
+
+}  // namespace profiles

@@ -1,0 +1,46 @@
+// Builds the conversion task of one file list row from the window's current
+// settings, as both front ends do: names the output, fills the input record
+// and the shared output record, and hands both to the component. Starting
+// the task (RunTasks) is the caller's.
+#pragma once
+
+#include <string>
+
+#include "component/MediaConverter.h"
+#include "profiles/Controls.h"
+
+namespace profiles {
+
+struct TTaskRow {
+  std::string Caption;    // the input file as listed
+  std::string VideoSize;  // the row's "Video Size" cell (for the "Original" aspect)
+};
+
+struct TTaskSettings {
+  std::string OutputFolder;  // "/" is always appended
+  bool Overwrite = false;
+  int VolumeLevel = 255;     // the track bar's engine volume
+};
+
+enum class TBuildResult {
+  Added,          // the task is queued with its output
+  InputRefused,   // AddInputTask failed; no task
+  OutputRefused,  // SetTaskOutput failed; the task was deleted
+  BuildError,     // an error while building (e.g. a combo text that is no number);
+                  // TaskIndex is the task already created, if any, without an output
+};
+
+struct TBuiltTask {
+  TBuildResult Result = TBuildResult::BuildError;
+  int TaskIndex = -1;
+  std::string OutputFile;  // the named output (empty when naming failed)
+  std::string Message;     // the component's or the error's text
+};
+
+// OutputOptions is the shared record: reset, read from the profile, then
+// completed with the volume and the aspect ratio.
+TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, const TProfileControls& controls,
+                               const TTaskRow& row, const TTaskSettings& settings,
+                               component::TOutputOptions& outputOptions);
+
+}  // namespace profiles

@@ -1,0 +1,39 @@
+// The command line of quorvane-cli.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// A usage error: the message is shown with the usage, exit status 2.
+class TUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct TCliOptions {
+  bool Help = false;
+  bool ListFormats = false;
+  bool ListAll = false;
+  bool ShowProfile = false;
+  std::optional<std::string> Format;  // a catalogue caption
+  std::string OutputFolder = ".";
+  bool Overwrite = false;
+  int Jobs = 1;
+  // Item texts to select after the profile is applied.
+  std::optional<std::string> VideoCodec, VideoSize, VideoBitrate, FrameRate, AudioCodec, AudioBitrate, SamplingRate;
+  std::optional<std::string> Channels;  // "Stereo" or "Mono"
+  std::optional<std::string> Aspect;    // "Original", "4:3" or "16:9"
+  std::optional<int> VolumePercent;     // 0, 20, ..., 200
+  std::vector<std::string> Files;
+};
+
+// Raises TUsageError for an unknown option, a missing or malformed value.
+TCliOptions ParseCliOptions(const std::vector<std::string>& arguments);
+
+extern const char* const kUsage;
+
+}  // namespace cli

@@ -1,0 +1,90 @@
+// Runs quorvane-cli as a child process with its output captured.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace clitest {
+
+struct CliResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+  std::vector<std::vector<std::string>> Lines() const;  // stdout lines split at tabs
+};
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline std::vector<std::vector<std::string>> CliResult::Lines() const {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    lines.push_back(fields);
+  }
+  return lines;
+}
+
+// A running quorvane-cli whose stdout and stderr go to files in Dir.
+class CliProcess {
+ public:
+  CliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& dir)
+      : outPath_(dir / "cli.out"), errPath_(dir / "cli.err") {
+    std::vector<std::string> all = {QUORVANE_CLI_PATH};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  std::string Err() const { return ReadFile(errPath_); }
+  void Signal(int signal) const { ::kill(pid_, signal); }
+
+  CliResult Wait() {
+    CliResult result;
+    int status = 0;
+    if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_)
+      result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadFile(outPath_);
+    result.err = ReadFile(errPath_);
+    return result;
+  }
+
+ private:
+  std::filesystem::path outPath_, errPath_;
+  pid_t pid_ = -1;
+};
+
+inline CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& dir) {
+  return CliProcess(arguments, dir).Wait();
+}
+
+}  // namespace clitest

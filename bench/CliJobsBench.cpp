@@ -1,0 +1,74 @@
+// quorvane-cli with --jobs 1 against --jobs 2: four files, wall-clock time
+// of the whole run, best of three rounds each. Prints the figures and the
+// speed-up; exits 1 when a run fails.
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Fixtures.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool RunCli(const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = {QUORVANE_CLI};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+int main() {
+  const fs::path out = fs::temp_directory_path() / ("quorvane-cli-bench-" + std::to_string(getpid()));
+  fs::create_directories(out);
+  std::vector<std::string> files;
+  for (int i = 0; i < 4; ++i) {
+    fixtures::ClipSpec spec;
+    spec.name = "bench-" + std::to_string(i);
+    spec.seconds = 8.0;
+    spec.audio.toneHz = 300.0 + 100 * i;
+    files.push_back(fixtures::MakeClip(spec).string());
+  }
+  const std::string format = "Apple TV H264 (640 x 480) (*.mp4)";
+  std::printf("4 files of 8 s, 320x240 25 fps MPEG-4 + AAC, to \"%s\"\n", format.c_str());
+  double best[3] = {0, 1e9, 1e9};
+  for (int round = 0; round < 3; ++round) {
+    for (int jobs : {1, 2}) {
+      std::vector<std::string> arguments = {"-y", "-j", std::to_string(jobs), "-f", format, "-o", out.string()};
+      arguments.insert(arguments.end(), files.begin(), files.end());
+      const auto start = std::chrono::steady_clock::now();
+      if (!RunCli(arguments)) {
+        std::fprintf(stderr, "quorvane-cli --jobs %d failed\n", jobs);
+        return 1;
+      }
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      best[jobs] = std::min(best[jobs], seconds);
+      std::printf("round %d  --jobs %d  %.2f s\n", round + 1, jobs, seconds);
+    }
+  }
+  std::printf("best: --jobs 1 %.2f s, --jobs 2 %.2f s, speed-up %.2fx\n", best[1], best[2], best[1] / best[2]);
+  fs::remove_all(out);
+  return 0;
+}

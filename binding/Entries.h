@@ -120,7 +120,8 @@
   X(swscale_version) \
   X(sws_getContext)  \
   X(sws_freeContext) \
-  X(sws_scale)
+  X(sws_scale) \
+  X(sws_getCachedContext)
 
 #define QUORVANE_SWRESAMPLE_ENTRIES(X) \
   X(swresample_version)   \

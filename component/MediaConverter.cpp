@@ -126,7 +126,10 @@ bool TCustomMediaConverter::SetTaskOutput(int index, const std::string& fileName
       task->ApplyOutputOptions();
       const TOutputOptions& o = task->OutputOptions;
       if (o.CustomHook) {
-        task->CustomHookRequested = true;
+        task->CustomHookHandler = [this](engine::TCustomFFmpeg* sender, platform::TBitmap& bitmap, int frameNumber,
+                                         int64_t pts, bool& update, bool& stopHook) {
+          DoCustomHook(sender, bitmap, frameNumber, pts, update, stopHook);
+        };
       } else if (o.BeforeHook) {
         task->BeforeHookHandler = [this](engine::TCustomFFmpeg* sender, int64_t pts, THookAction& action) {
           DoBeforeHook(sender, pts, action);

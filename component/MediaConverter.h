@@ -24,10 +24,6 @@
 #include "component/Scheduler.h"
 #include "engine/FFmpeg.h"
 
-namespace platform {
-class TBitmap;  // the 24-bit bitmap of the bitmap hook; comes with the frame hooks
-}
-
 namespace component {
 
 enum TLogLevel { llQuiet, llError, llInfo, llDebug, llAll };
@@ -55,13 +51,6 @@ class TFFmpeg : public engine::TCustomFFmpeg {
   std::atomic<uint32_t> ThreadId{0};
   TInputOptions InputOptions;
   TOutputOptions OutputOptions;
-  // The frame-time ranges of the hook modules (from HookRangesText), and the
-  // first range still to consider.
-  std::vector<THookRange> HookRanges;
-  int HookRangeIndex = 0;
-  // The bitmap hook was asked for (CustomHook); the engine has no bitmap hook yet.
-  bool CustomHookRequested = false;
-
   // Applies FileFormat, StartTimeMs and ProgramId of InputOptions.
   void ApplyInputOptions();
   // Applies OutputOptions from FileFormat to Genre, then the target preset.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/FrameHook.h"
+
 namespace component {
 
 // Per-input settings; -1 or empty means "not set".
@@ -81,11 +83,7 @@ void ResetInputOptions(TInputOptions& options);
 void ResetOutputOptions(TOutputOptions& options);
 
 // One frame-time range of the hook modules, in microseconds.
-struct THookRange {
-  int64_t Start = 0;
-  int64_t End = 0;
-  bool operator==(const THookRange&) const = default;
-};
+using THookRange = engine::THookRange;
 
 // "5000-8000, 1000-2000": comma-separated millisecond ranges; kept when
 // End >= Start and End >= 0, sorted by End, in microseconds.

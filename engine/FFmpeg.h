@@ -27,13 +27,11 @@ extern "C" {
 
 #include "binding/Ownership.h"
 #include "engine/FFMpegException.h"
+#include "engine/FrameHook.h"
 #include "engine/MediaFiles.h"
 #include "engine/TranscodeTables.h"
+#include "platform/Bitmap.h"
 #include "platform/Thread.h"
-
-namespace platform {
-class TBitmap;
-}
 
 namespace engine {
 
@@ -74,6 +72,10 @@ using TCustomHookHandler = std::function<void(TCustomFFmpeg* sender, platform::T
 // The process-wide lock held around stream analysis and every codec open and
 // close: those library calls are not thread-safe.
 std::recursive_mutex& CodecLock();
+
+// The arguments of a "vhook" value: split at "|" when it has one, else at
+// spaces; empty fields vanish; at most 64, the module's file name first.
+std::vector<std::string> SplitHookArguments(const std::string& value);
 
 // True for the option names that take no value (a command line gives them alone).
 bool IsFlagOption(const std::string& name);
@@ -180,6 +182,11 @@ class TCustomFFmpeg {
   // the stream's bitstream filters; raises on a write error.
   void WriteFrame(OutputStreamState& ost, AVPacket* packet);
   void ReleaseTranscodeTables();
+  // The hook decision for the frame at Pts (µs): the before-hook handler or the ranges.
+  void UpdateHookAction(int64_t pts);
+  // Hands the work picture to the bitmap hook's handler as a 24-bit BGR bitmap
+  // and takes its drawing back.
+  void RunBitmapHook(AVFrame* work, int64_t pts);
   TranscodeTables* Tables() const { return tables_.get(); }
 
   // Codecs opened by the current run and not yet closed.
@@ -276,8 +283,13 @@ class TCustomFFmpeg {
   std::array<binding::CodecContextPtr, CodecKindCount> CodecOptionSets;
   binding::FormatContextPtr FormatOptionSet;
   binding::SwsContextPtr ScaleOptionSet;
-  // Argument lists of the "vhook" options, module file name first.
-  std::vector<std::vector<std::string>> VideoHookArguments;
+  // Frame hooks: the modules added by "vhook", the decision for the current
+  // frame, the frame-time ranges (sorted by end) and the bitmap hook's state.
+  THookList HookList;
+  THookAction CurrentHookAction = THookAction::haContinue;
+  std::vector<THookRange> HookRanges;
+  int HookRangeIndex = 0;
+  std::unique_ptr<platform::TBitmap> HookBitmap;
 
   // Transcode statistics and buffers.
   int64_t VideoSize = 0, AudioSize = 0, ExtraSize = 0;
@@ -349,6 +361,10 @@ class TCustomFFmpeg {
   binding::PacketPtr readPacket_;
   binding::LibBlock<uint8_t> hookBuffer_;
   int hookBufferSize_ = 0;
+  binding::LibBlock<uint8_t> hookRgbBuffer_;
+  int hookRgbBufferSize_ = 0;
+  binding::SwsContextPtr toRgbContext_;
+  binding::SwsContextPtr fromRgbContext_;
 
  public:
   int HookFrameNumber = 0;

@@ -325,18 +325,25 @@ void TCustomFFmpeg::SetVerbose(int level) {
   binding::LogThreshold = level;
 }
 
-void TCustomFFmpeg::AddVideoHook(const std::string& value) {
+std::vector<std::string> SplitHookArguments(const std::string& value) {
   // Split at "|" when there is one, else at spaces, as strtok does: empty
   // fields vanish. At most 64 arguments, the module's file name first.
   const char* delimiters = value.find('|') != std::string::npos ? "|" : " ";
   std::vector<char> copy(value.begin(), value.end());
   copy.push_back('\0');
   std::vector<std::string> arguments;
-  for (char* token = binding::MyUtilHlpr->strtok(copy.data(), delimiters); token && arguments.size() < 64;
-       token = binding::MyUtilHlpr->strtok(nullptr, delimiters))
+  char* state = nullptr;
+  for (char* token = strtok_r(copy.data(), delimiters, &state); token && arguments.size() < 64;
+       token = strtok_r(nullptr, delimiters, &state))
     arguments.emplace_back(token);
-  if (arguments.empty()) throw FFMpegException(msg::kAddVideoHookFailed + value);
-  VideoHookArguments.push_back(std::move(arguments));
+  return arguments;
+}
+
+void TCustomFFmpeg::AddVideoHook(const std::string& value) {
+  // A module named with its folder is loaded from there directly; the
+  // current folder and the search path stay as they are.
+  if (AddFrameHook(HookList, SplitHookArguments(value)) != 0)
+    throw FFMpegException(msg::kAddVideoHookFailed + value);
   UsingVHook = 1;
 }
 

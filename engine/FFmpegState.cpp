@@ -116,6 +116,10 @@ void TCustomFFmpeg::SetDefaults() {
   PgmyuvHack = 0;
   DtsDeltaThreshold = 10.0f;
   SwsFlags = 4;
+  CurrentHookAction = THookAction::haContinue;
+  HookRanges.clear();
+  HookRangeIndex = 0;
+  HookFrameNumber = 0;
   VideoSize = AudioSize = ExtraSize = 0;
   FramesDup = FramesDrop = 0;
   BitBufferSize = 262144;
@@ -183,7 +187,14 @@ void TCustomFFmpeg::FreeResources() {
   AudioLanguage.clear();
   SubtitleLanguage.clear();
   BitBuffer.reset();
-  VideoHookArguments.clear();
+  ReleaseFrameHooks(HookList);
+  HookBitmap.reset();
+  hookBuffer_.reset();
+  hookBufferSize_ = 0;
+  hookRgbBuffer_.reset();
+  hookRgbBufferSize_ = 0;
+  toRgbContext_.reset();
+  fromRgbContext_.reset();
 }
 
 TCustomFFmpeg::~TCustomFFmpeg() {

@@ -74,6 +74,12 @@ inline constexpr const char* kDeinterlaceError = "deinterlace error.";
 inline constexpr const char* kErrorCroppingPicture = "error cropping picture";
 inline constexpr const char* kErrorPaddingPicture = "error padding picture";
 inline constexpr const char* kFopenFail = "fopen fail: ";
+
+// Frame hooks
+inline constexpr const char* kBeforeHookError = "Error occurs OnBeforeHook: ";
+inline constexpr const char* kCustomHookError = "Error occurs OnCustomHook: ";
+inline constexpr const char* kToRgbContextError = "Cannot initialize the toRGB conversion context";
+inline constexpr const char* kFromRgbContextError = "Cannot initialize the fromRGB conversion context";
 inline constexpr const char* kWriteFrameCall = "av_interleaved_write_frame()";
 
 // Number conversion

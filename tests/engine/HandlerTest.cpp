@@ -264,16 +264,24 @@ TEST_F(HandlerTest, VerboseSetsTheLibraryLevelAndTheThreshold) {
   EXPECT_EQ(binding::AVUtilHlpr->av_log_get_level(), AV_LOG_QUIET);
 }
 
-TEST_F(HandlerTest, VideoHookSplitsItsArguments) {
-  engine.ParseOption("vhook", "/opt/hooks/drawtext.so|-f|a b.ttf");
-  engine.ParseOption("vhook", "watermark.so  -m 1");
-  ASSERT_EQ(engine.VideoHookArguments.size(), 2u);
-  EXPECT_EQ(engine.VideoHookArguments[0], (std::vector<std::string>{"/opt/hooks/drawtext.so", "-f", "a b.ttf"}));
-  EXPECT_EQ(engine.VideoHookArguments[1], (std::vector<std::string>{"watermark.so", "-m", "1"}));
+TEST(VideoHookArguments, SplitAtBarsOrSpacesUpTo64) {
+  EXPECT_EQ(engine::SplitHookArguments("/opt/hooks/drawtext.so|-f|a b.ttf"),
+            (std::vector<std::string>{"/opt/hooks/drawtext.so", "-f", "a b.ttf"}));
+  EXPECT_EQ(engine::SplitHookArguments("watermark.so  -m 1"), (std::vector<std::string>{"watermark.so", "-m", "1"}));
+  EXPECT_TRUE(engine::SplitHookArguments("  ").empty());
   std::string many = "m.so";
   for (int i = 0; i < 100; ++i) many += " x";
-  engine.ParseOption("vhook", many);
-  EXPECT_EQ(engine.VideoHookArguments[2].size(), 64u);
+  EXPECT_EQ(engine::SplitHookArguments(many).size(), 64u);
+}
+
+TEST_F(HandlerTest, VideoHookThatCannotBeLoadedIsRefused) {
+  try {
+    engine.ParseOption("vhook", "/nonexistent/module.so 1 2");
+    FAIL() << "no exception";
+  } catch (const engine::FFMpegException& error) {
+    EXPECT_STREQ(error.what(), "Failed to add video hook function: /nonexistent/module.so 1 2");
+  }
+  EXPECT_EQ(engine.UsingVHook, 0);
 }
 
 }  // namespace

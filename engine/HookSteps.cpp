@@ -1,0 +1,109 @@
+// The per-frame hook steps of pre-processing: which frames the hook modules
+// see (the before-hook handler or the time ranges), and the bitmap hook that
+// hands each frame to the component's handler as a 24-bit BGR bitmap.
+#include <cstring>
+
+#include "binding/legacy/Picture.h"
+#include "engine/FFmpeg.h"
+#include "engine/Messages.h"
+
+namespace engine {
+
+namespace legacy = binding::legacy;
+
+void TCustomFFmpeg::UpdateHookAction(int64_t pts) {
+  if (CustomHookHandler || !UsingVHook) return;
+  if (BeforeHookHandler) {
+    try {
+      BeforeHookHandler(this, pts, CurrentHookAction);
+    } catch (const std::exception& error) {
+      if (LogHandler) Log(0, msg::kBeforeHookError + std::string(error.what()));
+      CurrentHookAction = THookAction::haStop;
+    }
+    if (CurrentHookAction == THookAction::haStop) UsingVHook = 0;
+  } else if (!HookRanges.empty()) {
+    CurrentHookAction = THookAction::haIgnore;
+    const int last = static_cast<int>(HookRanges.size()) - 1;
+    for (int i = HookRangeIndex; i <= last; ++i) {
+      if (HookRanges[i].Start <= pts && pts <= HookRanges[i].End) {
+        HookRangeIndex = i;
+        CurrentHookAction = THookAction::haContinue;
+        break;
+      }
+      if (i == last && HookRanges[i].End < pts) {
+        CurrentHookAction = THookAction::haStop;
+        UsingVHook = 0;
+      }
+    }
+  }
+}
+
+void TCustomFFmpeg::RunBitmapHook(AVFrame* work, int64_t pts) {
+  const int width = work->width, height = work->height;
+  const AVPixelFormat format = static_cast<AVPixelFormat>(work->format);
+  if (!HookBitmap) HookBitmap = std::make_unique<platform::TBitmap>(width, height);
+  bool failed = false;
+
+  // The picture as packed BGR: the frame itself when it already is, else a copy.
+  legacy::AVPicture rgb;
+  const bool isBgr = format == AV_PIX_FMT_BGR24;
+  if (isBgr) {
+    rgb = legacy::PictureOf(work);
+  } else {
+    const int size = legacy::avpicture_get_size(AV_PIX_FMT_BGR24, width, height);
+    if (size > 0 && (!hookRgbBuffer_ || hookRgbBufferSize_ < size)) {
+      hookRgbBuffer_.reset(static_cast<uint8_t*>(binding::AVUtilHlpr->av_malloc(static_cast<size_t>(size))));
+      hookRgbBufferSize_ = hookRgbBuffer_ ? size : 0;
+    }
+    toRgbContext_.reset(binding::SwScaleHlpr->sws_getCachedContext(toRgbContext_.release(), width, height, format,
+                                                                   width, height, AV_PIX_FMT_BGR24, SWS_BICUBIC,
+                                                                   nullptr, nullptr, nullptr));
+    if (!toRgbContext_ || !hookRgbBuffer_) {
+      if (LogHandler) Log(0, msg::kToRgbContextError);
+      failed = true;
+    } else {
+      legacy::avpicture_fill(&rgb, hookRgbBuffer_.get(), AV_PIX_FMT_BGR24, width, height);
+      binding::SwScaleHlpr->sws_scale(toRgbContext_.get(), work->data, work->linesize, 0, height, rgb.data,
+                                      rgb.linesize);
+    }
+  }
+
+  if (!failed) {
+    platform::TBitmap& bitmap = *HookBitmap;
+    const int rows = std::min(height, bitmap.Height());
+    const size_t rowBytes = static_cast<size_t>(std::min(width, bitmap.Width())) * 3;
+    for (int r = 0; r < rows; ++r) std::memcpy(bitmap.ScanLine(r), rgb.data[0] + r * rgb.linesize[0], rowBytes);
+    bool update = true;
+    bitmap.Lock();
+    try {
+      CustomHookHandler(this, bitmap, HookFrameNumber, pts, update, failed);
+    } catch (const std::exception& error) {
+      if (LogHandler) Log(0, msg::kCustomHookError + std::string(error.what()));
+      update = false;
+    }
+    bitmap.Unlock();
+    if (update) {
+      for (int r = 0; r < rows; ++r) std::memcpy(rgb.data[0] + r * rgb.linesize[0], bitmap.ScanLine(r), rowBytes);
+      if (!isBgr) {
+        fromRgbContext_.reset(binding::SwScaleHlpr->sws_getCachedContext(
+            fromRgbContext_.release(), width, height, AV_PIX_FMT_BGR24, width, height, format, SWS_BICUBIC, nullptr,
+            nullptr, nullptr));
+        if (!fromRgbContext_) {
+          if (LogHandler) Log(0, msg::kFromRgbContextError);
+          failed = true;
+        } else {
+          binding::SwScaleHlpr->sws_scale(fromRgbContext_.get(), rgb.data, rgb.linesize, 0, height, work->data,
+                                          work->linesize);
+        }
+      }
+    }
+  }
+
+  if (failed) {
+    CustomHookHandler = nullptr;
+    CurrentHookAction = THookAction::haStop;
+    UsingVHook = 0;
+  }
+}
+
+}  // namespace engine

@@ -4,6 +4,8 @@
 // time, CPU time and peak memory (getrusage of the child) are its alone.
 //
 //   quorvane-bench [clip folder]
+// The minimal loops run as this program started afresh with a mode argument,
+// so both sides pay the same process start and library loading.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,14 +47,14 @@ Measure InChild(const std::function<int()>& work) {
   return m;
 }
 
-Measure Program(const std::vector<std::string>& arguments) {
+Measure Program(const char* program, const std::vector<std::string>& arguments) {
   return InChild([&] {
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(QUORVANE_TRANSCODE));
+    argv.push_back(const_cast<char*>(program));
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     freopen("/dev/null", "w", stderr);
-    execv(QUORVANE_TRANSCODE, argv.data());
+    execv(program, argv.data());
     return 127;
   });
 }
@@ -87,6 +89,18 @@ void Report(const char* label, const Measure& engine, const Measure& minimal, do
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--remux" && argc == 4) {
+    bench::MinimalRemux(argv[2], argv[3]);
+    return 0;
+  }
+  if (mode == "--transcode" && argc == 10) {
+    bench::MinimalTranscode(argv[2], argv[3],
+                            {argv[4], std::stoi(argv[5]), std::stoi(argv[6]), std::stoi(argv[7]), std::stoi(argv[8]),
+                             std::stoi(argv[9])});
+    return 0;
+  }
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
   fixtures::SetCacheDir(argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "quorvane-bench-clips");
   fixtures::ClipSpec spec = fixtures::H264AacMp4Spec();
   spec.name = "bench-720p30-60s";
@@ -104,15 +118,11 @@ int main(int argc, char** argv) {
   fs::create_directories(out);
   std::printf("clip %s, %.1f MB\n\n", clip.c_str(), megabytes);
 
-  const Measure copyEngine = Best(3, [&] {
-    return Program({"-i", clip.string(), "-vcodec", "copy", "-acodec", "copy", (out / "copy-engine.mp4").string()});
+  const Measure copyEngine = Best(5, [&] {
+    return Program(QUORVANE_TRANSCODE, {"-i", clip.string(), "-vcodec", "copy", "-acodec", "copy", (out / "copy-engine.mp4").string()});
   });
-  const Measure copyMinimal = Best(3, [&] {
-    return InChild([&] {
-      bench::MinimalRemux(clip.string(), (out / "copy-minimal.mp4").string());
-      return 0;
-    });
-  });
+  const Measure copyMinimal =
+      Best(5, [&] { return Program(self.c_str(), {"--remux", clip.string(), (out / "copy-minimal.mp4").string()}); });
   Report("stream copy (-vcodec copy -acodec copy)", copyEngine, copyMinimal, frames, megabytes);
 
   struct Settings {
@@ -132,12 +142,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments = {"-i", clip.string()};
     arguments.insert(arguments.end(), s.options.begin(), s.options.end());
     arguments.push_back((out / "encode-engine.mp4").string());
-    const Measure engine = Best(1, [&] { return Program(arguments); });
+    const Measure engine = Best(1, [&] { return Program(QUORVANE_TRANSCODE, arguments); });
+    const bench::EncodeSettings& m = s.minimal;
     const Measure minimal = Best(1, [&] {
-      return InChild([&] {
-        bench::MinimalTranscode(clip.string(), (out / "encode-minimal.mp4").string(), s.minimal);
-        return 0;
-      });
+      return Program(self.c_str(), {"--transcode", clip.string(), (out / "encode-minimal.mp4").string(),
+                                    m.videoEncoder, std::to_string(m.width), std::to_string(m.height),
+                                    std::to_string(m.videoBitRate), std::to_string(m.audioBitRate),
+                                    std::to_string(m.sampleRate)});
     });
     Report(s.label, engine, minimal, frames, megabytes);
   }

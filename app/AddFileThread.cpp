@@ -1,0 +1,124 @@
+// The file list: adding files through the open dialog and the probe, the
+// row cells, Remove, Clear All, Check All and Uncheck All.
+#include <QApplication>
+#include <QTreeWidget>
+
+#include "app/Unit1.h"
+#include "profiles/OpenDialogFilter.h"
+#include "profiles/RowTexts.h"
+
+namespace app {
+
+QStringList NameFiltersOf(const std::string& filterText) {
+  // "Label|patterns|Label|patterns|": each label with its patterns in the
+  // parentheses Qt reads them from ("*.a;*.b" -> "*.a *.b").
+  const QStringList parts = QString::fromStdString(filterText).split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].isEmpty()) continue;
+    QStringList patterns;
+    for (const QString& pattern : parts[i + 1].split(';', Qt::SkipEmptyParts))
+      if (!pattern.trimmed().isEmpty()) patterns << pattern.trimmed();
+    filters << parts[i] + " (" + patterns.join(' ') + ")";
+  }
+  return filters;
+}
+
+int TForm1::RowCount() const { return ListView1->topLevelItemCount(); }
+
+QString TForm1::Cell(int row, int column) const {
+  const QTreeWidgetItem* item = row >= 0 && row < RowCount() ? ListView1->topLevelItem(row) : nullptr;
+  return item ? item->text(column) : QString();
+}
+
+void TForm1::SetCell(int row, int column, const QString& text) {
+  if (QTreeWidgetItem* item = row >= 0 && row < RowCount() ? ListView1->topLevelItem(row) : nullptr)
+    item->setText(column, text);
+}
+
+bool TForm1::RowChecked(int row) const {
+  const QTreeWidgetItem* item = row >= 0 && row < RowCount() ? ListView1->topLevelItem(row) : nullptr;
+  return item && item->checkState(colFileName) == Qt::Checked;
+}
+
+void TForm1::SetRowChecked(int row, bool checked) {
+  if (QTreeWidgetItem* item = row >= 0 && row < RowCount() ? ListView1->topLevelItem(row) : nullptr)
+    item->setCheckState(colFileName, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TForm1::ClearProgressCells() {
+  for (int row = 0; row < RowCount(); ++row) {
+    SetCell(row, colProgress, QString());
+    SetCell(row, colFrames, QString());
+  }
+}
+
+QTreeWidgetItem* TForm1::AddRow(const QString& caption, const std::array<QString, 4>& cells,
+                                const QString& progress) {
+  auto* item = new QTreeWidgetItem(ListView1);
+  item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
+  item->setText(colFileName, caption);
+  item->setToolTip(colFileName, caption);
+  item->setCheckState(colFileName, Qt::Checked);
+  for (int i = 0; i < 4; ++i) item->setText(colVideoSize + i, cells[static_cast<size_t>(i)]);
+  item->setText(colProgress, progress);
+  for (int column = colVideoSize; column < kListColumns; ++column) item->setTextAlignment(column, Qt::AlignCenter);
+  return item;
+}
+
+void TForm1::ButtonAddFileClick() {
+  if (Converting || AddingFiles) return;
+  Converter->ClearTaskList();
+  ClearProgressCells();
+  AddingFiles = true;
+  try {
+    AddFilesToList();
+  } catch (...) {
+  }
+  AddingFiles = false;
+}
+
+void TForm1::AddFilesToList() {
+  const QStringList files = FDesktop.GetOpenFileNames(this, NameFiltersOf(profiles::OpenDialogFilter()));
+  try {
+    for (const QString& file : files) {
+      const profiles::TRowTexts texts = profiles::ProbeRow(Converter->Probe(), file.toStdString());
+      QTreeWidgetItem* item;
+      if (texts.Probed) {
+        item = AddRow(file,
+                      {QString::fromStdString(texts.VideoSize), QString::fromStdString(texts.FrameRate),
+                       QString::fromStdString(texts.Duration), QString::fromStdString(Profile.OutputContainer)},
+                      QString());
+      } else {
+        item = AddRow(file, {}, "Error");  // the probe's text is not shown
+      }
+      ListView1->scrollToItem(item);
+      // The window repaints and the user may press buttons between files.
+      QApplication::processEvents();
+    }
+  } catch (...) {
+    // An error (a media library not loaded) ends adding; the rows stay.
+  }
+  AddingFiles = false;
+}
+
+void TForm1::DeleteSelectedItem1Click() {
+  if (AddingFiles) return;
+  qDeleteAll(ListView1->selectedItems());
+}
+
+void TForm1::ClearAllItems1Click() {
+  if (AddingFiles || Converting) return;
+  Converter->ClearTaskList();
+  ListView1->clear();
+}
+
+void TForm1::CheckAllItems1Click() {
+  for (int row = 0; row < RowCount(); ++row) SetRowChecked(row, true);
+}
+
+void TForm1::UncheckAllItems1Click() {
+  for (int row = 0; row < RowCount(); ++row) SetRowChecked(row, false);
+}
+
+}  // namespace app

@@ -1,0 +1,108 @@
+// The task builder: turns the next checked row into one component task with
+// the shared builder of the profiles, and starts it.
+#include <filesystem>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/Unit1.h"
+#include "profiles/OutputName.h"
+#include "profiles/TaskBuilder.h"
+
+namespace app {
+
+namespace {
+
+// True when Output names the file Input (itself, or through a link).
+bool IsSameFile(const std::string& output, const std::string& input) {
+  std::error_code error;
+  return std::filesystem::exists(output, error) && std::filesystem::equivalent(output, input, error);
+}
+
+}  // namespace
+
+void TForm1::AddFileToFFMPEG() {
+  Converter->ClearTaskList();
+  ProgressBar1->setValue(0);
+  LastRowReached = false;
+  BatchFinished = false;
+
+  // The next checked row, or the last row whether checked or not.
+  const int last = RowCount() - 1;
+  int row = CurrentRow + 1;
+  while (row < last && !RowChecked(row)) ++row;
+  CurrentRow = row;
+  LastRowReached = row >= last;
+
+  if (row > last || !RowChecked(row)) {
+    Converting = false;  // nothing to convert
+  } else {
+    const std::string caption = Cell(row, colFileName).toStdString();
+    // The folder as Convert accepted it: without surrounding blanks.
+    const std::string folder = EditOutputFolder->text().trimmed().toStdString();
+    const std::string ext = profiles::OutputExtension(Profile.OutputContainer);
+
+    // An output that would be the input itself is refused: converting a file
+    // onto itself would destroy it.
+    if (Overwrite()) {
+      const std::string input = profiles::Trim(caption);
+      const std::string output = profiles::ChangeFileExt(folder + "/" + profiles::NamePart(input), ext);
+      if (IsSameFile(output, input)) {
+        SetCell(row, colProgress, "Fail");
+        EndFailedRow();
+        return;
+      }
+    }
+
+    const profiles::TBuiltTask built = profiles::BuildConversionTask(
+        *Converter, Profile, {caption, Cell(row, colVideoSize).toStdString()}, {folder, Overwrite(), VolumeLevel},
+        OutputOptions);
+    switch (built.Result) {
+      case profiles::TBuildResult::Added:
+        break;
+      case profiles::TBuildResult::InputRefused:
+      case profiles::TBuildResult::OutputRefused:
+        SetCell(row, colProgress, "Fail");
+        EndFailedRow();
+        return;
+      case profiles::TBuildResult::BuildError:
+        Inform("Fail to add file to list!");
+        if (built.TaskIndex < 0) {
+          // No task to start, so none would ever end: a failed row.
+          SetCell(row, colProgress, "Fail");
+          EndFailedRow();
+          return;
+        }
+        break;  // the task starts without an output and ends with an error
+    }
+  }
+
+  try {
+    Converter->RunTasks(1);
+  } catch (...) {
+    Converter->StopAllTasks();
+    EnableButtons();
+  }
+  if (LastRowReached) BatchFinished = true;
+}
+
+void TForm1::EndFailedRow() {
+  if (LastRowReached) {
+    TimerConvertAgain->stop();
+    Inform("All Conversions Completed");
+    Converter->StopAllTasks();
+    ProgressBar1->setValue(0);
+    EnableButtons();
+    Converting = false;
+    BatchFinished = true;
+  } else {
+    IdleTicks = 0;
+    Converting = false;
+  }
+}
+
+}  // namespace app

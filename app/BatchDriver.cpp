@@ -1,0 +1,147 @@
+// The batch driver: Convert, the component's progress and termination
+// events, the timer that starts the next row, and Stop.
+//
+// The events run on the task's worker thread while the component holds its
+// lock. They change the batch flags (atomics) at once and hand every control
+// update to the GUI thread as a queued call, never waiting for it: the GUI
+// thread takes the same lock to pause, resume and stop.
+#include <filesystem>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "app/Unit1.h"
+
+namespace app {
+
+TProgressTexts ProgressTexts(int frameNumber, int currentDurationMs, int64_t currentSize, int totalDurationMs) {
+  TProgressTexts texts;
+  if (totalDurationMs > 0) {
+    // 64-bit, so that long outputs cannot overflow the product.
+    const int64_t percent = static_cast<int64_t>(currentDurationMs) * 100 / totalDurationMs;
+    texts.Progress = QString::number(std::min<int64_t>(percent, 100)) + "%";
+    texts.Bar = static_cast<int>(std::clamp<int64_t>(percent, 0, 100));
+  }
+  texts.FileSize = "File Size : " + QString::number(currentSize) + " Bytes";
+  texts.Frames = frameNumber == -1 ? QString(" ") : QString::number(frameNumber);
+  return texts;
+}
+
+void TForm1::ButtonConvertClick() {
+  if (AddingFiles) return;
+  ClearProgressCells();
+  if (RowCount() == 0) {
+    Inform("Please Add Files To Convert!");
+    return;
+  }
+  const QString folder = EditOutputFolder->text();
+  if (folder.isEmpty()) {
+    Inform("Please select an output folder!");
+    ButtonBrowseForFolder->click();
+    return;
+  }
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder.trimmed().toStdString(), error)) {
+    Inform("The output folder \"" + folder + "\"\n\rdoes not exist or has been deleted!\n\r" +
+           "Please choose a new output folder.");
+    ButtonBrowseForFolderClick();
+    return;
+  }
+  // The tasks of an earlier batch are gone (their threads ended) before the
+  // flags of this one are set, so none of their notices can clear them.
+  Converter->ClearTaskList();
+  ++FBatch;
+  Converting = true;
+  TimerConvertAgain->start();
+  UserStopped = false;
+  DisableButtons();
+  CurrentRow = -1;
+  IdleTicks = 0;
+  AddFileToFFMPEG();
+}
+
+void TForm1::ConverterProgress(int /*AIndex*/, int AFrameNumber, int /*AFPS*/, int ACurrentDuration,
+                               float /*AQuality*/, float /*ABitRate*/, int64_t ACurrentSize,
+                               int ATotalOutputDuration) {
+  const int row = CurrentRow;
+  const unsigned batch = FBatch;
+  const TProgressTexts texts = ProgressTexts(AFrameNumber, ACurrentDuration, ACurrentSize, ATotalOutputDuration);
+  QMetaObject::invokeMethod(
+      this,
+      [this, row, batch, texts] {
+        if (batch != FBatch) return;
+        if (QTreeWidgetItem* item = ListView1->topLevelItem(row)) ListView1->scrollToItem(item);
+        if (!texts.Progress.isEmpty()) SetCell(row, colProgress, texts.Progress);
+        StatusPanels[1]->setText(texts.FileSize);
+        SetCell(row, colFrames, texts.Frames);
+        if (texts.Bar >= 0) ProgressBar1->setValue(texts.Bar);
+      },
+      Qt::QueuedConnection);
+}
+
+void TForm1::ConverterTerminate(int AIndex, bool /*AFinished*/, bool AException, const std::string& /*AMessage*/) {
+  Converting = false;
+  const unsigned batch = FBatch;
+  if (AIndex >= 0) {
+    const int row = CurrentRow;
+    const QString text = AException ? "Fail" : UserStopped ? "Abort" : "Done";
+    QMetaObject::invokeMethod(
+        this, [this, row, text] { SetCell(row, colProgress, text); }, Qt::QueuedConnection);
+  } else if (BatchFinished) {
+    Converting = false;
+    // Freeing the tasks waits for their threads: done on the GUI thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this, batch] {
+          if (batch != FBatch || Converting) return;
+          Converter->ClearTaskList();
+          ProgressBar1->setValue(0);
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void TForm1::TimerConvertAgainTimer() {
+  if (Converting) return;
+  if (BatchFinished) {
+    TimerConvertAgain->stop();
+    Converter->ClearTaskList();
+    Inform("All Conversions Completed");
+    ProgressBar1->setValue(0);
+    EnableButtons();
+    Converting = false;
+    return;
+  }
+  if (++IdleTicks >= 2) {
+    IdleTicks = 0;
+    Converting = true;
+    AddFileToFFMPEG();
+  }
+}
+
+void TForm1::ButtonStopConvertClick() {
+  if (Converting) {
+    Converter->PauseAllTasks();
+    const auto answer = FDesktop.MessageBox(this, "Confirmation", "Stop all conversions?", QMessageBox::Question,
+                                            QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+      Converter->ResumeAllTasks();
+      return;
+    }
+    UserStopped = true;
+  }
+  BatchFinished = true;
+  TimerConvertAgain->stop();
+  Converter->StopAllTasks();
+  ProgressBar1->setValue(0);
+  EnableButtons();
+  Converting = false;
+}
+
+void TForm1::ButtonStopSmallClick() { ButtonStopConvert->click(); }
+
+}  // namespace app

@@ -1,0 +1,212 @@
+// The main window TForm1: the file list, the output settings, the batch
+// driver that converts the checked rows one after another with the converter
+// component, the menus, and closing.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+
+#include "app/Desktop.h"
+#include "app/QtControls.h"
+#include "component/MediaConverter.h"
+#include "profiles/Controls.h"
+
+class QAction;
+class QCloseEvent;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QShowEvent;
+class QSlider;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace app {
+
+class TForm4;
+class TFormAbout;
+
+// List columns: the caption, then the sub-items shown in columns.
+enum TListColumn {
+  colFileName = 0,
+  colVideoSize = 1,
+  colFrameRate = 2,
+  colDuration = 3,
+  colOutput = 4,
+  colProgress = 5,
+  colFrames = 6,
+  kListColumns = 7
+};
+
+// What one progress notice shows: the "Progress" cell (empty when the total
+// is unknown: the cell keeps its text), the progress bar value (-1: keep),
+// the status bar text and the "Frames" cell.
+struct TProgressTexts {
+  QString Progress;
+  int Bar = -1;
+  QString FileSize;
+  QString Frames;
+};
+TProgressTexts ProgressTexts(int frameNumber, int currentDurationMs, int64_t currentSize, int totalDurationMs);
+
+// The open dialog's filter text (label|patterns|...) as Qt name filters.
+QStringList NameFiltersOf(const std::string& filterText);
+
+class TForm1 : public QMainWindow {
+ public:
+  explicit TForm1(TDesktop& desktop = DefaultDesktop(), QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // False when the media libraries could not be loaded; the program then ends.
+  bool LibrariesLoaded() const { return FLibrariesLoaded; }
+
+  // Handlers, named after control and event.
+  void FormCreate();
+  void FormShow();
+  bool FormCloseQuery();
+  void FormClose();
+  void ButtonAddFileClick();
+  void DeleteSelectedItem1Click();
+  void ClearAllItems1Click();
+  void CheckAllItems1Click();
+  void UncheckAllItems1Click();
+  void ButtonConvertClick();
+  void ButtonStopConvertClick();
+  void ButtonStopSmallClick();
+  void ButtonBrowseForFolderClick();
+  void ComboOutputFormatChange();
+  void ComboOutputFormatDropDown();
+  void TrackBar1Change();
+  void TimerConvertAgainTimer();
+  void AddFiles1Click();
+  void Convert1Click();
+  void Exit1Click();
+  void SetGeneralOptions1Click();
+  void OpenHelpFile1Click();
+  void VisitOurWebsite1Click();
+  void About1Click();
+
+  // The component's events; they run on the task's worker thread.
+  void ConverterProgress(int AIndex, int AFrameNumber, int AFPS, int ACurrentDuration, float AQuality,
+                         float ABitRate, int64_t ACurrentSize, int ATotalOutputDuration);
+  void ConverterTerminate(int AIndex, bool AFinished, bool AException, const std::string& AMessage);
+
+  // Adding files, the task builder, the enabling rules, help.
+  void AddFilesToList();
+  void AddFileToFFMPEG();
+  void DisableButtons();
+  void EnableButtons();
+  void SetMainMenuDisabled(bool disable);
+  void OpenHelp();
+
+  // Text of a list cell (column as TListColumn); empty for a missing row.
+  QString Cell(int row, int column) const;
+  bool RowChecked(int row) const;
+  void SetRowChecked(int row, bool checked);
+  int RowCount() const;
+  bool PopupEnabled() const { return FPopupEnabled; }
+
+  TDesktop& Desktop() { return FDesktop; }
+  TForm4* Form4 = nullptr;
+  TFormAbout* FormAbout = nullptr;
+
+  // Controls, top to bottom.
+  QToolButton* ButtonAddFile = nullptr;
+  QToolButton* ButtonRemove = nullptr;
+  QToolButton* ButtonClear = nullptr;
+  QToolButton* ButtonStopConvert = nullptr;
+  QToolButton* ButtonConvert = nullptr;
+  QTreeWidget* ListView1 = nullptr;
+  TDropDownComboBox* ComboOutputFormat = nullptr;
+  QLineEdit* EditOutputFolder = nullptr;
+  QToolButton* ButtonBrowseForFolder = nullptr;
+  QComboBox* ComboVideoCodec = nullptr;
+  QComboBox* ComboVideoSize = nullptr;
+  QComboBox* ComboVideoBitrate = nullptr;
+  QComboBox* ComboVideoFramerate = nullptr;
+  QComboBox* ComboAudioCodec = nullptr;
+  QComboBox* ComboAudioBitrate = nullptr;
+  QComboBox* ComboAudioChannels = nullptr;
+  QComboBox* ComboSamplingRate = nullptr;
+  QComboBox* ComboLetterBox = nullptr;
+  QComboBox* ComboAspectRatio = nullptr;
+  QSlider* TrackBar1 = nullptr;
+  QLabel* LabelVolume = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QToolButton* ButtonStopSmall = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  std::array<QLabel*, 3> StatusPanels{};
+  QTimer* TimerConvertAgain = nullptr;
+
+  // Menus.
+  QMenu* MenuFile = nullptr;
+  QMenu* MenuOptions = nullptr;
+  QMenu* MenuHelp = nullptr;
+  QAction* AddFiles1 = nullptr;
+  QAction* Convert1 = nullptr;
+  QAction* Exit1 = nullptr;
+  QAction* SetGeneralOptions1 = nullptr;
+  QAction* OpenHelpFile1 = nullptr;
+  QAction* VisitOurWebsite1 = nullptr;
+  QAction* About1 = nullptr;
+  QMenu* PopupListView1 = nullptr;
+  QAction* CheckAllItems1 = nullptr;
+  QAction* UncheckAllItems1 = nullptr;
+  QAction* DeleteSelectedItem1 = nullptr;
+  QAction* ClearAllItems1 = nullptr;
+
+  std::unique_ptr<component::TMediaConverter> Converter;
+  // The combo boxes and the output-format state the profiles work on.
+  profiles::TProfileControls Profile;
+  // The shared output record the task builder fills for every row.
+  component::TOutputOptions OutputOptions;
+  QString HelpFile;
+
+  // Window state. The batch flags are shared with the worker threads.
+  bool AddingFiles = false;
+  std::atomic<bool> Converting{false};
+  std::atomic<bool> UserStopped{false};
+  std::atomic<bool> BatchFinished{false};
+  bool LastRowReached = false;
+  std::atomic<int> CurrentRow{-1};
+  int IdleTicks = 0;
+  std::atomic<int> VolumeLevel{255};
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateMenus();
+  void SetCell(int row, int column, const QString& text);
+  void ClearProgressCells();
+  QTreeWidgetItem* AddRow(const QString& caption, const std::array<QString, 4>& cells, const QString& progress);
+  // Ends a row whose task could not be built or given its output.
+  void EndFailedRow();
+  bool Overwrite() const;
+  int DropDownItems() const;
+  void Inform(const QString& text);
+  void DetachConverterEvents();
+
+  TDesktop& FDesktop;
+  TQtScheduler FScheduler;
+  std::array<std::unique_ptr<TQtComboBox>, 10> FCombos;
+  bool FLibrariesLoaded = false;
+  bool FShown = false;
+  bool FPopupEnabled = true;
+  // Numbers each batch, so that a late notice of an earlier one changes nothing.
+  std::atomic<unsigned> FBatch{0};
+};
+
+}  // namespace app

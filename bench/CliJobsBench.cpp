@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -38,6 +39,13 @@ bool RunCli(const std::vector<std::string>& arguments) {
   return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// User and system time of the finished children so far.
+double ChildCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 }  // namespace
 
 int main() {
@@ -47,17 +55,19 @@ int main() {
   for (int i = 0; i < 4; ++i) {
     fixtures::ClipSpec spec;
     spec.name = "bench-" + std::to_string(i);
-    spec.seconds = 8.0;
+    spec.seconds = 20.0;
     spec.audio.toneHz = 300.0 + 100 * i;
     files.push_back(fixtures::MakeClip(spec).string());
   }
-  const std::string format = "Apple TV H264 (640 x 480) (*.mp4)";
-  std::printf("4 files of 8 s, 320x240 25 fps MPEG-4 + AAC, to \"%s\"\n", format.c_str());
+  const std::string format = "iPod Extra (640 x 480) (*.mp4)";
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::printf("4 files of 20 s, 320x240 25 fps MPEG-4 + AAC, to \"%s\"\n", format.c_str());
   double best[3] = {0, 1e9, 1e9};
   for (int round = 0; round < 3; ++round) {
     for (int jobs : {1, 2}) {
       std::vector<std::string> arguments = {"-y", "-j", std::to_string(jobs), "-f", format, "-o", out.string()};
       arguments.insert(arguments.end(), files.begin(), files.end());
+      const double cpuBefore = ChildCpuSeconds();
       const auto start = std::chrono::steady_clock::now();
       if (!RunCli(arguments)) {
         std::fprintf(stderr, "quorvane-cli --jobs %d failed\n", jobs);
@@ -65,7 +75,10 @@ int main() {
       }
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       best[jobs] = std::min(best[jobs], seconds);
-      std::printf("round %d  --jobs %d  %.2f s\n", round + 1, jobs, seconds);
+      // CPU over wall time: how many cores the run kept busy.
+      const double cpu = ChildCpuSeconds() - cpuBefore;
+      std::printf("round %d  --jobs %d  %.2f s wall, %.2f s cpu (%.2f cores)\n", round + 1, jobs, seconds, cpu,
+                  cpu / seconds);
     }
   }
   std::printf("best: --jobs 1 %.2f s, --jobs 2 %.2f s, speed-up %.2fx\n", best[1], best[2], best[1] / best[2]);

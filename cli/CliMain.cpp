@@ -38,6 +38,8 @@ void OnInterrupt(int) { gInterrupted = 1; }
 void InstallInterruptHandler() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
+  // Once only: a second Ctrl-C ends the program at once.
+  action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);

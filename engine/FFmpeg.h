@@ -26,6 +26,7 @@ extern "C" {
 }
 
 #include "binding/Ownership.h"
+#include "binding/legacy/Picture.h"
 #include "engine/FFMpegException.h"
 #include "engine/FrameHook.h"
 #include "engine/MediaFiles.h"
@@ -186,7 +187,7 @@ class TCustomFFmpeg {
   void UpdateHookAction(int64_t pts);
   // Hands the work picture to the bitmap hook's handler as a 24-bit BGR bitmap
   // and takes its drawing back.
-  void RunBitmapHook(AVFrame* work, int64_t pts);
+  void RunBitmapHook(binding::legacy::AVPicture& work, AVPixelFormat format, int width, int height, int64_t pts);
   TranscodeTables* Tables() const { return tables_.get(); }
 
   // Codecs opened by the current run and not yet closed.
@@ -280,6 +281,9 @@ class TCustomFFmpeg {
   float DtsDeltaThreshold = 10.0f;
   int SwsFlags = 4;  // bicubic
   std::vector<std::string> OptionNames;
+  // Generic options no option set knows (name, value): offered to the muxers
+  // and encoders of the run, whose own options they may be ("muxrate", "preset").
+  std::vector<std::pair<std::string, std::string>> UnclaimedOptions;
   std::array<binding::CodecContextPtr, CodecKindCount> CodecOptionSets;
   binding::FormatContextPtr FormatOptionSet;
   binding::SwsContextPtr ScaleOptionSet;

@@ -37,7 +37,12 @@ bool TCustomFFmpeg::SetGenericOption(const std::string& name, const std::string&
     const int kind = name[0] == 'a' ? ckAudio : name[0] == 'v' ? ckVideo : name[0] == 's' ? ckSubtitle : -1;
     if (kind >= 0) set = legacy::av_set_string2(CodecOptionSets[kind].get(), name.c_str() + 1, value.c_str(), 1);
   }
-  if (!set) return false;
+  if (!set) {
+    // Kept for the muxers' and encoders' own options, which exist only once
+    // the run opens them; a name nobody takes is ignored there too.
+    UnclaimedOptions.emplace_back(name, value);
+    return false;
+  }
 
   OptionNames.emplace_back(set->name);
   const AVCodecContext* video = CodecOptionSets[ckVideo].get();

@@ -179,6 +179,7 @@ void TCustomFFmpeg::FreeResources() {
   }
   VStatsFileName.reset();
   OptionNames.clear();
+  UnclaimedOptions.clear();
   VideoCodecName.reset();
   AudioCodecName.reset();
   SubtitleCodecName.reset();

@@ -38,9 +38,8 @@ void TCustomFFmpeg::UpdateHookAction(int64_t pts) {
   }
 }
 
-void TCustomFFmpeg::RunBitmapHook(AVFrame* work, int64_t pts) {
-  const int width = work->width, height = work->height;
-  const AVPixelFormat format = static_cast<AVPixelFormat>(work->format);
+void TCustomFFmpeg::RunBitmapHook(binding::legacy::AVPicture& work, AVPixelFormat format, int width, int height,
+                                  int64_t pts) {
   if (!HookBitmap) HookBitmap = std::make_unique<platform::TBitmap>(width, height);
   bool failed = false;
 
@@ -48,7 +47,7 @@ void TCustomFFmpeg::RunBitmapHook(AVFrame* work, int64_t pts) {
   legacy::AVPicture rgb;
   const bool isBgr = format == AV_PIX_FMT_BGR24;
   if (isBgr) {
-    rgb = legacy::PictureOf(work);
+    rgb = work;
   } else {
     const int size = legacy::avpicture_get_size(AV_PIX_FMT_BGR24, width, height);
     if (size > 0 && (!hookRgbBuffer_ || hookRgbBufferSize_ < size)) {
@@ -63,7 +62,7 @@ void TCustomFFmpeg::RunBitmapHook(AVFrame* work, int64_t pts) {
       failed = true;
     } else {
       legacy::avpicture_fill(&rgb, hookRgbBuffer_.get(), AV_PIX_FMT_BGR24, width, height);
-      binding::SwScaleHlpr->sws_scale(toRgbContext_.get(), work->data, work->linesize, 0, height, rgb.data,
+      binding::SwScaleHlpr->sws_scale(toRgbContext_.get(), work.data, work.linesize, 0, height, rgb.data,
                                       rgb.linesize);
     }
   }
@@ -92,8 +91,8 @@ void TCustomFFmpeg::RunBitmapHook(AVFrame* work, int64_t pts) {
           if (LogHandler) Log(0, msg::kFromRgbContextError);
           failed = true;
         } else {
-          binding::SwScaleHlpr->sws_scale(fromRgbContext_.get(), rgb.data, rgb.linesize, 0, height, work->data,
-                                          work->linesize);
+          binding::SwScaleHlpr->sws_scale(fromRgbContext_.get(), rgb.data, rgb.linesize, 0, height, work.data,
+                                          work.linesize);
         }
       }
     }

@@ -77,7 +77,7 @@ void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& normNa
   // A preset value that no option of today's library takes is said, not dropped silently.
   auto setOption = [this](const char* name, const char* value) {
     if (!SetGenericOption(name, value))
-      Log(1, FormatMessage("%s=%s: no counterpart in this library version; ignored", name, value));
+      Log(1, FormatMessage("%s=%s: no general option takes it; offered to the muxer and the encoders", name, value));
   };
 
   if (vcd) {

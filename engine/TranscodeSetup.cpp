@@ -220,6 +220,8 @@ void TCustomFFmpeg::TranscodeSetup() {
     AVFormatContext* output = OutputFiles[k].Context.get();
     allRtp &= std::strcmp(output->oformat->name, "rtp") == 0;
     AVDictionary* options = nullptr;
+    for (const auto& [name, value] : UnclaimedOptions)
+      binding::AVUtilHlpr->av_dict_set(&options, name.c_str(), value.c_str(), 0);
     if (OutputFiles[k].PreloadUs > 0)
       binding::AVUtilHlpr->av_dict_set(&options, "preload", std::to_string(OutputFiles[k].PreloadUs).c_str(), 0);
     const int written = binding::AVFormatHlpr->avformat_write_header(output, &options);
@@ -422,12 +424,21 @@ void TCustomFFmpeg::OpenCodecs() {
   for (auto& ost : t.Outputs) {
     if (!ost->EncodingNeeded) continue;
     AVCodecContext* enc = ost->Codec;
-    const AVCodec* codec = binding::AVCodecHlpr->avcodec_find_encoder(enc->codec_id);
+    // The encoder chosen by name when the stream was made (two encoders may
+    // share a codec id: "libxvid" and "mpeg4"), else the one for the id.
+    const AVCodec* codec = enc->codec && binding::AVCodecHlpr->av_codec_is_encoder(enc->codec)
+                               ? enc->codec
+                               : binding::AVCodecHlpr->avcodec_find_encoder(enc->codec_id);
     if (!codec) FailSetup(FormatMessage(msg::kUnsupportedOutputCodec, ost->FileIndex, ost->StreamIndex));
     ost->Encoder = std::make_unique<binding::legacy::CodecState>(enc);
     {
       std::lock_guard lock(CodecLock());
-      if (binding::legacy::avcodec_open(*ost->Encoder, codec) < 0) {
+      AVDictionary* options = nullptr;
+      for (const auto& [name, value] : UnclaimedOptions)
+        binding::AVUtilHlpr->av_dict_set(&options, name.c_str(), value.c_str(), 0);
+      const int opened = binding::legacy::avcodec_open(*ost->Encoder, codec, &options);
+      binding::AVUtilHlpr->av_dict_free(&options);
+      if (opened < 0) {
         ost->Encoder.reset();
         FailSetup(FormatMessage(msg::kErrorOpeningEncoder, ost->FileIndex, ost->StreamIndex));
       }

@@ -16,29 +16,48 @@ namespace legacy = binding::legacy;
 
 void TCustomFFmpeg::PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture) {
   ++HookFrameNumber;
+  const int64_t frameTime = ist.Pts;
+  UpdateHookAction(frameTime);
   const AVPixelFormat format = static_cast<AVPixelFormat>(picture->format);
   const int width = picture->width, height = picture->height;
-  // Frame hooks attach here (their decision and processing) once they exist;
-  // until then only deinterlacing needs a work copy.
-  (void)ist;
-  if (!Deinterlace) return;
+  const bool runModules = UsingVHook && CurrentHookAction == THookAction::haContinue;
+  if (!Deinterlace && !CustomHookHandler && !runModules) return;
 
+  // A work copy in the hook buffer: hooks and the deinterlacer never write
+  // into the decoder's own picture, which later pictures may be decoded from.
   const int size = legacy::avpicture_get_size(format, width, height);
-  if (size <= 0) return;
-  if (!hookBuffer_ || hookBufferSize_ < size) {
+  if (size > 0 && (!hookBuffer_ || hookBufferSize_ < size)) {
     hookBuffer_.reset(static_cast<uint8_t*>(binding::AVUtilHlpr->av_malloc(static_cast<size_t>(size))));
     hookBufferSize_ = hookBuffer_ ? size : 0;
   }
-  if (!hookBuffer_) {
+  if (size <= 0 || !hookBuffer_) {
     if (LogHandler) Log(0, msg::kHookBufferMallocError);
     return;
   }
   legacy::AVPicture work;
   legacy::avpicture_fill(&work, hookBuffer_.get(), format, width, height);
   const legacy::AVPicture decoded = legacy::PictureOf(picture);
-  if (legacy::avpicture_deinterlace(&work, &decoded, format, width, height) < 0) {
-    Log(0, msg::kDeinterlaceError);
-    return;  // the picture is used as decoded
+  bool copied = false;
+  if (Deinterlace) {
+    if (legacy::avpicture_deinterlace(&work, &decoded, format, width, height) < 0)
+      Log(0, msg::kDeinterlaceError);  // the frame goes on as decoded
+    else
+      copied = true;
+  }
+  if (!copied) {
+    if (!CustomHookHandler && !runModules) return;
+    legacy::av_picture_copy(&work, &decoded, format, width, height);
+  }
+
+  if (CustomHookHandler) {
+    RunBitmapHook(work, format, width, height, frameTime);
+  } else if (UsingVHook && CurrentHookAction == THookAction::haContinue) {
+    QuorvaneHookPicture hookPicture;
+    for (int i = 0; i < 4; ++i) {
+      hookPicture.data[i] = work.data[i];
+      hookPicture.linesize[i] = work.linesize[i];
+    }
+    ProcessFrameHooks(HookList, &hookPicture, format, width, height, frameTime);
   }
   legacy::SetPicture(picture, work);
 }

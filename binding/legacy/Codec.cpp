@@ -26,7 +26,7 @@ int CodecState::DeliveredChannels() const {
 
 int CodecState::DeliveredSampleRate() const { return deliveredRate_ > 0 ? deliveredRate_ : context_->sample_rate; }
 
-int avcodec_open(CodecState& state, const AVCodec* codec) {
+int avcodec_open(CodecState& state, const AVCodec* codec, AVDictionary** options) {
   AVCodecContext* context = state.Context();
   if (!state.packet_ || !state.frame_) return AVERROR(ENOMEM);
   // 2008 audio encoders all took signed 16-bit samples; today's each want
@@ -39,7 +39,7 @@ int avcodec_open(CodecState& state, const AVCodec* codec) {
     }
     if (!offered) context->sample_fmt = s16 ? AV_SAMPLE_FMT_S16 : codec->sample_fmts[0];
   }
-  return AVCodecHlpr->avcodec_open2(context, codec, nullptr);
+  return AVCodecHlpr->avcodec_open2(context, codec, options);
 }
 
 int avcodec_close(CodecState& state) {

@@ -56,7 +56,7 @@ class CodecState {
   friend int avcodec_encode_audio(CodecState&, uint8_t*, int, const int16_t*);
   friend int avcodec_encode_video(CodecState&, uint8_t*, int, const AVFrame*);
   friend int avcodec_close(CodecState&);
-  friend int avcodec_open(CodecState&, const AVCodec*);
+  friend int avcodec_open(CodecState&, const AVCodec*, AVDictionary**);
   friend int avcodec_decode_subtitle(CodecState&, AVSubtitle*, int*, const uint8_t*, int);
 
   int SendPacket(const uint8_t* data, int size, const AVPacket* source);
@@ -84,7 +84,9 @@ class CodecState {
   int64_t nextAudioPts_ = 0;
 };
 
-int avcodec_open(CodecState& state, const AVCodec* codec);
+// Options: settings of the codec's own (private) options; those it takes are
+// removed from the dictionary.
+int avcodec_open(CodecState& state, const AVCodec* codec, AVDictionary** options = nullptr);
 // Closes the codec; the context stays allocated (it is freed with its file).
 int avcodec_close(CodecState& state);
 

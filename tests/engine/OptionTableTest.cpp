@@ -93,7 +93,7 @@ TEST_F(OptionTableTest, EveryNamedOptionReachesItsField) {
       {"me_threshold", "4", [](auto& e) { return e.MeThreshold == 4; }},
       {"sameq", "", [](auto& e) { return e.SameQuality == 1; }},
       {"deinterlace", "", [](auto& e) { return e.Deinterlace == 1; }},
-      {"vhook", "hook.so -a 1", [](auto& e) { return e.UsingVHook == 1; }},
+      {"vhook", QUORVANE_WATERMARK_HOOK " 1 2 8 8", [](auto& e) { return e.UsingVHook == 1 && e.HookList.size() == 1; }},
       {"intra_matrix", Matrix(64), [](auto& e) { return e.IntraMatrix && e.IntraMatrix.get()[63] == 64; }},
       {"inter_matrix", Matrix(64, 2), [](auto& e) { return e.InterMatrix && e.InterMatrix.get()[0] == 2; }},
       {"top", "1", [](auto& e) { return e.TopFieldFirst == 1; }},

@@ -307,7 +307,9 @@ TEST_F(TranscodeTest, AudioDriftInsertsSilenceDropsSamplesOrStretches) {
     } else {
       EXPECT_EQ(count, c.lines);
     }
-    if (c.lines == 1) EXPECT_TRUE(Logged(1, c.line));
+    if (c.lines == 1) {
+      EXPECT_TRUE(Logged(1, c.line));
+    }
     ExpectAudio(InspectPlayable(output), "pcm_s16le", 44100, 2, c.seconds);
   }
 }

@@ -1,5 +1,7 @@
 // The "target" presets: the norm, from its prefix, the frame rate or the
 // inputs, and the settings each preset leaves for the output.
+#include <algorithm>
+
 #include "tests/engine/IoTest.h"
 
 namespace enginetest {
@@ -93,7 +95,7 @@ TEST_F(TargetTest, PresetSettingsForEachNorm) {
 }
 
 // The bit rates, buffer and packet size reach the option sets; values that no
-// option of today's library takes are logged instead of lost without a word.
+// general option takes are logged and offered to the muxer and encoders of the run.
 TEST_F(TargetTest, PresetValuesReachTheOptionSetsOrAreReported) {
   engine.ParseOption("target", "pal-svcd");
   const AVCodecContext* video = engine.CodecOptionSets[engine::ckVideo].get();
@@ -102,13 +104,16 @@ TEST_F(TargetTest, PresetValuesReachTheOptionSetsOrAreReported) {
   EXPECT_EQ(video->rc_buffer_size, 1835008);
   EXPECT_EQ(engine.CodecOptionSets[engine::ckAudio]->bit_rate, 224000);
   EXPECT_EQ(engine.FormatOptionSet->packet_size, 2324u);
-  EXPECT_TRUE(Logged(1, "flags=+SCAN_OFFSET: no counterpart in this library version; ignored"));
+  EXPECT_TRUE(Logged(1, "flags=+SCAN_OFFSET: no general option takes it; offered to the muxer and the encoders"));
 
   log.clear();
   engine.Reset();
   engine.ParseOption("target", "pal-dvd");
   EXPECT_EQ(engine.FormatOptionSet->packet_size, 2048u);
-  EXPECT_TRUE(Logged(1, "muxrate=10080000: no counterpart in this library version; ignored"));
+  EXPECT_TRUE(Logged(1, "muxrate=10080000: no general option takes it; offered to the muxer and the encoders"));
+  EXPECT_NE(std::find(engine.UnclaimedOptions.begin(), engine.UnclaimedOptions.end(),
+                      std::pair<std::string, std::string>{"muxrate", "10080000"}),
+            engine.UnclaimedOptions.end());
   EXPECT_EQ(log.size(), 1u);
 }
 

@@ -31,11 +31,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  // "vhook" loads the shared object its value names: fuzzed names would load
+  // arbitrary system libraries into the fuzzer. The hook-argument splitting
+  // is covered by the tests instead.
+  if (text.find("vhook") != std::string::npos) return -1;
   gEngine->Reset();
   size_t logged = 0;
   gEngine->LogHandler = [&logged](engine::TCustomFFmpeg*, int, const std::string& text) { logged += text.size(); };
   try {
-    gEngine->ParseOptionText(std::string(reinterpret_cast<const char*>(data), size));
+    gEngine->ParseOptionText(text);
   } catch (const engine::FFMpegException&) {
   }
   gEngine->LogHandler = nullptr;

@@ -10,18 +10,13 @@
 #include "binding/MyUtilHlpr.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
+#include "engine/Timestamps.h"
 
 namespace engine {
 
 using binding::FormatMessage;
 
 namespace {
-
-constexpr AVRational kMicroseconds{1, 1000000};
-
-int64_t Rescale(int64_t value, AVRational from, AVRational to) {
-  return binding::AVUtilHlpr->av_rescale_q(value, from, to);
-}
 
 struct SubtitleFree {
   void operator()(AVSubtitle* subtitle) const { binding::AVCodecHlpr->avsubtitle_free(subtitle); }

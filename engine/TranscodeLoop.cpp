@@ -7,20 +7,11 @@
 #include "binding/legacy/Log.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
+#include "engine/Timestamps.h"
 
 namespace engine {
 
 using binding::FormatMessage;
-
-namespace {
-
-constexpr AVRational kMicroseconds{1, 1000000};
-
-int64_t Rescale(int64_t value, AVRational from, AVRational to) {
-  return binding::AVUtilHlpr->av_rescale_q(value, from, to);
-}
-
-}  // namespace
 
 void TCustomFFmpeg::TranscodeLoop() {
   TranscodeTables& t = *tables_;

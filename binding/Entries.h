@@ -32,6 +32,7 @@
   X(av_packet_alloc)                 \
   X(av_packet_free)                  \
   X(av_packet_unref)                 \
+  X(av_packet_ref)                      \
   X(av_packet_get_side_data)         \
   X(avcodec_parameters_copy)         \
   X(av_bsf_get_by_name)              \

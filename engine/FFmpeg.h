@@ -363,6 +363,7 @@ class TCustomFFmpeg {
   binding::FramePtr decodedPicture_;
   binding::FramePtr encodeFrame_;
   binding::PacketPtr readPacket_;
+  binding::PacketPtr copyPacket_;
   binding::LibBlock<uint8_t> hookBuffer_;
   int hookBufferSize_ = 0;
   binding::LibBlock<uint8_t> hookRgbBuffer_;

@@ -174,16 +174,24 @@ void TCustomFFmpeg::CopyPacket(OutputStreamState& ost, InputStreamState& ist, co
     VideoSize += size;
     ++ost.SyncOpts;
   }
-  binding::PacketPtr copy(binding::AVCodecHlpr->av_packet_alloc());
-  if (!copy) throw FFMpegException(msg::kAvMallocFail);
-  copy->data = const_cast<uint8_t*>(data);
-  copy->size = size;
+  if (!copyPacket_) copyPacket_.reset(binding::AVCodecHlpr->av_packet_alloc());
+  if (!copyPacket_) throw FFMpegException(msg::kAvMallocFail);
+  AVPacket* copy = copyPacket_.get();
+  // The copy shares the read packet's buffer: the muxer takes a reference
+  // instead of copying the data.
+  if (packet->buf && data == packet->data && size == packet->size) {
+    if (binding::AVCodecHlpr->av_packet_ref(copy, packet) < 0) throw FFMpegException(msg::kAvMallocFail);
+  } else {
+    copy->data = const_cast<uint8_t*>(data);
+    copy->size = size;
+  }
   const AVRational from = ist.Stream->time_base, to = ost.Stream->time_base;
   copy->pts = packet->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : Rescale(packet->pts, from, to);
   copy->dts = packet->dts == AV_NOPTS_VALUE ? Rescale(ist.Pts, kMicroseconds, to) : Rescale(packet->dts, from, to);
   copy->duration = Rescale(packet->duration, from, to);
   copy->flags = packet->flags;
-  WriteFrame(ost, copy.get());
+  WriteFrame(ost, copy);
+  binding::AVCodecHlpr->av_packet_unref(copy);
   ++ost.FrameNumber;
 }
 

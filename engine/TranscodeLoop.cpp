@@ -140,6 +140,7 @@ void TCustomFFmpeg::TranscodeLoop() {
   }
   Finished = !StopRequested;
   readPacket_.reset();
+  copyPacket_.reset();
   ReleaseTranscodeTables();
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -498,6 +500,25 @@ class AppTest : public QObject {
     QSettings("Vantrelle", "Quorvane").setValue("ComboOutputFormat", 99);
     OpenWindow();
     QCOMPARE(form->ComboOutputFormat->currentIndex(), -1);
+  }
+
+  // The component's one-shot timer runs its callback on the GUI thread, also
+  // when a worker thread asks for it.
+  void schedulerRunsOnGuiThread() {
+    QObject context;
+    app::TQtScheduler scheduler(&context);
+    std::atomic<int> ran{0};
+    std::atomic<bool> onGui{true};
+    std::thread worker([&] {
+      for (int i = 0; i < 3; ++i)
+        scheduler.Schedule(i * 20, [&] {
+          onGui = onGui && QThread::currentThread() == qApp->thread();
+          ++ran;
+        });
+    });
+    worker.join();
+    QVERIFY(QTest::qWaitFor([&] { return ran == 3; }, kLongWaitMs));
+    QVERIFY(onGui);
   }
 
   // Help opens the document shipped beside the program; the About box links

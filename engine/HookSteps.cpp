@@ -11,6 +11,9 @@ namespace engine {
 
 namespace legacy = binding::legacy;
 
+// The text for a handler's exception that carries no message.
+constexpr const char* kUnknownError = "Unknown error";
+
 void TCustomFFmpeg::UpdateHookAction(int64_t pts) {
   if (CustomHookHandler || !UsingVHook) return;
   if (BeforeHookHandler) {
@@ -18,6 +21,9 @@ void TCustomFFmpeg::UpdateHookAction(int64_t pts) {
       BeforeHookHandler(this, pts, CurrentHookAction);
     } catch (const std::exception& error) {
       if (LogHandler) Log(0, msg::kBeforeHookError + std::string(error.what()));
+      CurrentHookAction = THookAction::haStop;
+    } catch (...) {  // a handler may raise anything; none ends the run
+      if (LogHandler) Log(0, msg::kBeforeHookError + std::string(kUnknownError));
       CurrentHookAction = THookAction::haStop;
     }
     if (CurrentHookAction == THookAction::haStop) UsingVHook = 0;
@@ -78,6 +84,9 @@ void TCustomFFmpeg::RunBitmapHook(binding::legacy::AVPicture& work, AVPixelForma
       CustomHookHandler(this, bitmap, HookFrameNumber, pts, update, failed);
     } catch (const std::exception& error) {
       if (LogHandler) Log(0, msg::kCustomHookError + std::string(error.what()));
+      update = false;
+    } catch (...) {  // the canvas is unlocked and the frame goes on whatever was raised
+      if (LogHandler) Log(0, msg::kCustomHookError + std::string(kUnknownError));
       update = false;
     }
     bitmap.Unlock();

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -282,8 +283,19 @@ TEST_F(HookTest, BeforeHookHandlerDecidesFrameByFrame) {
 }
 
 TEST_F(HookTest, BeforeHookHandlerThatStopsOrRaisesEndsHooking) {
-  for (const bool raises : {false, true}) {
-    SCOPED_TRACE(raises ? "raises" : "haStop");
+  struct Case {
+    const char* label;
+    std::function<void(THookAction&)> decide;  // from the third frame on
+    const char* logged;                         // nullptr: nothing logged
+  };
+  const Case cases[] = {
+      {"haStop", [](THookAction& action) { action = THookAction::haStop; }, nullptr},
+      {"raises", [](THookAction&) { throw std::runtime_error("no more frames"); },
+       "Error occurs OnBeforeHook: no more frames"},
+      {"raises a non-standard exception", [](THookAction&) { throw 7; }, "Error occurs OnBeforeHook: Unknown error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
     engine.Reset();
     log.clear();
     fs::remove(record);
@@ -291,17 +303,18 @@ TEST_F(HookTest, BeforeHookHandlerThatStopsOrRaisesEndsHooking) {
     int calls = 0;
     engine.BeforeHookHandler = [&](engine::TCustomFFmpeg*, int64_t pts, THookAction& action) {
       ++calls;
-      if (pts < 200000) return;
-      if (raises) throw std::runtime_error("no more frames");
-      action = THookAction::haStop;
+      if (pts >= 200000) c.decide(action);
     };
-    ASSERT_TRUE(Convert(YuvClip(), {{"vcodec", "mpeg4"}}, Out(raises ? "raises.mp4" : "stops.mp4")));
+    ASSERT_TRUE(Convert(YuvClip(), {{"vcodec", "mpeg4"}}, Out("out.mp4")));
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(ProcessedPts("s"), FrameTimes(0, 1));
     EXPECT_EQ(engine.UsingVHook, 0);
     EXPECT_EQ(engine.HookFrameNumber, kFrames);
-    EXPECT_EQ(CountLogged("Error occurs OnBeforeHook: no more frames"), raises ? 1 : 0);
-    EXPECT_EQ(Logged(0, "Error occurs OnBeforeHook: no more frames"), raises);
+    EXPECT_EQ(LoggedContaining("Error occurs OnBeforeHook: "), c.logged != nullptr);
+    if (c.logged) {
+      EXPECT_EQ(CountLogged(c.logged), 1);
+      EXPECT_TRUE(Logged(0, c.logged));
+    }
   }
 }
 
@@ -329,10 +342,11 @@ TEST_F(HookTest, VideoCopyWithHookModulesIsRefused) {
 struct BitmapCase {
   const char* label;
   fs::path (*input)();
-  bool exact;      // the first bitmap equals the decoded picture byte for byte
-  int raiseAt;     // frame number whose handler raises after drawing (0: none)
-  int stopAt;      // frame number whose handler sets AStopHook after drawing (0: none)
-  int keepAt;      // frame number whose handler clears AUpdate after drawing (0: none)
+  bool exact = false;  // the first bitmap equals the decoded picture byte for byte
+  int raiseAt = 0;     // frame number whose handler raises after drawing (0: none)
+  bool raiseNonStandard = false;  // ... an exception not derived from std::exception
+  int stopAt = 0;  // frame number whose handler sets AStopHook after drawing (0: none)
+  int keepAt = 0;  // frame number whose handler clears AUpdate after drawing (0: none)
   const char* boxed;  // per encoded picture: '1' with the drawn box
 };
 
@@ -359,6 +373,7 @@ TEST_P(BitmapHookTest, HandlerDrawingReachesTheEncodedFile) {
       for (int row = 0; row < bitmap.Height(); ++row)
         first.insert(first.end(), bitmap.ScanLine(row), bitmap.ScanLine(row) + bitmap.Width() * 3);
     DrawBlackBox(bitmap);
+    if (frameNumber == c.raiseAt && c.raiseNonStandard) throw 7;
     if (frameNumber == c.raiseAt) throw std::runtime_error("cannot draw");
     if (frameNumber == c.stopAt) stopHook = true;
     if (frameNumber == c.keepAt) update = false;
@@ -389,8 +404,12 @@ TEST_P(BitmapHookTest, HandlerDrawingReachesTheEncodedFile) {
   }
 
   EXPECT_EQ(BoxPattern(output), c.boxed);
-  EXPECT_EQ(CountLogged("Error occurs OnCustomHook: cannot draw"), c.raiseAt ? 1 : 0);
-  EXPECT_EQ(Logged(0, "Error occurs OnCustomHook: cannot draw"), c.raiseAt != 0);
+  const std::string error = std::string("Error occurs OnCustomHook: ") + (c.raiseNonStandard ? "Unknown error" : "cannot draw");
+  EXPECT_EQ(LoggedContaining("Error occurs OnCustomHook: "), c.raiseAt != 0);
+  if (c.raiseAt) {
+    EXPECT_EQ(CountLogged(error), 1);
+    EXPECT_TRUE(Logged(0, error));
+  }
   EXPECT_EQ(static_cast<bool>(engine.CustomHookHandler), c.stopAt == 0);
   EXPECT_TRUE(ProcessedPts("m").empty());
 }
@@ -398,14 +417,18 @@ TEST_P(BitmapHookTest, HandlerDrawingReachesTheEncodedFile) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BitmapHookTest,
     ::testing::Values(
-        BitmapCase{"Bgr", BgrClip, true, 0, 0, 0, "11111111111111111111"},
-        BitmapCase{"Yuv", YuvClip, false, 0, 0, 0, "11111111111111111111"},
+        BitmapCase{.label = "Bgr", .input = BgrClip, .exact = true, .boxed = "11111111111111111111"},
+        BitmapCase{.label = "Yuv", .input = YuvClip, .boxed = "11111111111111111111"},
         // The raising frame goes on unchanged; the next frame is drawn again.
-        BitmapCase{"YuvRaisingHandler", YuvClip, false, 3, 0, 0, "11011111111111111111"},
-        BitmapCase{"BgrHandlerWithoutUpdate", BgrClip, true, 0, 0, 2, "10111111111111111111"},
+        BitmapCase{.label = "YuvRaisingHandler", .input = YuvClip, .raiseAt = 3, .boxed = "11011111111111111111"},
+        BitmapCase{.label = "YuvHandlerRaisingNonStandard", .input = YuvClip, .raiseAt = 3,
+                   .raiseNonStandard = true, .boxed = "11011111111111111111"},
+        BitmapCase{.label = "BgrHandlerWithoutUpdate", .input = BgrClip, .exact = true, .keepAt = 2,
+                   .boxed = "10111111111111111111"},
         // The stopping frame keeps its drawing; no bitmap afterwards.
-        BitmapCase{"YuvStoppingHandler", YuvClip, false, 0, 5, 0, "11111000000000000000"},
-        BitmapCase{"BgrStoppingHandler", BgrClip, true, 0, 5, 0, "11111000000000000000"}),
+        BitmapCase{.label = "YuvStoppingHandler", .input = YuvClip, .stopAt = 5, .boxed = "11111000000000000000"},
+        BitmapCase{.label = "BgrStoppingHandler", .input = BgrClip, .exact = true, .stopAt = 5,
+                   .boxed = "11111000000000000000"}),
     [](const ::testing::TestParamInfo<BitmapCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

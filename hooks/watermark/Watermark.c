@@ -1,7 +1,10 @@
 /* A frame-hook module that draws a filled box into every frame it is given:
  * a visible watermark, and a simple way to see that hooks reach the output.
  *
- *   -vhook "libquorvane_watermark.so X Y WIDTH HEIGHT [LEVEL]"
+ *   -vhook "/path/to/libquorvane_watermark.so X Y WIDTH HEIGHT [LEVEL]"
+ *
+ * (a name without a folder is looked up by the system's dynamic loader, which
+ * does not search the current folder).
  *
  * The box's top-left corner is at X, Y (pixels); LEVEL (0-255, default 235)
  * is its brightness. Planar YUV and grey pictures get the level in their luma

@@ -56,7 +56,9 @@ std::string AudioCodecName(const std::string& text) {
 }
 
 bool IsNoVideoContainer(const std::string& container) {
-  static const char* const kNoVideo[] = {"aac", "m4a", "mp3", "wav", "mp2", "wma", "au", "ra", "asf", "amr"};
+  // "ogg" too: the Ogg Vorbis row is an audio format, and without it the
+  // muxer's default video encoder (Theora) would add a video stream.
+  static const char* const kNoVideo[] = {"aac", "m4a", "mp3", "wav", "mp2", "wma", "au", "ra", "asf", "amr", "ogg"};
   const std::string name = Lower(container);
   for (const char* code : kNoVideo)
     if (name == code) return true;
@@ -75,7 +77,9 @@ void GetAudioVideoCodec(const TProfileControls& c, component::TOutputOptions& op
   options.AudioCodec = AudioCodecName(c.ComboAudioCodec->Text());
   if (size != "Original Video Size") options.FrameSize = GetFrameSizeOOP(size);
   options.AudioChannels = c.ComboAudioChannels->Text() == "Stereo" ? 2 : 1;
-  if (c.OutputContainer == "3GP" || c.OutputContainer == "3G2") options.AudioChannels = 1;
+  // AMR-NB is mono only: the 3GP containers and the AMR row always get 1.
+  if (c.OutputContainer == "3GP" || c.OutputContainer == "3G2" || c.OutputContainer == "AMR")
+    options.AudioChannels = 1;
   if (IsNoVideoContainer(c.OutputContainer)) options.DisableVideo = true;
   options.VideoBitrate = StrToInt(videoBitrate);
   options.AudioBitrate = StrToInt(audioBitrate);

@@ -26,7 +26,8 @@ std::string VideoCodecName(const std::string& text);
 // The encoder name of an audio codec item ("aac", "mpeg4aac" -> "libfaac",
 // "mp3" -> "libmp3lame", "amr_nb" -> "libamr_nb", others in lower case).
 std::string AudioCodecName(const std::string& text);
-// Containers whose output holds no video stream ("aac", "m4a", "mp3", ...; any case).
+// Containers whose output holds no video stream ("aac", "m4a", "mp3", ...,
+// "ogg"; any case).
 bool IsNoVideoContainer(const std::string& container);
 
 // Each reading writes only its own fields of Options; a leading number that

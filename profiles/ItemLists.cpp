@@ -52,4 +52,22 @@ const TItems& FullVideoBitrates() {
   return items;
 }
 
+const TItems& DiscSizes() {
+  static const TItems items = {"128 x 96 (SQCIF)", "176 x 144 (QCIF)", "352 x 240", "352 x 288 (CIF)",
+                               "480 x 272",        "480 x 480",        "640 x 480", "704 x 576 (4CIF)"};
+  return items;
+}
+
+const TItems& DiscFrameRates() {
+  static const TItems items = {"23.976 fps [NTSC]", "24 fps",   "25 fps [PAL]", "29.97 fps [NTSC]",
+                               "30.0 fps",          "50 fps",   "59.94 fps"};
+  return items;
+}
+
+const TItems& AmrBitrates() {
+  static const TItems items = {"4750 bps", "5150 bps", "5900 bps",  "6700 bps",
+                               "7400 bps", "7950 bps", "10200 bps", "12200 bps"};
+  return items;
+}
+
 }  // namespace profiles::lists

@@ -25,5 +25,11 @@ const TItems& WavSamplingRates();
 const TItems& FullSizes();
 // "192 Kbps" ... "2500 Kbps", 13 items.
 const TItems& FullVideoBitrates();
+// The disc sizes, "128 x 96 (SQCIF)" ... "704 x 576 (4CIF)", 8 items.
+const TItems& DiscSizes();
+// "23.976 fps [NTSC]" ... "59.94 fps", 7 items.
+const TItems& DiscFrameRates();
+// "4750 bps" ... "12200 bps", the 8 AMR-NB modes.
+const TItems& AmrBitrates();
 
 }  // namespace profiles::lists

@@ -92,12 +92,53 @@ bool RunProfileRoutine(TProfileControls& c, int profile) {
     case 18: FilliPhone(c, "480 x 320"); return true;
     case 19: FilliPhone(c, "640 x 480"); return true;
     case 20: FilliPhone(c, "720 x 480"); return true;
+    case 0:
+    case 1: Fill3GP(c); return true;
+    case 22: FillAVI(c, "normal"); return true;
+    case 23: FillAVI(c, "divx"); return true;
+    case 24: FillAVI(c, "xvid"); return true;
+    case 25: FillAVI(c, "uncompress"); return true;
+    case 26: FillMOV(c); return true;
+    case 27: FillMP4(c); return true;
+    case 28: FillMPEG(c, "mpeg1"); return true;
+    case 29: FillMPEG(c, "mpeg2"); return true;
+    case 30: FillRealVideo(c); return true;
+    case 31: FillWMV(c); return true;
+    case 32:
+    case 33: FillFlash(c); return true;
+    case 34: FillVideoCD(c); return true;
+    case 35: FillSuperVideoCD(c); return true;
+    case 36: FillDVD(c); return true;
     case 37: FillAAC(c); return true;
+    case 38: FillASF(c); return true;
+    case 39: FillAU(c); return true;
     case 40: FillM4A(c); return true;
     case 41: FillMP3(c, "mp3"); return true;
+    case 42: FillOGG(c); return true;
+    case 43: FillRealAudio(c); return true;
     case 44: FillWAV(c); return true;
+    case 45: FillWMA(c); return true;
     case 46: FillMP3(c, "mp2"); return true;
-    default: return false;  // the further profiles of the table are not built yet
+    case 49: FillZuneMPEG4(c); return true;
+    case 50: FillZuneWMV(c); return true;
+    case 51: FillZuneAVC(c); return true;
+    case 53:
+    case 54: FillPSP(c, "Good Quality"); return true;
+    case 55: FillPSP(c, "Normal Quality"); return true;
+    case 56: FillPSP(c, "Small File Size"); return true;
+    case 58:
+    case 59: FillPS3(c, "480P"); return true;
+    case 60: FillPS3(c, "720P"); return true;
+    case 61: FillPS3(c, "1080P"); return true;
+    case 63: FillArchosAV500(c); return true;
+    case 64: FillArchosAV700(c); return true;
+    case 65: FillCreativeZenVision(c); return true;
+    case 66: FilliRiverPMP100(c); return true;
+    case 67: FillBlackBerryMPEG4(c); return true;
+    case 68: FillBlackBerryAVI(c); return true;
+    case 69: FillBlackBerry3GP(c); return true;
+    case 70: FillBlackBerryAMR(c); return true;
+    default: return false;
   }
 }
 

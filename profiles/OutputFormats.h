@@ -21,8 +21,7 @@ struct TheAVCodec {
 std::span<const TheAVCodec> OutputFormats();
 // The row with exactly this caption, or none.
 const TheAVCodec* FindOutputFormat(const std::string& caption);
-// True when the row's profile routine exists in this build (the catalogue's
-// rows and the further rows that reuse their routines).
+// True when the row has a profile routine (every row of the table has one).
 bool HasProfileRoutine(int profile);
 
 // Sets OutputContainer and runs the profile routine of the row whose caption

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "profiles/Controls.h"
 
@@ -25,6 +26,40 @@ void FillWAV(TProfileControls& c);
 // rate lists with their full lists, selecting nothing.
 void OOPFillBitrateSizeFrameRate(TProfileControls& c);
 
+// The profiles of the format table's rows that the catalogue does not offer.
+// Video containers.
+void FillAVI(TProfileControls& c, const std::string& kind);      // "normal", "divx", "xvid", "uncompress"
+void FillMOV(TProfileControls& c);
+void FillMP4(TProfileControls& c);
+void FillMPEG(TProfileControls& c, const std::string& variant);  // "mpeg1"; any other text is "mpeg2"
+void FillRealVideo(TProfileControls& c);
+void FillWMV(TProfileControls& c);
+void FillFlash(TProfileControls& c);                               // the SWF and FLV rows
+void FillASF(TProfileControls& c);
+void FillVideoCD(TProfileControls& c);
+void FillSuperVideoCD(TProfileControls& c);
+void FillDVD(TProfileControls& c);
+void Fill3GP(TProfileControls& c);                                 // the 3GP and 3G2 rows
+// Audio containers: the four video combo boxes are emptied.
+void FillAU(TProfileControls& c);
+void FillOGG(TProfileControls& c);
+void FillRealAudio(TProfileControls& c);
+void FillWMA(TProfileControls& c);
+// Players.
+void FillZuneMPEG4(TProfileControls& c);
+void FillZuneAVC(TProfileControls& c);
+void FillZuneWMV(TProfileControls& c);
+void FillPSP(TProfileControls& c, const std::string& quality);   // "Good Quality", "Normal Quality", "Small File Size"
+void FillPS3(TProfileControls& c, const std::string& size);      // "480P", "720P", "1080P"
+void FillArchosAV500(TProfileControls& c);
+void FillArchosAV700(TProfileControls& c);
+void FillCreativeZenVision(TProfileControls& c);
+void FilliRiverPMP100(TProfileControls& c);
+void FillBlackBerryMPEG4(TProfileControls& c);
+void FillBlackBerryAVI(TProfileControls& c);
+void FillBlackBerry3GP(TProfileControls& c);
+void FillBlackBerryAMR(TProfileControls& c);
+
 namespace detail {
 // The shape shared by the iPod and iPod touch profiles.
 struct TiPodShape {
@@ -33,6 +68,12 @@ struct TiPodShape {
   int baseAudioBitrate;
 };
 void FillAppleiPodShape(TProfileControls& c, const std::string& variant, const TiPodShape& shape);
+
+// Selects the item with exactly this text; nothing when there is none.
+void SelectText(IComboBox& combo, const std::string& text);
+// Clear, add the items in order, select the item with this text (none for
+// the empty text).
+void RefillSelecting(IComboBox& combo, const std::vector<std::string>& items, const std::string& selected);
 }  // namespace detail
 
 }  // namespace profiles

@@ -12,4 +12,12 @@ void FillWAV(TProfileControls& c) {
   detail::ResetChannelsAndAspect(c);
 }
 
+void FillWMA(TProfileControls& c) {
+  detail::ClearVideoLists(c);
+  c.ComboAudioCodec->Refill({"wmav2"}, 0);
+  detail::RefillSelecting(*c.ComboAudioBitrate, lists::AudioBitrates(), "128 Kbps");
+  detail::RefillSelecting(*c.ComboSamplingRate, lists::WavSamplingRates(), "48000 Hz");
+  detail::ResetChannelsAndAspect(c);
+}
+
 }  // namespace profiles

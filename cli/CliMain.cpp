@@ -90,11 +90,18 @@ std::string ItemList(const profiles::IComboBox& combo, bool markSelected) {
 std::string ApplyChoices(profiles::TMemoryControls& controls, const cli::TCliOptions& options,
                          std::vector<TComboChoice>& combos) {
   const std::string caption = options.Format.value_or(profiles::CatalogueCaptions().front());
-  const int index = controls.OutputFormat.IndexOf(caption);
+  int index = controls.OutputFormat.IndexOf(caption);
   if (index < 0 || profiles::IsSeparator(caption)) {
-    if (profiles::FindOutputFormat(caption))
-      return "\"" + caption + "\" is in the format table but not offered by the catalogue (see --list-formats)";
-    return "Unknown output format \"" + caption + "\" (see --list-formats)";
+    const profiles::TheAVCodec* row = profiles::FindOutputFormat(caption);
+    if (!row) return "Unknown output format \"" + caption + "\" (see --list-formats)";
+    if (!options.ListAll)
+      return "\"" + caption + "\" is in the format table but not offered by the catalogue (add --all)";
+    if (!profiles::HasProfileRoutine(row->Profile))
+      return "\"" + caption + "\" has no profile in this build";
+    // A further row of the table: this run's own list offers it after the
+    // catalogue (the window's catalogue is unchanged).
+    controls.OutputFormat.Add(caption);
+    index = controls.OutputFormat.IndexOf(caption);
   }
   controls.OutputFormat.SetItemIndex(index);
   profiles::ComboOutputFormatChange(controls);

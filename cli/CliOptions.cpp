@@ -7,10 +7,12 @@ namespace cli {
 
 const char* const kUsage =
     "usage: quorvane-cli [options] FILE...\n"
-    "  -f, --format CAPTION      output format, its exact catalogue caption\n"
+    "  -f, --format CAPTION      output format, its exact catalogue caption (with --all,\n"
+    "                            any caption of the format table)\n"
     "                            (default: the first catalogue entry)\n"
     "      --list-formats        print the catalogue, one caption a line\n"
-    "      --all                 with --list-formats: also the table's further rows\n"
+    "      --all                 also the format table's rows the catalogue does not offer:\n"
+    "                            listed by --list-formats, taken by -f\n"
     "      --show-profile        print the chosen format's lists and defaults\n"
     "  -o, --output-folder DIR   where outputs go (default: the current folder)\n"
     "  -y, --overwrite           replace existing outputs instead of naming NAME-1, NAME-2, ...\n"

@@ -19,7 +19,7 @@ struct TCliOptions {
   bool ListFormats = false;
   bool ListAll = false;
   bool ShowProfile = false;
-  std::optional<std::string> Format;  // a catalogue caption
+  std::optional<std::string> Format;  // a catalogue caption; with ListAll, any row's caption
   std::string OutputFolder = ".";
   bool Overwrite = false;
   int Jobs = 1;

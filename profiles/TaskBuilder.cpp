@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "profiles/AspectRatio.h"
+#include "profiles/RatioText.h"
 #include "profiles/OutputFormats.h"
 #include "profiles/OutputName.h"
 

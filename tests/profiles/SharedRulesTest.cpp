@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "profiles/AspectRatio.h"
+#include "profiles/RatioText.h"
 #include "profiles/OutputName.h"
 #include "profiles/RowTexts.h"
 #include "profiles/Volume.h"

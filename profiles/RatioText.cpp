@@ -1,4 +1,4 @@
-#include "profiles/AspectRatio.h"
+#include "profiles/RatioText.h"
 
 #include <cerrno>
 #include <cmath>

@@ -3,6 +3,7 @@
 QUORVANE_PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  libavcodec-extra  # the same libraries, with the AMR encoders of the 3GP and BlackBerry rows
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
 )

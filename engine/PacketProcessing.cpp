@@ -85,8 +85,8 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
           }
           picture = decodedPicture_.get();
           ist.Quality = static_cast<float>(picture->quality);
-          if (dec->time_base.num != 0)
-            ist.NextPts += int64_t{1000000} * dec->time_base.num / dec->time_base.den;
+          if (ist.FrameTimeBase.num != 0)
+            ist.NextPts += int64_t{1000000} * ist.FrameTimeBase.num / ist.FrameTimeBase.den;
           break;
         }
         case AVMEDIA_TYPE_SUBTITLE: {
@@ -109,8 +109,8 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
     } else {
       if (dec->codec_type == AVMEDIA_TYPE_AUDIO && dec->sample_rate > 0)
         ist.NextPts += int64_t{1000000} * dec->frame_size / dec->sample_rate;
-      else if (dec->codec_type == AVMEDIA_TYPE_VIDEO && dec->time_base.num != 0)
-        ist.NextPts += int64_t{1000000} * dec->time_base.num / dec->time_base.den;
+      else if (dec->codec_type == AVMEDIA_TYPE_VIDEO && ist.FrameTimeBase.num != 0)
+        ist.NextPts += int64_t{1000000} * ist.FrameTimeBase.num / ist.FrameTimeBase.den;
       decoded = data;
       size = remaining;
       remaining = 0;
@@ -125,8 +125,8 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
     }
 
     if (ist.RateEmu) {
-      const int64_t due = binding::AVUtilHlpr->av_rescale(int64_t{ist.RateEmuFrame} * dec->time_base.num, 1000000,
-                                                           dec->time_base.den);
+      const int64_t due = binding::AVUtilHlpr->av_rescale(int64_t{ist.RateEmuFrame} * ist.FrameTimeBase.num, 1000000,
+                                                           ist.FrameTimeBase.den);
       const int64_t elapsed = binding::AVUtilHlpr->av_gettime() - ist.RateEmuStart;
       if (due - elapsed > 50000) std::this_thread::sleep_for(std::chrono::milliseconds((due - elapsed) / 1000));
       ++ist.RateEmuFrame;

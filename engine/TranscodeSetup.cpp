@@ -75,6 +75,7 @@ void TCustomFFmpeg::TranscodeSetup() {
       ist->StreamIndex = k;
       ist->Stream = InputFiles[i].Context->streams[k];
       ist->Codec = InputFiles[i].StreamCodecs[k].get();
+      ist->FrameTimeBase = ist->Codec->time_base;
       ist->NotSelected = 1;
       ist->RateEmu = InputFiles[i].RateEmu;
       if (ist->RateEmu) ist->RateEmuStart = binding::AVUtilHlpr->av_gettime();
@@ -226,6 +227,10 @@ void TCustomFFmpeg::TranscodeSetup() {
       binding::AVUtilHlpr->av_dict_set(&options, "preload", std::to_string(OutputFiles[k].PreloadUs).c_str(), 0);
     const int written = binding::AVFormatHlpr->avformat_write_header(output, &options);
     binding::AVUtilHlpr->av_dict_free(&options);
+    // A header that could not be written to the file is a write error, not a
+    // matter of codec parameters.
+    if (written < 0 && output->pb && output->pb->error < 0)
+      FailSetup(FormatOpenError(msg::kWriteFrameCall, output->pb->error));
     if (written < 0) FailSetup(FormatMessage(msg::kCouldNotWriteHeader, k));
     OutputFiles[k].HeaderWritten = true;
   }

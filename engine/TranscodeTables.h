@@ -37,6 +37,9 @@ struct InputStreamState {
   int StreamIndex = 0;
   AVStream* Stream = nullptr;
   AVCodecContext* Codec = nullptr;  // the decoder context the engine keeps for the stream
+  // One frame (video) of the stream, as found when the input was opened;
+  // decoders may change their context's time base while they decode.
+  AVRational FrameTimeBase{0, 1};
   std::unique_ptr<binding::legacy::CodecState> Decoder;
   int NotSelected = 0;
   int DecodingNeeded = 0;

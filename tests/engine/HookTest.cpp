@@ -330,6 +330,17 @@ TEST_F(HookTest, WatermarkBoxIsEncodedFromYuvAndBgrPictures) {
   }
 }
 
+// H.264 decoders report a field-rate time base once they decode; the stream
+// clock keeps the frame duration found at open, also for the pictures the
+// decoder hands out only when it is drained at the end.
+TEST_F(HookTest, FrameTimesStepByOneFrameUpToTheLastDrainedPicture) {
+  engine.ParseOption("vhook", Counter("d"));
+  ASSERT_TRUE(Convert(fixtures::H264AacMp4(), {{"vcodec", "mpeg4"}, {"an", ""}}, Out("out.mp4")));
+  const std::vector<int64_t> times = ProcessedPts("d");
+  ASSERT_EQ(times.size(), 50u);
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], 40000) << "picture " << i;
+}
+
 TEST_F(HookTest, VideoCopyWithHookModulesIsRefused) {
   engine.ParseOption("vhook", std::string(QUORVANE_WATERMARK_HOOK) + " 0 0 8 8");
   ASSERT_TRUE(Prepare(YuvClip(), {{"vcodec", "copy"}}, Out("copy.mp4")));

@@ -146,17 +146,22 @@ void TCustomFFmpeg::ReleaseOutputFile(TOutputFile& file) {
     binding::AVFormatHlpr->avio_closep(&context->pb);
   for (auto& codec : file.StreamCodecs) codec.reset();
   file.Context.reset();
-  // An output that never received a byte is no file worth keeping; only a
-  // file this engine created is considered.
+  // An output that never received a byte is no file worth keeping, nor is
+  // the part written by a run that failed before ending the file (a write
+  // error, a full disk): it lacks its index and would not play. Only a
+  // regular file this engine created is considered.
   if (file.Created && !file.FileName.empty()) {
     std::error_code error;
-    if (std::filesystem::is_regular_file(file.FileName, error) && std::filesystem::file_size(file.FileName, error) == 0)
+    const bool unfinished = Failed && !file.TrailerWritten;
+    if (std::filesystem::is_regular_file(file.FileName, error) &&
+        (unfinished || std::filesystem::file_size(file.FileName, error) == 0))
       std::filesystem::remove(file.FileName, error);
   }
   file.FileName.clear();
   file.Created = false;
   file.Streams = {};
   file.HeaderWritten = false;
+  file.TrailerWritten = false;
 }
 
 void TCustomFFmpeg::FreeResources() {

@@ -37,6 +37,7 @@ struct TOutputFile {
   int64_t PreloadUs = 0;  // muxer preload, applied to the first timestamps
   int LoopOutput = -1;
   bool HeaderWritten = false;
+  bool TrailerWritten = false;  // the run ended the file properly
 };
 
 }  // namespace engine

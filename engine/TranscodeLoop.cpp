@@ -122,6 +122,7 @@ void TCustomFFmpeg::TranscodeLoop() {
     int result = binding::AVFormatHlpr->av_write_trailer(output);
     if (result >= 0 && output->pb && output->pb->error < 0) result = output->pb->error;
     if (result < 0) throw FFMpegException(FormatOpenError(msg::kWriteFrameCall, result));
+    OutputFiles[k].TrailerWritten = true;
   }
   PrintReport(true);
   {

@@ -1,0 +1,127 @@
+// Many files: 50 short clips two at a time, through the component (with the
+// process's descriptors, threads and resident memory counted before, between
+// and after) and through quorvane-cli; and the peak memory of a 720p
+// conversion, reported (not judged: memory targets live in bench/).
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "tests/component/ComponentTest.h"
+#include "tests/faults/FaultTest.h"
+
+namespace faulttest {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kBatch = 50;
+
+fs::path ShortClip() {
+  fixtures::ClipSpec spec = fixtures::Mpeg4Mp3AviSpec();
+  spec.name = "faults-short";
+  spec.width = 64;
+  spec.height = 48;
+  spec.seconds = 0.4;
+  return fixtures::MakeClip(spec);
+}
+
+class ManyFiles : public componenttest::ComponentTest {
+ protected:
+  // Queues Count conversions of the short clip, runs them two at a time and
+  // frees the tasks; every one must end "Done" with a playable output.
+  void RunBatch(int first, int count) {
+    events.terminates.clear();
+    component::TOutputOptions options;
+    options.VideoCodec = "mpeg4";
+    options.AudioCodec = "aac";
+    options.FrameSize = "64x48";
+    for (int i = first; i < first + count; ++i) AddTask(ShortClip(), "out" + std::to_string(i) + ".mp4", &options);
+    converter->RunTasks(2);
+    ASSERT_TRUE(events.WaitForFinalNotice(120s));
+    converter->ClearTaskList();
+    for (const auto& notice : events.Terminates()) {
+      if (notice.index >= 0) {
+        EXPECT_FALSE(notice.exception) << notice.index << ": " << notice.message;
+      }
+    }
+    for (int i = first; i < first + count; ++i)
+      EXPECT_TRUE(fixtures::Inspect(outputDir / ("out" + std::to_string(i) + ".mp4")).opened) << i;
+  }
+};
+
+TEST_F(ManyFiles, FiftyConversionsTwoAtATimeLeaveNoDescriptorsThreadsOrMemoryBehind) {
+  const Watchdog watchdog(115s, "ManyFiles");
+  RunBatch(-4, 4);  // warm-up: first-use allocations of the libraries
+  const ProcessCounts before = CountProcess();
+  RunBatch(0, kBatch / 2);
+  const ProcessCounts between = CountProcess();
+  RunBatch(kBatch / 2, kBatch / 2);
+  const ProcessCounts after = CountProcess();
+  std::printf("[ counts   ] fds %d/%d/%d threads %d/%d/%d VmRSS kB %ld/%ld/%ld\n", before.fds, between.fds,
+              after.fds, before.threads, between.threads, after.threads, before.rssKb, between.rssKb, after.rssKb);
+  EXPECT_EQ(between.fds, before.fds);
+  EXPECT_EQ(after.fds, before.fds);
+  EXPECT_EQ(between.threads, before.threads);
+  EXPECT_EQ(after.threads, before.threads);
+#ifndef QUORVANE_ASAN
+  // A per-file leak of even one picture buffer would add megabytes over 25
+  // files; allocator noise stays well under this. (Under AddressSanitizer the
+  // freed-memory quarantine grows instead, and LeakSanitizer judges leaks.)
+  EXPECT_LT(after.rssKb - between.rssKb, 8 * 1024);
+#endif
+}
+
+TEST(ManyFilesCli, FiftyFilesWithTwoJobsAllDone) {
+  const Watchdog watchdog(115s, "ManyFilesCli");
+  const fs::path dir = fs::temp_directory_path() / ("quorvane-faults-many-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "out");
+  std::vector<std::string> arguments = {"-j", "2", "-f", "iPod (*.mp4)", "-o", (dir / "out").string()};
+  for (int i = 0; i < kBatch; ++i) {
+    const fs::path copy = dir / ("clip" + std::to_string(i) + ".avi");
+    fs::copy_file(ShortClip(), copy);
+    arguments.push_back(copy.string());
+  }
+  const clitest::CliResult result = clitest::RunCli(arguments, dir);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const auto lines = result.Lines();
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kBatch));
+  for (int i = 0; i < kBatch; ++i) {
+    EXPECT_EQ(lines[i][0], "Done") << i;
+    EXPECT_EQ(lines[i][2], (dir / "out" / ("clip" + std::to_string(i) + ".mp4")).string());
+  }
+  fs::remove_all(dir);
+}
+
+TEST(PeakMemory, A720pConversionIsReported) {
+  const Watchdog watchdog(115s, "PeakMemory");
+  fixtures::ClipSpec spec = fixtures::Mpeg4Mp3AviSpec();
+  spec.name = "faults-720p";
+  spec.width = 1280;
+  spec.height = 720;
+  spec.seconds = 2.0;
+  const fs::path input = fixtures::MakeClip(spec);
+  const fs::path output = fs::temp_directory_path() / ("quorvane-faults-720p-" + std::to_string(::getpid()) + ".mp4");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const char* argv[] = {QUORVANE_TRANSCODE, "-i", input.c_str(), "-vcodec", "mpeg4", "-acodec", "aac",
+                          output.c_str(), nullptr};
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 2);
+    ::execv(argv[0], const_cast<char**>(argv));
+    ::_exit(122);
+  }
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const fixtures::MediaReport report = fixtures::Inspect(output);
+  EXPECT_EQ(report.First(AVMEDIA_TYPE_VIDEO)->width, 1280);
+  fs::remove(output);
+  std::printf("[ peak     ] 720p, 2 s, MPEG-4 + AAC: max RSS %ld kB\n", usage.ru_maxrss);
+  RecordProperty("peak_rss_kb", std::to_string(usage.ru_maxrss));
+}
+
+}  // namespace
+}  // namespace faulttest

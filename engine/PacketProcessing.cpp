@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "binding/AVUtilHlpr.h"
 #include "binding/Messages.h"
 #include "binding/MyUtilHlpr.h"
 #include "engine/FFmpeg.h"
@@ -21,6 +22,11 @@ namespace {
 struct SubtitleFree {
   void operator()(AVSubtitle* subtitle) const { binding::AVCodecHlpr->avsubtitle_free(subtitle); }
 };
+
+const char* PixelFormatName(int format) {
+  const char* name = binding::AVUtilHlpr->av_get_pix_fmt_name(static_cast<AVPixelFormat>(format));
+  return name ? name : "none";
+}
 
 }  // namespace
 
@@ -87,6 +93,16 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
           ist.Quality = static_cast<float>(picture->quality);
           if (ist.FrameTimeBase.num != 0)
             ist.NextPts += int64_t{1000000} * ist.FrameTimeBase.num / ist.FrameTimeBase.den;
+          // Only pictures of the geometry the outputs were set up for go on.
+          if (picture->width != ist.Width || picture->height != ist.Height || picture->format != ist.PixelFormat) {
+            if (!ist.GeometryChangeLogged && LogHandler)
+              Log(0, FormatMessage("Input stream #%d.%d frame changed from size:%dx%d fmt:%s to size:%dx%d fmt:%s; "
+                                   "such frames are skipped",
+                                   ist.FileIndex, ist.StreamIndex, ist.Width, ist.Height, PixelFormatName(ist.PixelFormat),
+                                   picture->width, picture->height, PixelFormatName(picture->format)));
+            ist.GeometryChangeLogged = true;
+            picture = nullptr;
+          }
           break;
         }
         case AVMEDIA_TYPE_SUBTITLE: {

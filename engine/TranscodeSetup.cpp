@@ -312,6 +312,9 @@ void TCustomFFmpeg::SetupOutputStream(OutputStreamState& ost) {
         if (!ost.ScaleContext) FailSetup(msg::kCannotGetResamplingContext);
         ost.ResampleHeight = srcHeight;
       }
+      ist.Width = dec->width;
+      ist.Height = dec->height;
+      ist.PixelFormat = dec->pix_fmt;
       ost.EncodingNeeded = 1;
       ist.DecodingNeeded = 1;
       break;

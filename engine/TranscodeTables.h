@@ -50,6 +50,12 @@ struct InputStreamState {
   int64_t Pts = 0;
   int IsStart = 0;
   float Quality = 0;  // of the last decoded picture
+  // Video: the picture size and format the outputs were set up for. A decoded
+  // picture of another geometry (a stream that changes size, a damaged
+  // header) would be read past its end by the scaler and the encoder.
+  int Width = 0, Height = 0;
+  int PixelFormat = -1;
+  bool GeometryChangeLogged = false;
 };
 
 struct CFileClose {

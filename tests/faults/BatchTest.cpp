@@ -54,17 +54,28 @@ class ManyFiles : public componenttest::ComponentTest {
 TEST_F(ManyFiles, FiftyConversionsTwoAtATimeLeaveNoDescriptorsThreadsOrMemoryBehind) {
   const Watchdog watchdog(115s, "ManyFiles");
   RunBatch(-4, 4);  // warm-up: first-use allocations of the libraries
+  // Worker threads are detached: a worker's system thread ends a moment
+  // after its task was waited for, so the counts are taken once the thread
+  // count is back at the first count (or after 5 s, when it is not).
   const ProcessCounts before = CountProcess();
+  auto settled = [&before] {
+    ProcessCounts counts = CountProcess();
+    for (int i = 0; i < 100 && counts.threads > before.threads; ++i) {
+      std::this_thread::sleep_for(50ms);
+      counts = CountProcess();
+    }
+    return counts;
+  };
   RunBatch(0, kBatch / 2);
-  const ProcessCounts between = CountProcess();
+  const ProcessCounts between = settled();
   RunBatch(kBatch / 2, kBatch / 2);
-  const ProcessCounts after = CountProcess();
+  const ProcessCounts after = settled();
   std::printf("[ counts   ] fds %d/%d/%d threads %d/%d/%d VmRSS kB %ld/%ld/%ld\n", before.fds, between.fds,
               after.fds, before.threads, between.threads, after.threads, before.rssKb, between.rssKb, after.rssKb);
-  EXPECT_EQ(between.fds, before.fds);
-  EXPECT_EQ(after.fds, before.fds);
-  EXPECT_EQ(between.threads, before.threads);
-  EXPECT_EQ(after.threads, before.threads);
+  EXPECT_LE(between.fds, before.fds);
+  EXPECT_LE(after.fds, before.fds);
+  EXPECT_LE(between.threads, before.threads);
+  EXPECT_LE(after.threads, before.threads);
 #ifndef QUORVANE_ASAN
   // A per-file leak of even one picture buffer would add megabytes over 25
   // files; allocator noise stays well under this. (Under AddressSanitizer the

@@ -50,6 +50,7 @@ const InputCase kInputs[] = {
 };
 
 class DamagedInput : public componenttest::ComponentTest, public ::testing::WithParamInterface<InputCase> {};
+class DamagedInputLog : public componenttest::ComponentTest {};
 
 TEST_P(DamagedInput, EndsInFailOrShorterDoneAndKeepsTheInput) {
   const InputCase& c = GetParam();
@@ -92,6 +93,50 @@ TEST_P(DamagedInput, EndsInFailOrShorterDoneAndKeepsTheInput) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, DamagedInput, ::testing::ValuesIn(kInputs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Two MPEG-TS clips of different picture sizes, one after the other: a
+// stream whose pictures change size after the outputs were set up. Such
+// pictures once reached the scaler and the encoder, which read them as the
+// first size (past the end of the smaller one; found by the media_file
+// fuzz target). They are skipped now, with one log line.
+TEST_F(DamagedInputLog, PicturesOfAnotherSizeThanAtSetUpAreSkipped) {
+  const Watchdog watchdog(100s, "SizeChange");
+  auto part = [](const char* name, int width, int height) {
+    fixtures::ClipSpec spec = fixtures::TimestampJumpTsSpec();
+    spec.name = name;
+    spec.noAudio = true;
+    spec.timestampJumpSeconds = 0;
+    spec.width = width;
+    spec.height = height;
+    spec.seconds = 1.0;
+    return Contents(fixtures::MakeClip(spec));
+  };
+  const fs::path input = outputDir / "sizes.ts";
+  WriteBytes(input, part("faults-size-a", 320, 240) + part("faults-size-b", 160, 112));
+  for (const char* size : {"320x240", "176x144"}) {  // the encoder takes the pictures as they are; scaled
+    events.terminates.clear();
+    const fs::path output = outputDir / (std::string("out-") + size + ".mp4");
+    component::TOutputOptions options;
+    options.VideoCodec = "mpeg4";
+    options.FrameSize = size;
+    AddTask(input, output.filename().string(), &options);
+    converter->RunTasks(1);
+    ASSERT_TRUE(events.WaitForFinalNotice(90s));
+    converter->ClearTaskList();
+    const auto notice = events.Terminates().front();
+    EXPECT_FALSE(notice.exception) << notice.message;
+    bool logged = false;
+    for (const auto& line : events.Logs())
+      logged = logged || line.text.find("frame changed from size:320x240") != std::string::npos;
+    EXPECT_TRUE(logged) << size;
+    const fixtures::MediaReport report = fixtures::Inspect(output);
+    ASSERT_TRUE(report.opened) << report.error;
+    const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->decodeErrors, 0);
+    EXPECT_NEAR(static_cast<double>(video->frames), 25.0, 3.0) << size;  // the first clip's second
+  }
+}
 
 }  // namespace
 }  // namespace faulttest

@@ -160,7 +160,6 @@ void TCustomFFmpeg::ReleaseOutputFile(TOutputFile& file) {
   file.FileName.clear();
   file.Created = false;
   file.Streams = {};
-  file.HeaderWritten = false;
   file.TrailerWritten = false;
 }
 

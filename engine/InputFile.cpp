@@ -136,6 +136,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   }
   if (VideoChannel) setParameter("channel", std::to_string(VideoChannel));
   if (VideoStandard) setParameter("standard", VideoStandard.get());
+  if (LoopInput) setParameter("loop", "1");  // image sequences read again from the start
   parameters.reset(rawParameters);
 
   AVCodecID videoId, audioId, subtitleId;
@@ -203,7 +204,6 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   if (input->duration != AV_NOPTS_VALUE && input->duration / 1000 > TotalDurationMs)
     TotalDurationMs = static_cast<int>(std::min<int64_t>(input->duration / 1000, INT32_MAX));
 
-  file.LoopInput = LoopInput != 0;
   file.RateEmu = RateEmu != 0;
   InputFileTsOffset[index] = CopyTs ? InputTsOffset : InputTsOffset - start;
   if (Verbose >= 0) binding::AVFormatHlpr->av_dump_format(input.get(), index, fileName.c_str(), 0);

@@ -17,7 +17,6 @@ struct TInputFile {
   // Decoder context per stream, with the stream's parameters and the time
   // base the 2008 libraries reported (1 / frame rate, 1 / sample rate).
   std::array<binding::CodecContextPtr, MaxStreams> StreamCodecs;
-  bool LoopInput = false;  // the demuxer no longer has a loop flag
   bool RateEmu = false;    // read no faster than real time
 };
 
@@ -34,9 +33,8 @@ struct TOutputFile {
   // Encoder context per stream, with the settings of its options.
   std::array<binding::CodecContextPtr, MaxStreams> StreamCodecs;
   std::array<TOutputStreamSettings, MaxStreams> Streams;
-  int64_t PreloadUs = 0;  // muxer preload, applied to the first timestamps
-  int LoopOutput = -1;
-  bool HeaderWritten = false;
+  int64_t PreloadUs = 0;  // the muxer's preload ("preload" of the MPEG muxers)
+  int LoopOutput = -1;    // loops of formats that loop ("loop" of the GIF muxer)
   bool TrailerWritten = false;  // the run ended the file properly
 };
 

@@ -223,6 +223,7 @@ void TCustomFFmpeg::TranscodeSetup() {
     AVDictionary* options = nullptr;
     for (const auto& [name, value] : UnclaimedOptions)
       binding::AVUtilHlpr->av_dict_set(&options, name.c_str(), value.c_str(), 0);
+    binding::AVUtilHlpr->av_dict_set(&options, "loop", std::to_string(OutputFiles[k].LoopOutput).c_str(), 0);
     if (OutputFiles[k].PreloadUs > 0)
       binding::AVUtilHlpr->av_dict_set(&options, "preload", std::to_string(OutputFiles[k].PreloadUs).c_str(), 0);
     const int written = binding::AVFormatHlpr->avformat_write_header(output, &options);
@@ -232,7 +233,6 @@ void TCustomFFmpeg::TranscodeSetup() {
     if (written < 0 && output->pb && output->pb->error < 0)
       FailSetup(FormatOpenError(msg::kWriteFrameCall, output->pb->error));
     if (written < 0) FailSetup(FormatMessage(msg::kCouldNotWriteHeader, k));
-    OutputFiles[k].HeaderWritten = true;
   }
   if (allRtp && LogHandler) {
     std::vector<AVFormatContext*> outputs;

@@ -223,7 +223,9 @@ void TCustomFFmpeg::TranscodeSetup() {
     AVDictionary* options = nullptr;
     for (const auto& [name, value] : UnclaimedOptions)
       binding::AVUtilHlpr->av_dict_set(&options, name.c_str(), value.c_str(), 0);
-    binding::AVUtilHlpr->av_dict_set(&options, "loop", std::to_string(OutputFiles[k].LoopOutput).c_str(), 0);
+    // Only a loop count asked for: some muxers refuse the "no loop" value -1.
+    if (OutputFiles[k].LoopOutput != -1)
+      binding::AVUtilHlpr->av_dict_set(&options, "loop", std::to_string(OutputFiles[k].LoopOutput).c_str(), 0);
     if (OutputFiles[k].PreloadUs > 0)
       binding::AVUtilHlpr->av_dict_set(&options, "preload", std::to_string(OutputFiles[k].PreloadUs).c_str(), 0);
     const int written = binding::AVFormatHlpr->avformat_write_header(output, &options);

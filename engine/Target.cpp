@@ -1,6 +1,8 @@
 // The "target" presets: container, codecs, size, rate, bit rates and muxing
 // parameters of Video CD, Super Video CD, DVD and DV, for PAL, NTSC or film.
 #include <cmath>
+#include <span>
+#include <string_view>
 
 #include "binding/Messages.h"
 #include "binding/legacy/Formats.h"
@@ -33,6 +35,51 @@ int64_t RoundedMillihertz(int64_t num, int64_t den) {
   return static_cast<int64_t>(std::nearbyint(static_cast<double>(num) * 1000.0 / static_cast<double>(den)));
 }
 
+struct GenericSetting {
+  const char* Name;
+  const char* Value;
+};
+
+constexpr GenericSetting kVcdOptions[] = {{"b", "1150000"},      {"maxrate", "1150000"}, {"minrate", "1150000"},
+                                          {"bufsize", "327680"}, {"ab", "224000"},       {"packetsize", "2324"},
+                                          {"muxrate", "1411200"}};
+constexpr GenericSetting kSvcdOptions[] = {{"b", "2040000"},       {"maxrate", "2516000"},     {"minrate", "0"},
+                                           {"bufsize", "1835008"}, {"flags", "+SCAN_OFFSET"}, {"ab", "224000"},
+                                           {"packetsize", "2324"}};
+constexpr GenericSetting kDvdOptions[] = {{"b", "6000000"},       {"maxrate", "9000000"}, {"minrate", "0"},
+                                          {"bufsize", "1835008"}, {"ab", "448000"},       {"packetsize", "2048"},
+                                          {"muxrate", "10080000"}};
+
+// One disc or tape format: what it sets, for NTSC (and film) and for PAL.
+struct TargetPreset {
+  std::string_view Type;
+  const char* VideoCodec;  // none: left as it is
+  const char* AudioCodec;
+  const char* Format;
+  const char* NtscSize;
+  const char* PalSize;
+  const char* NtscPixelFormat;  // none: left as it is
+  const char* PalPixelFormat;
+  bool Gop;  // 18 frames (NTSC, film), 15 (PAL)
+  std::span<const GenericSetting> Options;
+  int SampleRate;
+  bool MonoToStereoOnly;  // else always 2 channels
+  float MuxPreload;       // 0: left as it is
+  const char* DefaultAspect;  // when no aspect is known
+};
+
+constexpr TargetPreset kPresets[] = {
+    {"vcd", "mpeg1video", "mp2", "vcd", "352x240", "352x288", nullptr, nullptr, true, kVcdOptions, 44100, false,
+     0.44f, "4:3"},
+    {"svcd", "mpeg2video", "mp2", "svcd", "480x480", "480x576", nullptr, nullptr, true, kSvcdOptions, 44100, true,
+     0, "4:3"},
+    {"dvd", "mpeg2video", "ac3", "dvd", "720x480", "720x576", nullptr, nullptr, true, kDvdOptions, 48000, true, 0,
+     "16:9"},
+    {"dv", nullptr, nullptr, "dv", "720x480", "720x576", "yuv411p", "yuv420p", false, {}, 48000, false, 0, nullptr},
+    {"dv50", nullptr, nullptr, "dv", "720x480", "720x576", "yuv422p", "yuv422p", false, {}, 48000, false, 0,
+     nullptr},
+};
+
 }  // namespace
 
 void TCustomFFmpeg::SetTarget(const std::string& target) {
@@ -64,82 +111,32 @@ void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& normNa
     if (Verbose > 0 && LogHandler) Log(1, FormatMessage(msg::kAssumingNorm, norm == kPal ? "PAL" : "NTSC"));
   }
 
-  const bool vcd = type == "vcd", svcd = type == "svcd", dvd = type == "dvd", dv = type == "dv" || type == "dv50";
-  if (!vcd && !svcd && !dvd && !dv) throw FFMpegException(msg::kUnknownTargetType);
+  const TargetPreset* preset = nullptr;
+  for (const TargetPreset& candidate : kPresets)
+    if (candidate.Type == type) preset = &candidate;
+  if (!preset) throw FFMpegException(msg::kUnknownTargetType);
 
   const bool pal = norm == kPal;
-  const char* const rates[] = {"25", "30000/1001", "24000/1001"};
-  auto setOutputFormat = [this](const char* name) {
-    ForcedOutputFormat = binding::legacy::guess_format(name, nullptr, nullptr);
-    if (!ForcedOutputFormat) throw FFMpegException(FormatMessage(msg::kUnknownOutputFormat, name));
-  };
-  const char* gop = pal ? "15" : "18";
+  static constexpr const char* kRates[] = {"25", "30000/1001", "24000/1001"};
   // A preset value that no option of today's library takes is said, not dropped silently.
   auto setOption = [this](const char* name, const char* value) {
     if (!SetGenericOption(name, value))
       Log(1, FormatMessage("%s=%s: no general option takes it; offered to the muxer and the encoders", name, value));
   };
 
-  if (vcd) {
-    SetVideoCodecName("mpeg1video");
-    SetAudioCodecName("mp2");
-    setOutputFormat("vcd");
-    SetFrameSize(pal ? "352x288" : "352x240");
-    SetFrameRate(rates[norm]);
-    setOption("gop", gop);
-    setOption("b", "1150000");
-    setOption("maxrate", "1150000");
-    setOption("minrate", "1150000");
-    setOption("bufsize", "327680");
-    setOption("ab", "224000");
-    AudioSampleRate = 44100;
-    AudioChannels = 2;
-    setOption("packetsize", "2324");
-    setOption("muxrate", "1411200");
-    MuxPreload = 0.44f;
-    if (FrameAspectRatio == 0) SetAspectRatio("4:3");
-  } else if (svcd) {
-    SetVideoCodecName("mpeg2video");
-    SetAudioCodecName("mp2");
-    setOutputFormat("svcd");
-    SetFrameSize(pal ? "480x576" : "480x480");
-    SetFrameRate(rates[norm]);
-    setOption("gop", gop);
-    setOption("b", "2040000");
-    setOption("maxrate", "2516000");
-    setOption("minrate", "0");
-    setOption("bufsize", "1835008");
-    setOption("flags", "+SCAN_OFFSET");
-    setOption("ab", "224000");
-    AudioSampleRate = 44100;
-    if (AudioChannels == 1) AudioChannels = 2;
-    setOption("packetsize", "2324");
-    if (FrameAspectRatio == 0) SetAspectRatio("4:3");
-  } else if (dvd) {
-    SetVideoCodecName("mpeg2video");
-    SetAudioCodecName("ac3");
-    setOutputFormat("dvd");
-    SetFrameSize(pal ? "720x576" : "720x480");
-    SetFrameRate(rates[norm]);
-    setOption("gop", gop);
-    setOption("b", "6000000");
-    setOption("maxrate", "9000000");
-    setOption("minrate", "0");
-    setOption("bufsize", "1835008");
-    setOption("ab", "448000");
-    AudioSampleRate = 48000;
-    if (AudioChannels == 1) AudioChannels = 2;
-    setOption("packetsize", "2048");
-    setOption("muxrate", "10080000");
-    if (FrameAspectRatio == 0) SetAspectRatio("16:9");
-  } else {
-    setOutputFormat("dv");
-    SetFrameSize(pal ? "720x576" : "720x480");
-    SetPixelFormat(type == "dv50" ? "yuv422p" : pal ? "yuv420p" : "yuv411p");
-    SetFrameRate(rates[norm]);
-    AudioSampleRate = 48000;
-    AudioChannels = 2;
-  }
+  if (preset->VideoCodec) SetVideoCodecName(preset->VideoCodec);
+  if (preset->AudioCodec) SetAudioCodecName(preset->AudioCodec);
+  ForcedOutputFormat = binding::legacy::guess_format(preset->Format, nullptr, nullptr);
+  if (!ForcedOutputFormat) throw FFMpegException(FormatMessage(msg::kUnknownOutputFormat, preset->Format));
+  SetFrameSize(pal ? preset->PalSize : preset->NtscSize);
+  if (preset->NtscPixelFormat) SetPixelFormat(pal ? preset->PalPixelFormat : preset->NtscPixelFormat);
+  SetFrameRate(kRates[norm]);
+  if (preset->Gop) setOption("gop", pal ? "15" : "18");
+  for (const GenericSetting& setting : preset->Options) setOption(setting.Name, setting.Value);
+  AudioSampleRate = preset->SampleRate;
+  if (!preset->MonoToStereoOnly || AudioChannels == 1) AudioChannels = 2;
+  if (preset->MuxPreload > 0) MuxPreload = preset->MuxPreload;
+  if (preset->DefaultAspect && FrameAspectRatio == 0) SetAspectRatio(preset->DefaultAspect);
 }
 
 }  // namespace engine

@@ -28,10 +28,10 @@ int NiceValueOf(TThreadPriority priority) {
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
 std::shared_ptr<TThread> TThread::CreateSuspended(std::function<void()> body, TThreadPriority priority) {
-  return std::shared_ptr<TThread>(new TThread(std::move(body), priority));
+  return std::make_shared<TThread>(ConstructionKey(), std::move(body), priority);
 }
 
-TThread::TThread(std::function<void()> body, TThreadPriority priority)
+TThread::TThread(ConstructionKey, std::function<void()> body, TThreadPriority priority)
     : body_(std::move(body)), priority_(priority) {}
 
 TThread::~TThread() = default;

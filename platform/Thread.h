@@ -29,6 +29,13 @@ class TThread : public std::enable_shared_from_this<TThread> {
   // Creates a suspended thread that will run Body once resumed.
   static std::shared_ptr<TThread> CreateSuspended(std::function<void()> body,
                                                   TThreadPriority priority = TThreadPriority::tpNormal);
+  // Only CreateSuspended makes threads (the key cannot be made elsewhere).
+  struct ConstructionKey {
+   private:
+    friend class TThread;
+    ConstructionKey() = default;
+  };
+  TThread(ConstructionKey, std::function<void()> body, TThreadPriority priority);
   ~TThread();
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
@@ -51,7 +58,6 @@ class TThread : public std::enable_shared_from_this<TThread> {
   static void PauseGate();
 
  private:
-  TThread(std::function<void()> body, TThreadPriority priority);
   void Execute();
 
   std::function<void()> body_;

@@ -3,10 +3,13 @@
 QUORVANE_PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-  libavcodec-extra  # the same libraries, with the AMR encoders of the 3GP and BlackBerry rows
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
 )
+# The same library with more encoders (AMR for the 3GP and BlackBerry rows).
+# It replaces libavcodec59, so it is installed on its own after the rest;
+# without it those rows end in "Fail" naming the missing encoder.
+QUORVANE_LIBRARY_FLAVOUR=libavcodec-extra
 
 quorvane_install_deps() {
   local missing=()
@@ -14,12 +17,22 @@ quorvane_install_deps() {
   for pkg in "${QUORVANE_PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
+  local flavour=
+  dpkg-query -W -f='${Status}' "$QUORVANE_LIBRARY_FLAVOUR" 2>/dev/null | grep -q 'install ok installed' ||
+    flavour=$QUORVANE_LIBRARY_FLAVOUR
+  [ ${#missing[@]} -eq 0 ] && [ -z "$flavour" ] && return 0
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+  if [ -n "$flavour" ]; then
+    echo "Installing: $flavour"
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "$flavour" ||
+      echo "warning: $flavour could not be installed; the AMR formats will not convert" >&2
+  fi
 }
 
 # QUORVANE_JOBS limits the parallel build jobs (default: Ninja's own choice).

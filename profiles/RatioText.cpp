@@ -1,24 +1,25 @@
 #include "profiles/RatioText.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 #include "profiles/OutputName.h"
+#include "profiles/RowTexts.h"
 
 namespace profiles {
 
 namespace {
 
+// Numbers are read and written in the C locale's form whatever the process
+// locale is: the engine parses the aspect text with "." as the separator.
 std::optional<double> ReadNumber(const std::string& text) {
   const std::string trimmed = Trim(text);
   if (trimmed.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(trimmed.c_str(), &end);
-  if (errno == ERANGE || end != trimmed.c_str() + trimmed.size() || !std::isfinite(value)) return std::nullopt;
+  double value = 0;
+  const char* last = trimmed.data() + trimmed.size();
+  const auto [end, error] = std::from_chars(trimmed.data(), last, value);
+  if (error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -35,9 +36,7 @@ std::string OriginalAspectText(const std::string& videoSizeCell) {
   if (!width || !height || *height == 0) return kFallback;
   const double aspect = *width / *height;
   if (!std::isfinite(aspect)) return kFallback;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.15g", std::nearbyint(aspect * 10000) / 10000);
-  return text;
+  return ShortestDecimal(std::nearbyint(aspect * 10000) / 10000);
 }
 
 std::string AspectRatioFor(int aspectIndex, const std::string& videoSizeCell, const std::string& current) {

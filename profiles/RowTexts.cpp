@@ -1,5 +1,6 @@
 #include "profiles/RowTexts.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -12,13 +13,14 @@ namespace {
 // Nearest integer, halves to the even neighbour (the default rounding mode).
 long double RoundHalfEven(long double value) { return std::nearbyintl(value); }
 
-std::string ShortestDecimal(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  return text;
-}
-
 }  // namespace
+
+std::string ShortestDecimal(double value) {
+  // As "%.15g" in the C locale, whatever locale the process runs in.
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+  return error == std::errc() ? std::string(text, end) : std::string();
+}
 
 std::string FormatDuration(char separator, double seconds) {
   if (!std::isfinite(seconds) || std::fabs(seconds) > 9.0e18) return "-";

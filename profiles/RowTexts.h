@@ -11,6 +11,9 @@ class TAVProbe;
 
 namespace profiles {
 
+// Value in the shortest general decimal form (up to 15 significant digits)
+// with "." as the separator, whatever the process locale: 1.5 gives "1.5".
+std::string ShortestDecimal(double value);
 // Hours, minutes and seconds joined by Separator, each at least two digits:
 // 5025 gives "01:23:45", 360000 gives "100:00:00".
 std::string FormatDuration(char separator, double seconds);

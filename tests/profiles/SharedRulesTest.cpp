@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 
@@ -93,6 +94,17 @@ TEST(AspectText, OriginalFromTheVideoSizeCell) {
   EXPECT_EQ(AspectRatioFor(2, "640x480", ""), "16:9");
   EXPECT_EQ(AspectRatioFor(0, "1280x720", "16:9"), "1.7778");
   EXPECT_EQ(AspectRatioFor(-1, "1280x720", "kept"), "kept");
+}
+
+// The texts the engine reads keep "." under a locale that writes decimals
+// with a comma (the window runs in the user's locale).
+TEST(AspectText, CommaDecimalLocale) {
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "scripts/deps.sh makes the de_DE.UTF-8 locale";
+  EXPECT_EQ(OriginalAspectText("1280x720"), "1.7778");
+  EXPECT_EQ(OriginalAspectText("720x480"), "1.5");
+  EXPECT_EQ(FrameRateText(30000, 1001), "29.97");
+  std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 TEST(Volume, TrackBarTable) {

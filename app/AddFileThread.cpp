@@ -1,28 +1,15 @@
 // The file list: adding files through the open dialog and the probe, the
-// row cells, Remove, Clear All, Check All and Uncheck All.
+// row cells, Remove, Clear All, Check All and Uncheck All; files dropped on
+// the window or named on the command line.
 #include <QApplication>
 #include <QTreeWidget>
 
+#include "app/LogForm.h"
+#include "app/MediaFiles.h"
 #include "app/Unit1.h"
-#include "profiles/OpenDialogFilter.h"
 #include "profiles/RowTexts.h"
 
 namespace app {
-
-QStringList NameFiltersOf(const std::string& filterText) {
-  // "Label|patterns|Label|patterns|": each label with its patterns in the
-  // parentheses Qt reads them from ("*.a;*.b" -> "*.a *.b").
-  const QStringList parts = QString::fromStdString(filterText).split('|');
-  QStringList filters;
-  for (int i = 0; i + 1 < parts.size(); i += 2) {
-    if (parts[i].isEmpty()) continue;
-    QStringList patterns;
-    for (const QString& pattern : parts[i + 1].split(';', Qt::SkipEmptyParts))
-      if (!pattern.trimmed().isEmpty()) patterns << pattern.trimmed();
-    filters << parts[i] + " (" + patterns.join(' ') + ")";
-  }
-  return filters;
-}
 
 int TForm1::RowCount() const { return ListView1->topLevelItemCount(); }
 
@@ -50,7 +37,22 @@ void TForm1::ClearProgressCells() {
   for (int row = 0; row < RowCount(); ++row) {
     SetCell(row, colProgress, QString());
     SetCell(row, colFrames, QString());
+    SetRowReason(row, QString());
   }
+}
+
+// The reason shows as the row's tool tip; the file name cell keeps its path first.
+void TForm1::SetRowReason(int row, const QString& reason) {
+  QTreeWidgetItem* item = row >= 0 && row < RowCount() ? ListView1->topLevelItem(row) : nullptr;
+  if (!item) return;
+  const QString caption = item->text(colFileName);
+  item->setToolTip(colFileName, reason.isEmpty() ? caption : caption + "\n" + reason);
+  for (int column = colVideoSize; column < kListColumns; ++column) item->setToolTip(column, reason);
+}
+
+QString TForm1::RowReason(int row) const {
+  const QTreeWidgetItem* item = row >= 0 && row < RowCount() ? ListView1->topLevelItem(row) : nullptr;
+  return item ? item->toolTip(colProgress) : QString();
 }
 
 QTreeWidgetItem* TForm1::AddRow(const QString& caption, const std::array<QString, 4>& cells,
@@ -78,8 +80,21 @@ void TForm1::ButtonAddFileClick() {
   AddingFiles = false;
 }
 
-void TForm1::AddFilesToList() {
-  const QStringList files = FDesktop.GetOpenFileNames(this, NameFiltersOf(profiles::OpenDialogFilter()));
+void TForm1::AddFiles(const QStringList& paths) {
+  if (BatchRunning() || AddingFiles || paths.isEmpty()) return;
+  Converter->ClearTaskList();
+  ClearProgressCells();
+  AddingFiles = true;
+  try {
+    AddFileRows(MediaFilesOf(paths));
+  } catch (...) {
+  }
+  AddingFiles = false;
+}
+
+void TForm1::AddFilesToList() { AddFileRows(FDesktop.GetOpenFileNames(this, OpenDialogNameFilters())); }
+
+void TForm1::AddFileRows(const QStringList& files) {
   try {
     for (const QString& file : files) {
       const profiles::TRowTexts texts = profiles::ProbeRow(Converter->Probe(), file.toStdString());
@@ -90,7 +105,12 @@ void TForm1::AddFilesToList() {
                        QString::fromStdString(texts.Duration), QString::fromStdString(Profile.OutputContainer)},
                       QString());
       } else {
-        item = AddRow(file, {}, "Error");  // the probe's text is not shown
+        // The probe's text is the row's tool tip, not a cell.
+        item = AddRow(file, {}, "Error");
+        const QString reason = texts.ProbeError.empty() ? QString("The file could not be read")
+                                                        : QString::fromStdString(texts.ProbeError);
+        SetRowReason(RowCount() - 1, reason);
+        Log(file + ": " + reason);
       }
       ListView1->scrollToItem(item);
       // The window repaints and the user may press buttons between files.

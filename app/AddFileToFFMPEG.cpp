@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/BatchStatus.h"
 #include "app/Unit1.h"
 #include "profiles/OutputName.h"
 #include "profiles/TaskBuilder.h"
@@ -41,6 +42,9 @@ void TForm1::AddFileToFFMPEG() {
   if (row > last || !RowChecked(row)) {
     Converting = false;  // nothing to convert
   } else {
+    ++FFileNumber;
+    FFileClock.start();
+    ProgressBar1->setFormat(ProgressBarFormat(FFileNumber, BatchFileCount(), QString()));
     const std::string caption = Cell(row, colFileName).toStdString();
     // The folder as Convert accepted it: without surrounding blanks.
     const std::string folder = EditOutputFolder->text().trimmed().toStdString();
@@ -53,6 +57,7 @@ void TForm1::AddFileToFFMPEG() {
       const std::string output = profiles::ChangeFileExt(folder + "/" + profiles::NamePart(input), ext);
       if (IsSameFile(output, input)) {
         SetCell(row, colProgress, "Fail");
+        SetRowReason(row, "The output file would replace the input file: choose another output folder");
         EndFailedRow();
         return;
       }
@@ -61,19 +66,26 @@ void TForm1::AddFileToFFMPEG() {
     const profiles::TBuiltTask built = profiles::BuildConversionTask(
         *Converter, Profile, {caption, Cell(row, colVideoSize).toStdString()}, {folder, Overwrite(), VolumeLevel},
         OutputOptions);
+    const QString reason = QString::fromStdString(built.Message);
+    if (!built.OutputFile.empty())
+      Log("Converting " + Cell(row, colFileName) + " to " + QString::fromStdString(built.OutputFile));
     switch (built.Result) {
       case profiles::TBuildResult::Added:
         break;
       case profiles::TBuildResult::InputRefused:
       case profiles::TBuildResult::OutputRefused:
         SetCell(row, colProgress, "Fail");
+        SetRowReason(row, reason);
+        Log(Cell(row, colFileName) + ": Fail - " + reason);
         EndFailedRow();
         return;
       case profiles::TBuildResult::BuildError:
+        Log(Cell(row, colFileName) + ": " + reason);
         Inform("Fail to add file to list!");
         if (built.TaskIndex < 0) {
           // No task to start, so none would ever end: a failed row.
           SetCell(row, colProgress, "Fail");
+          SetRowReason(row, reason);
           EndFailedRow();
           return;
         }
@@ -93,9 +105,10 @@ void TForm1::AddFileToFFMPEG() {
 void TForm1::EndFailedRow() {
   if (LastRowReached) {
     TimerConvertAgain->stop();
+    ShowBatchCounts();
     Inform("All Conversions Completed");
     Converter->StopAllTasks();
-    ProgressBar1->setValue(0);
+    ResetProgressBar();
     EnableButtons();
     Converting = false;
     BatchFinished = true;

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "app/BatchStatus.h"
+#include "app/LogForm.h"
 #include "app/Unit1.h"
 
 namespace app {
@@ -61,7 +63,37 @@ void TForm1::ButtonConvertClick() {
   DisableButtons();
   CurrentRow = -1;
   IdleTicks = 0;
+  FFileNumber = 0;
+  Log("Batch started: " + QString::number(RowCount()) + " rows, output folder " + folder.trimmed());
   AddFileToFFMPEG();
+}
+
+bool TForm1::BatchRunning() const { return Converting || TimerConvertAgain->isActive(); }
+
+int TForm1::BatchFileCount() const {
+  int count = FFileNumber;
+  for (int row = CurrentRow + 1; row < RowCount(); ++row) count += RowChecked(row);
+  return count;
+}
+
+void TForm1::ResetProgressBar() {
+  ProgressBar1->setValue(0);
+  ProgressBar1->setFormat("%p%");
+}
+
+void TForm1::ShowBatchCounts() {
+  int done = 0, failed = 0, aborted = 0;
+  for (int row = 0; row < RowCount(); ++row) {
+    const QString progress = Cell(row, colProgress);
+    done += progress == "Done";
+    failed += progress == "Fail";
+    aborted += progress == "Abort";
+  }
+  StatusPanels[1]->setText(BatchCountsText(done, failed, aborted));
+}
+
+void TForm1::Log(const QString& line) {
+  if (FormLog) FormLog->AppendLine(line);
 }
 
 void TForm1::ConverterProgress(int /*AIndex*/, int AFrameNumber, int /*AFPS*/, int ACurrentDuration,
@@ -72,25 +104,37 @@ void TForm1::ConverterProgress(int /*AIndex*/, int AFrameNumber, int /*AFPS*/, i
   const TProgressTexts texts = ProgressTexts(AFrameNumber, ACurrentDuration, ACurrentSize, ATotalOutputDuration);
   QMetaObject::invokeMethod(
       this,
-      [this, row, batch, texts] {
+      [this, row, batch, texts, ACurrentDuration, ATotalOutputDuration] {
         if (batch != FBatch) return;
         if (QTreeWidgetItem* item = ListView1->topLevelItem(row)) ListView1->scrollToItem(item);
         if (!texts.Progress.isEmpty()) SetCell(row, colProgress, texts.Progress);
         StatusPanels[1]->setText(texts.FileSize);
         SetCell(row, colFrames, texts.Frames);
         if (texts.Bar >= 0) ProgressBar1->setValue(texts.Bar);
+        if (BatchRunning())
+          ProgressBar1->setFormat(ProgressBarFormat(
+              FFileNumber, BatchFileCount(), TimeLeftText(FFileClock.elapsed(), ACurrentDuration, ATotalOutputDuration)));
       },
       Qt::QueuedConnection);
 }
 
-void TForm1::ConverterTerminate(int AIndex, bool /*AFinished*/, bool AException, const std::string& /*AMessage*/) {
+void TForm1::ConverterTerminate(int AIndex, bool /*AFinished*/, bool AException, const std::string& AMessage) {
   Converting = false;
   const unsigned batch = FBatch;
   if (AIndex >= 0) {
     const int row = CurrentRow;
     const QString text = AException ? "Fail" : UserStopped ? "Abort" : "Done";
+    const QString reason = AException ? QString::fromStdString(AMessage) : QString();
     QMetaObject::invokeMethod(
-        this, [this, row, text] { SetCell(row, colProgress, text); }, Qt::QueuedConnection);
+        this,
+        [this, row, text, reason] {
+          SetCell(row, colProgress, text);
+          SetRowReason(row, reason);
+          Log(Cell(row, colFileName) + ": " + text + (reason.isEmpty() ? QString() : " - " + reason));
+          // A stopped batch has ended already; its last row ends now.
+          if (!BatchRunning()) ShowBatchCounts();
+        },
+        Qt::QueuedConnection);
   } else if (BatchFinished) {
     Converting = false;
     // Freeing the tasks waits for their threads: done on the GUI thread.
@@ -99,10 +143,17 @@ void TForm1::ConverterTerminate(int AIndex, bool /*AFinished*/, bool AException,
         [this, batch] {
           if (batch != FBatch || Converting) return;
           Converter->ClearTaskList();
-          ProgressBar1->setValue(0);
+          ResetProgressBar();
         },
         Qt::QueuedConnection);
   }
+}
+
+void TForm1::ConverterLog(int /*AIndex*/, component::TLogLevel /*ALogLevel*/, const std::string& AMsg) {
+  QString line = QString::fromStdString(AMsg);
+  while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+  if (line.isEmpty()) return;
+  QMetaObject::invokeMethod(this, [this, line] { Log(line); }, Qt::QueuedConnection);
 }
 
 void TForm1::TimerConvertAgainTimer() {
@@ -110,8 +161,9 @@ void TForm1::TimerConvertAgainTimer() {
   if (BatchFinished) {
     TimerConvertAgain->stop();
     Converter->ClearTaskList();
+    ShowBatchCounts();
     Inform("All Conversions Completed");
-    ProgressBar1->setValue(0);
+    ResetProgressBar();
     EnableButtons();
     Converting = false;
     return;
@@ -137,9 +189,10 @@ void TForm1::ButtonStopConvertClick() {
   BatchFinished = true;
   TimerConvertAgain->stop();
   Converter->StopAllTasks();
-  ProgressBar1->setValue(0);
+  ResetProgressBar();
   EnableButtons();
   Converting = false;
+  ShowBatchCounts();
 }
 
 void TForm1::ButtonStopSmallClick() { ButtonStopConvert->click(); }

@@ -1,5 +1,7 @@
 #include "app/QtControls.h"
 
+#include <algorithm>
+
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -9,6 +11,10 @@ void TDropDownComboBox::showPopup() {
   if (OnDropDown) OnDropDown();
   QComboBox::showPopup();
 }
+
+QSize TStatusPanel::sizeHint() const { return {width_, QLabel::sizeHint().height()}; }
+
+QSize TStatusPanel::minimumSizeHint() const { return {std::min(width_, 24), QLabel::minimumSizeHint().height()}; }
 
 int TQtComboBox::Count() const { return box_->count(); }
 

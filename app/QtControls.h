@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QObject>
 
 #include "component/Scheduler.h"
@@ -19,6 +20,17 @@ class TDropDownComboBox : public QComboBox {
   using QComboBox::QComboBox;
   std::function<void()> OnDropDown;
   void showPopup() override;
+};
+
+// A status bar panel of a preferred width that gives way on a narrow window.
+class TStatusPanel : public QLabel {
+ public:
+  TStatusPanel(int width, QWidget* parent) : QLabel(parent), width_(width) {}
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ private:
+  int width_;
 };
 
 // IComboBox on a QComboBox. Selecting by program raises no change event:

@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include <algorithm>
+#include <clocale>
 
 #include <QAction>
 #include <QApplication>
@@ -9,6 +10,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +21,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -28,6 +34,7 @@
 
 #include "app/AboutForm.h"
 #include "app/Links.h"
+#include "app/LogForm.h"
 #include "app/Unit4.h"
 #include "app/Vista.h"
 #include "profiles/FillComboOutputFormat.h"
@@ -74,6 +81,7 @@ TForm1::TForm1(TDesktop& desktop, QWidget* parent) : QMainWindow(parent), FDeskt
   // Options dialog, whose creation restores the saved settings.
   FormAbout = new TFormAbout(this);
   Form4 = new TForm4(this);
+  FormLog = new TFormLog(this);
 }
 
 TForm1::~TForm1() {
@@ -88,7 +96,12 @@ TForm1::~TForm1() {
 
 void TForm1::CreateControls() {
   setWindowTitle("Quorvane");
-  auto* central = new QWidget(this);
+  // The controls scroll when the window is made smaller than they need (a
+  // small screen at a large scaling); otherwise the file list takes the room.
+  ScrollControls = new QScrollArea(this);
+  ScrollControls->setFrameShape(QFrame::NoFrame);
+  ScrollControls->setWidgetResizable(true);
+  auto* central = new QWidget(ScrollControls);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(6, 4, 6, 4);
   layout->setSpacing(5);
@@ -102,6 +115,9 @@ void TForm1::CreateControls() {
   ButtonClear = SpeedButton(central, "Clear All ", "Clear All Files Listed", QStyle::SP_DialogResetButton, true);
   ButtonStopConvert = SpeedButton(central, "Stop Convert", "Stop Conversion", QStyle::SP_MediaStop, true);
   ButtonConvert = SpeedButton(central, "Convert Now !", "Start Conversion", QStyle::SP_MediaPlay, true);
+  // Keys of the window; a disabled button ignores its key as it ignores a click.
+  ButtonRemove->setShortcut(QKeySequence::Delete);
+  ButtonStopConvert->setShortcut(Qt::Key_Escape);
   for (QToolButton* button : {ButtonAddFile, ButtonRemove, ButtonClear, ButtonStopConvert, ButtonConvert})
     buttons->addWidget(button);
   buttons->addStretch(1);
@@ -111,7 +127,8 @@ void TForm1::CreateControls() {
   ListView1->setColumnCount(kListColumns);
   ListView1->setHeaderLabels({"Video File Name", "Video Size", "FrameRate", "Duration", "Output", "Progress", "Frames"});
   // The design's widths, widened where this platform's font needs more room
-  // for the header or a typical cell.
+  // for the header or a typical cell. The file name takes what the others
+  // leave, so all columns fit without a horizontal scroll bar.
   const int widths[kListColumns] = {300, 90, 90, 60, 65, 57, 60};
   const char* samples[kListColumns] = {"", "1920x1080", "FrameRate", "100:00:00", "Output", "Progress", "Frames"};
   const QFontMetrics metrics(ListView1->font());
@@ -119,6 +136,9 @@ void TForm1::CreateControls() {
     ListView1->setColumnWidth(column, std::max(widths[column], metrics.horizontalAdvance(samples[column]) + 16));
     if (column > 0) ListView1->headerItem()->setTextAlignment(column, Qt::AlignCenter);
   }
+  ListView1->header()->setStretchLastSection(false);
+  ListView1->header()->setSectionResizeMode(colFileName, QHeaderView::Stretch);
+  ListView1->header()->setMinimumSectionSize(metrics.horizontalAdvance("Frames") + 12);
   ListView1->setRootIsDecorated(false);
   ListView1->setItemsExpandable(false);
   ListView1->setUniformRowHeights(true);
@@ -127,9 +147,11 @@ void TForm1::CreateControls() {
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
   ListView1->setTextElideMode(Qt::ElideMiddle);
-  // Grid lines between the cells of the report view.
+  // Grid lines between the cells of the report view; the selected row in
+  // the highlight colours, so its text stays readable.
   ListView1->setStyleSheet(
-      "QTreeWidget::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }");
+      "QTreeWidget::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"
+      "QTreeWidget::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
   layout->addWidget(ListView1, 1);
 
   auto* output = new QGridLayout;
@@ -219,14 +241,13 @@ void TForm1::CreateControls() {
   progress->addWidget(ProgressBar1, 1);
   progress->addWidget(ButtonStopSmall);
   layout->addLayout(progress);
-  setCentralWidget(central);
+  ScrollControls->setWidget(central);
+  setCentralWidget(ScrollControls);
 
   StatusBar1 = new QStatusBar(this);
-  StatusBar1->setSizeGripEnabled(false);
   const int panelWidths[3] = {150, 300, 50};
   for (int i = 0; i < 3; ++i) {
-    StatusPanels[i] = new QLabel(StatusBar1);
-    StatusPanels[i]->setFixedWidth(panelWidths[i]);
+    StatusPanels[i] = new TStatusPanel(panelWidths[i], StatusBar1);
     StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusBar1->addWidget(StatusPanels[i]);
   }
@@ -268,22 +289,32 @@ void TForm1::CreateControls() {
   connect(TimerConvertAgain, &QTimer::timeout, this, [this] { TimerConvertAgainTimer(); });
 }
 
+// Captions carry their mnemonic ("&"), which underlines a letter and leaves
+// the text as it reads.
 void TForm1::CreateMenus() {
   QMenuBar* bar = menuBar();
-  MenuFile = bar->addMenu("File");
-  AddFiles1 = MenuFile->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), "Add Files");
+  MenuFile = bar->addMenu("&File");
+  AddFiles1 = MenuFile->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), "&Add Files");
+  AddFiles1->setShortcut(QKeySequence::Open);
   MenuFile->addSeparator();
-  Convert1 = MenuFile->addAction(style()->standardIcon(QStyle::SP_MediaPlay), "Convert");
+  Convert1 = MenuFile->addAction(style()->standardIcon(QStyle::SP_MediaPlay), "&Convert");
+  Convert1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
   MenuFile->addSeparator();
-  Exit1 = MenuFile->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), "Exit");
-  MenuOptions = bar->addMenu("Options");
-  SetGeneralOptions1 = MenuOptions->addAction("Set Additional Options");
-  MenuHelp = bar->addMenu("Help");
-  OpenHelpFile1 = MenuHelp->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), "Open Help File");
+  Exit1 = MenuFile->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), "E&xit");
+  // The log stays at hand during a batch, when the other menus are disabled.
+  MenuView = bar->addMenu("&View");
+  ConversionLog1 = MenuView->addAction("Conversion &Log");
+  ConversionLog1->setShortcut(Qt::CTRL | Qt::Key_L);
+  MenuOptions = bar->addMenu("&Options");
+  SetGeneralOptions1 = MenuOptions->addAction("Set &Additional Options");
+  MenuHelp = bar->addMenu("&Help");
+  OpenHelpFile1 = MenuHelp->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), "Open &Help File");
+  OpenHelpFile1->setShortcut(Qt::Key_F1);
   MenuHelp->addSeparator();
-  VisitOurWebsite1 = MenuHelp->addAction("Visit Vantrelle Website");
+  VisitOurWebsite1 = MenuHelp->addAction("&Visit Vantrelle Website");
   MenuHelp->addSeparator();
-  About1 = MenuHelp->addAction(style()->standardIcon(QStyle::SP_MessageBoxInformation), "About");
+  About1 = MenuHelp->addAction(style()->standardIcon(QStyle::SP_MessageBoxInformation), "&About");
+  connect(ConversionLog1, &QAction::triggered, this, [this] { ConversionLog1Click(); });
 
   connect(AddFiles1, &QAction::triggered, this, [this] { AddFiles1Click(); });
   connect(Convert1, &QAction::triggered, this, [this] { Convert1Click(); });
@@ -294,11 +325,11 @@ void TForm1::CreateMenus() {
   connect(About1, &QAction::triggered, this, [this] { About1Click(); });
 
   PopupListView1 = new QMenu(this);
-  CheckAllItems1 = PopupListView1->addAction("Check All Items");
-  UncheckAllItems1 = PopupListView1->addAction("Uncheck All Items");
+  CheckAllItems1 = PopupListView1->addAction("&Check All Items");
+  UncheckAllItems1 = PopupListView1->addAction("&Uncheck All Items");
   PopupListView1->addSeparator();
-  DeleteSelectedItem1 = PopupListView1->addAction("Remove Selected Item");
-  ClearAllItems1 = PopupListView1->addAction("Clear All Items");
+  DeleteSelectedItem1 = PopupListView1->addAction("&Remove Selected Item");
+  ClearAllItems1 = PopupListView1->addAction("C&lear All Items");
   connect(CheckAllItems1, &QAction::triggered, this, [this] { CheckAllItems1Click(); });
   connect(UncheckAllItems1, &QAction::triggered, this, [this] { UncheckAllItems1Click(); });
   connect(DeleteSelectedItem1, &QAction::triggered, this, [this] { DeleteSelectedItem1Click(); });
@@ -310,6 +341,11 @@ void TForm1::CreateMenus() {
 
 void TForm1::FormCreate() {
   if (IsVistaOrLater()) UseVistaFont(*this);
+  // Qt set the user's locale for the whole process when the application
+  // started. The engine and the media libraries read and write numbers with
+  // the C library ("1.7778", "29.97"), so numbers go back to the C form; the
+  // window's own texts come from Qt and are not affected.
+  std::setlocale(LC_NUMERIC, "C");
 
   // The libraries: first the folder "Common Files" beside the program, then
   // the system's search path (the binding's own order).
@@ -328,6 +364,9 @@ void TForm1::FormCreate() {
   Converter->OnTerminate = [this](int index, bool finished, bool exception, const std::string& message) {
     ConverterTerminate(index, finished, exception, message);
   };
+  Converter->OnLog = [this](int index, component::TLogLevel level, const std::string& message) {
+    ConverterLog(index, level, message);
+  };
 
   setWindowTitle("Quorvane");
   setToolTipDuration(30000);
@@ -343,10 +382,19 @@ void TForm1::FormCreate() {
   TQtComboBox(ComboLetterBox).Refill({"None", "LetterBox"}, 0);
   TimerConvertAgain->stop();
 
-  // A single, non-resizable border of the design's client size (larger when
-  // this platform's fonts need it).
-  const QSize hint = sizeHint();
-  setFixedSize(std::max(767, hint.width()), std::max(515 + menuBar()->sizeHint().height(), hint.height()));
+  setAcceptDrops(true);
+  PlaceOnScreen();
+}
+
+void TForm1::PlaceOnScreen() {
+  const int bars = menuBar()->sizeHint().height() + StatusBar1->sizeHint().height();
+  const QSize controls = ScrollControls->widget()->sizeHint();
+  QSize size(std::max(767, controls.width()), std::max(515 + menuBar()->sizeHint().height(), controls.height() + bars));
+  // Room for the window manager's frame, which is known only once shown.
+  const QRect available = screen()->availableGeometry();
+  size = size.boundedTo(available.size() - QSize(16, 48));
+  resize(size);
+  move(available.center() - QPoint(size.width() / 2, size.height() / 2 + 12));
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -368,8 +416,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+// Refused for the whole batch, between files and after a failed row too.
 bool TForm1::FormCloseQuery() {
-  if (Converting) return false;
+  if (BatchRunning()) return false;
   DetachConverterEvents();
   if (Converter) Converter->StopAllTasks();
   return true;
@@ -381,6 +430,33 @@ void TForm1::FormClose() {
     Form4->hide();
   }
   if (FormAbout) FormAbout->hide();
+  if (FormLog) FormLog->hide();
+}
+
+namespace {
+
+QStringList LocalFilesOf(const QMimeData* data) {
+  QStringList files;
+  if (data && data->hasUrls())
+    for (const QUrl& url : data->urls())
+      if (url.isLocalFile()) files << url.toLocalFile();
+  return files;
+}
+
+}  // namespace
+
+// Files and folders dropped anywhere on the window join the list as the
+// open dialog's files do; not during a batch or while adding.
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!BatchRunning() && !AddingFiles && !LocalFilesOf(event->mimeData()).isEmpty())
+    event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QStringList files = LocalFilesOf(event->mimeData());
+  if (BatchRunning() || AddingFiles || files.isEmpty()) return;
+  event->acceptProposedAction();
+  AddFiles(files);
 }
 
 void TForm1::DetachConverterEvents() {
@@ -438,6 +514,9 @@ void TForm1::EnableButtons() {
 
 void TForm1::SetMainMenuDisabled(bool disable) {
   for (QMenu* menu : {MenuFile, MenuOptions, MenuHelp}) menu->menuAction()->setEnabled(!disable);
+  // Their keys too: Ctrl+O, Ctrl+Return and F1 refuse like the menus.
+  for (QAction* action : {AddFiles1, Convert1, Exit1, SetGeneralOptions1, OpenHelpFile1, VisitOurWebsite1, About1})
+    action->setEnabled(!disable);
 }
 
 void TForm1::AddFiles1Click() { ButtonAddFile->click(); }
@@ -460,6 +539,13 @@ void TForm1::OpenHelpFile1Click() { OpenHelp(); }
 void TForm1::OpenHelp() { FDesktop.OpenUrl(QUrl::fromLocalFile(HelpFile)); }
 
 void TForm1::VisitOurWebsite1Click() { FDesktop.OpenUrl(QUrl(kWebSite)); }
+
+void TForm1::ConversionLog1Click() {
+  if (!FormLog) return;
+  FormLog->show();
+  FormLog->raise();
+  FormLog->activateWindow();
+}
 
 void TForm1::About1Click() {
   if (FormAbout) FormAbout->exec();

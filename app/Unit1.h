@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include "app/Desktop.h"
@@ -19,10 +20,13 @@
 class QAction;
 class QCloseEvent;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QScrollArea;
 class QShowEvent;
 class QSlider;
 class QStatusBar;
@@ -35,6 +39,7 @@ namespace app {
 
 class TForm4;
 class TFormAbout;
+class TFormLog;
 
 // List columns: the caption, then the sub-items shown in columns.
 enum TListColumn {
@@ -58,9 +63,6 @@ struct TProgressTexts {
   QString Frames;
 };
 TProgressTexts ProgressTexts(int frameNumber, int currentDurationMs, int64_t currentSize, int totalDurationMs);
-
-// The open dialog's filter text (label|patterns|...) as Qt name filters.
-QStringList NameFiltersOf(const std::string& filterText);
 
 class TForm1 : public QMainWindow {
  public:
@@ -95,14 +97,19 @@ class TForm1 : public QMainWindow {
   void OpenHelpFile1Click();
   void VisitOurWebsite1Click();
   void About1Click();
+  void ConversionLog1Click();
 
   // The component's events; they run on the task's worker thread.
   void ConverterProgress(int AIndex, int AFrameNumber, int AFPS, int ACurrentDuration, float AQuality,
                          float ABitRate, int64_t ACurrentSize, int ATotalOutputDuration);
   void ConverterTerminate(int AIndex, bool AFinished, bool AException, const std::string& AMessage);
+  void ConverterLog(int AIndex, component::TLogLevel ALogLevel, const std::string& AMsg);
 
   // Adding files, the task builder, the enabling rules, help.
   void AddFilesToList();
+  // Adds files, and the media files inside folders, as the open dialog's
+  // files are added (a drop, the command line); refused during a batch.
+  void AddFiles(const QStringList& paths);
   void AddFileToFFMPEG();
   void DisableButtons();
   void EnableButtons();
@@ -115,12 +122,18 @@ class TForm1 : public QMainWindow {
   void SetRowChecked(int row, bool checked);
   int RowCount() const;
   bool PopupEnabled() const { return FPopupEnabled; }
+  // Why the row shows "Error" or "Fail" (its tool tip); empty otherwise.
+  QString RowReason(int row) const;
+  // From Convert until the batch has ended or been stopped, between files too.
+  bool BatchRunning() const;
 
   TDesktop& Desktop() { return FDesktop; }
   TForm4* Form4 = nullptr;
   TFormAbout* FormAbout = nullptr;
+  TFormLog* FormLog = nullptr;
 
   // Controls, top to bottom.
+  QScrollArea* ScrollControls = nullptr;  // holds the controls when the window is smaller than they need
   QToolButton* ButtonAddFile = nullptr;
   QToolButton* ButtonRemove = nullptr;
   QToolButton* ButtonClear = nullptr;
@@ -150,6 +163,7 @@ class TForm1 : public QMainWindow {
 
   // Menus.
   QMenu* MenuFile = nullptr;
+  QMenu* MenuView = nullptr;
   QMenu* MenuOptions = nullptr;
   QMenu* MenuHelp = nullptr;
   QAction* AddFiles1 = nullptr;
@@ -159,6 +173,7 @@ class TForm1 : public QMainWindow {
   QAction* OpenHelpFile1 = nullptr;
   QAction* VisitOurWebsite1 = nullptr;
   QAction* About1 = nullptr;
+  QAction* ConversionLog1 = nullptr;
   QMenu* PopupListView1 = nullptr;
   QAction* CheckAllItems1 = nullptr;
   QAction* UncheckAllItems1 = nullptr;
@@ -185,12 +200,25 @@ class TForm1 : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateControls();
   void CreateMenus();
   void SetCell(int row, int column, const QString& text);
   void ClearProgressCells();
+  void SetRowReason(int row, const QString& reason);
+  void AddFileRows(const QStringList& files);
+  // The default size: the design's client size, or what this platform's
+  // fonts need; centred on the screen and never larger than it.
+  void PlaceOnScreen();
+  // The rows still to come in this batch, the running one included.
+  int BatchFileCount() const;
+  void ResetProgressBar();
+  // The counts of the rows that ended "Done", "Fail" and "Abort".
+  void ShowBatchCounts();
+  void Log(const QString& line);
   QTreeWidgetItem* AddRow(const QString& caption, const std::array<QString, 4>& cells, const QString& progress);
   // Ends a row whose task could not be built or given its output.
   void EndFailedRow();
@@ -207,6 +235,9 @@ class TForm1 : public QMainWindow {
   bool FPopupEnabled = true;
   // Numbers each batch, so that a late notice of an earlier one changes nothing.
   std::atomic<unsigned> FBatch{0};
+  // The running file's number in the batch and the time since it started.
+  int FFileNumber = 0;
+  QElapsedTimer FFileClock;
 };
 
 }  // namespace app

@@ -157,7 +157,13 @@ class AppTest : public QObject {
                                               "*.wmv *.asf *.asx *.mov *.qt *.3gp *.3g2 *.mp3 *.mp2 *.ogg *.aac "
                                               "*.mp4 *.m4a *.rm *.rmvb *.ram *.ra *.vob *.dat *.cda *.dv *.dif "
                                               "*.wav *.au *.aiff *.mjpg *.mjpeg *.ac3 *.gif *.swf *.flv)"));
-    QCOMPARE(desktop.filters.size(), 24);
+    // The catalogue's 24 pairs, then today's containers and all files.
+    QCOMPARE(desktop.filters.size(), 26);
+    QVERIFY(desktop.filters[24].startsWith("More Media Files ("));
+    const QStringList more = desktop.filters[24].section('(', -1).chopped(1).split(' ');
+    for (const char* pattern : {"*.mkv", "*.webm", "*.m4v", "*.ts", "*.mts", "*.m2ts", "*.flac", "*.opus"})
+      QVERIFY2(more.contains(pattern), pattern);
+    QCOMPARE(desktop.filters[25], QString("All Files (*) (*)"));  // shown as "All Files (*)"
     const QStringList video{Q(clip), "320x240", "25", "00:00:02", "MP4", "", ""};
     const QStringList audio{Q(wav), " ", " ", "00:00:02", "MP4", "", ""};
     for (int column = 0; column < app::kListColumns; ++column) {

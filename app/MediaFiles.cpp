@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QCollator>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -39,6 +38,38 @@ QSet<QString> MediaExtensions() {
   return extensions;
 }
 
+// Natural order: runs of digits compare by their value ("take2" before
+// "take10"), the rest without regard to case.
+bool NaturalLess(const QString& a, const QString& b) {
+  const auto digitsEnd = [](const QString& text, qsizetype at) {
+    while (at < text.size() && text[at].isDigit()) ++at;
+    return at;
+  };
+  const auto withoutLeadingZeros = [](QStringView run) {
+    while (run.size() > 1 && run.front() == u'0') run = run.mid(1);
+    return run;
+  };
+  qsizetype i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].isDigit() && b[j].isDigit()) {
+      const qsizetype endA = digitsEnd(a, i), endB = digitsEnd(b, j);
+      const QStringView valueA = withoutLeadingZeros(QStringView(a).mid(i, endA - i));
+      const QStringView valueB = withoutLeadingZeros(QStringView(b).mid(j, endB - j));
+      // Without leading zeros the longer run is the larger number.
+      if (valueA.size() != valueB.size()) return valueA.size() < valueB.size();
+      if (const int order = valueA.compare(valueB); order != 0) return order < 0;
+      i = endA;
+      j = endB;
+      continue;
+    }
+    if (const int order = QStringView(a).mid(i, 1).compare(QStringView(b).mid(j, 1), Qt::CaseInsensitive); order != 0)
+      return order < 0;
+    ++i;
+    ++j;
+  }
+  return a.size() - i < b.size() - j;
+}
+
 }  // namespace
 
 QStringList NameFiltersOf(const std::string& filterText) {
@@ -60,9 +91,6 @@ QStringList OpenDialogNameFilters() {
 
 QStringList MediaFilesOf(const QStringList& paths) {
   static const QSet<QString> extensions = MediaExtensions();
-  QCollator natural;
-  natural.setNumericMode(true);
-  natural.setCaseSensitivity(Qt::CaseInsensitive);
   QStringList files;
   for (const QString& path : paths) {
     if (!QFileInfo(path).isDir()) {
@@ -75,7 +103,7 @@ QStringList MediaFilesOf(const QStringList& paths) {
       const QString file = it.next();
       if (extensions.contains(QFileInfo(file).suffix().toLower())) inside << file;
     }
-    std::sort(inside.begin(), inside.end(), [&](const QString& a, const QString& b) { return natural(a, b); });
+    std::stable_sort(inside.begin(), inside.end(), NaturalLess);
     files << inside;
   }
   return files;

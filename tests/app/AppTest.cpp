@@ -1,6 +1,8 @@
 // The window on the offscreen platform: the real component, engine and
 // files. Message boxes, dialogs and links go through a desktop that the
 // tests answer; waits are on conditions with generous limits.
+#include <clocale>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,12 +12,23 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolTip>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
@@ -28,7 +41,10 @@
 #include <QTreeWidget>
 
 #include "app/AboutForm.h"
+#include "app/BatchStatus.h"
 #include "app/Links.h"
+#include "app/LogForm.h"
+#include "app/MediaFiles.h"
 #include "app/Unit1.h"
 #include "app/Unit4.h"
 #include "Fixtures.h"
@@ -97,6 +113,31 @@ fs::path MakeClip(const std::string& name, double seconds, int width = 160, int 
 QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 const QString kAllDone = "All Conversions Completed";
+
+// Saves a picture into the build folder, named after the platform, the
+// scaling and Name. On an X server it is the screen as the user sees it,
+// with the window manager's frame and any tool tip; elsewhere the window.
+bool SaveScreenshot(QWidget& window, const QString& name) {
+  const QString platform = QGuiApplication::platformName();
+  const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+  const QString file = QString(QUORVANE_SCREENSHOT_DIR) + "/quorvane-" + platform + "-" + name +
+                       (scale.isEmpty() || scale == "1" ? QString() : "-scale" + scale) + ".png";
+  QApplication::processEvents();
+  const QPixmap picture = platform == "xcb" ? window.screen()->grabWindow(0) : window.grab();
+  return picture.save(file);
+}
+
+double Luminance(QRgb pixel) { return 0.299 * qRed(pixel) + 0.587 * qGreen(pixel) + 0.114 * qBlue(pixel); }
+
+// Pixels of Area whose luminance differs from Background by more than half
+// the scale: the glyphs of text drawn there.
+int TextPixels(const QImage& image, const QRect& area, QRgb background) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      count += std::abs(Luminance(image.pixel(x, y)) - Luminance(background)) > 110;
+  return count;
+}
 
 }  // namespace
 
@@ -247,12 +288,26 @@ class AppTest : public QObject {
 
   // Three clips with the middle one unchecked: the outer two convert, the
   // batch ends once with "All Conversions Completed" and the controls return.
-  // The rows' volume and aspect reach the output record.
+  // The rows' volume and aspect reach the output record. Also run under a
+  // locale that writes decimals with a comma: the last clip is 16:9 at
+  // 29.97 fps, whose aspect text the engine must read as 1.7778.
   void batchSkipsUncheckedRow() {
+    if (qEnvironmentVariable("LC_ALL").startsWith("de_DE"))
+      QVERIFY2(QString(std::setlocale(LC_CTYPE, nullptr)).startsWith("de_DE"),
+               "the de_DE.UTF-8 locale is missing (scripts/deps.sh makes it)");
     const fs::path out = Dir("out");
-    const fs::path a = MakeClip("batch-a", 1.0), b = MakeClip("batch-b", 1.0), c = MakeClip("batch-c", 1.0);
+    fixtures::ClipSpec wide;
+    wide.name = "batch-wide";
+    wide.width = 256;
+    wide.height = 144;
+    wide.frameRate = {30000, 1001};
+    wide.seconds = 1.0;
+    const fs::path a = MakeClip("batch-a", 1.0), b = MakeClip("batch-b", 1.0), c = fixtures::MakeClip(wide);
     // Surrounding blanks of the folder text are accepted.
     OpenWindow({Q(a), Q(b), Q(c)}, " " + Q(out) + " ");
+    QCOMPARE(form->Cell(2, app::colFrameRate), QString("29.97"));
+    // The media libraries parse numbers with the C library: its numbers are C's.
+    QCOMPARE(QString(std::setlocale(LC_NUMERIC, nullptr)), QString("C"));
     form->SetRowChecked(1, false);
     form->TrackBar1->setValue(10);
     QCOMPARE(form->LabelVolume->text(), QString("200%"));
@@ -263,19 +318,33 @@ class AppTest : public QObject {
     QVERIFY(!form->MenuFile->menuAction()->isEnabled());
     QVERIFY(form->ButtonStopConvert->isEnabled() && form->ButtonBrowseForFolder->isEnabled());
     QVERIFY(!form->PopupEnabled());
+    QVERIFY(form->MenuView->menuAction()->isEnabled() && form->ConversionLog1->isEnabled());
 
     QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 1; }, kLongWaitMs));
     QVERIFY(WaitIdle());
     QCOMPARE(form->Cell(0, app::colProgress), QString("Done"));
     QCOMPARE(form->Cell(1, app::colProgress), QString());
     QCOMPARE(form->Cell(2, app::colProgress), QString("Done"));
+    QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 2   Fail: 0   Abort: 0"));
     QVERIFY(AllEnabled(*form));
     QCOMPARE(form->ProgressBar1->value(), 0);
+    QCOMPARE(form->ProgressBar1->format(), QString("%p%"));
     QCOMPARE(form->OutputOptions.AudioVolume, 600);
-    QCOMPARE(QString::fromStdString(form->OutputOptions.AspectRatio), QString("1.3333"));
+    QCOMPARE(QString::fromStdString(form->OutputOptions.AspectRatio), QString("1.7778"));
 
-    QVERIFY(fixtures::Inspect(out / a.stem().concat(".mp4")).opened);
-    QVERIFY(fixtures::Inspect(out / c.stem().concat(".mp4")).opened);
+    for (const fs::path& input : {a, c}) {
+      const auto report = fixtures::Inspect(out / fs::path(input).stem().concat(".mp4"));
+      QVERIFY2(report.opened, report.error.c_str());
+      const auto* video = report.First(AVMEDIA_TYPE_VIDEO);
+      const auto* audio = report.First(AVMEDIA_TYPE_AUDIO);
+      QVERIFY(video && audio);
+      QVERIFY(video->frames >= 20 && video->decodeErrors == 0 && audio->decodedSamples > 0);
+      QVERIFY(std::abs(report.durationUs - 1'000'000) < 200'000);
+    }
+    // The wide clip keeps its 16:9 picture in the output's frame size.
+    const auto* wideVideo = fixtures::Inspect(out / c.stem().concat(".mp4")).First(AVMEDIA_TYPE_VIDEO);
+    const double shown = av_q2d(wideVideo->sampleAspect) * wideVideo->width / wideVideo->height;
+    QVERIFY2(std::abs(shown - 16.0 / 9) < 0.01, QByteArray::number(shown));
     QVERIFY(!fs::exists(out / b.stem().concat(".mp4")));
     QTest::qWait(300);  // a few more timer periods: no second completion message
     QCOMPARE(desktop.Count(kAllDone), 1);
@@ -345,6 +414,10 @@ class AppTest : public QObject {
     // Progress reaches the row while the task runs: the GUI thread is free.
     QVERIFY(QTest::qWaitFor([&] { return form->Cell(0, app::colProgress).endsWith('%'); }, kLongWaitMs));
     QVERIFY(form->Converting);
+    // The bar tells which file of the batch runs and, soon, the time left.
+    const QRegularExpression barText("^\\d+% - file 1 of 2 - \\d\\d:\\d\\d:\\d\\d left$");
+    QVERIFY2(QTest::qWaitFor([&] { return barText.match(form->ProgressBar1->text()).hasMatch(); }, kLongWaitMs),
+             qPrintable(form->ProgressBar1->text()));
     QVERIFY(form->StatusPanels[1]->text().startsWith("File Size : "));
     // Closing is refused and Clear All does nothing while converting.
     QVERIFY(!form->close());
@@ -369,6 +442,8 @@ class AppTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return form->Cell(0, app::colProgress) == "Abort"; }, kLongWaitMs));
     QTest::qWait(300);
     QCOMPARE(desktop.Count(kAllDone), 0);
+    QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 0   Fail: 0   Abort: 1"));
+    QCOMPARE(form->ProgressBar1->text(), QString("0%"));
     QCOMPARE(form->Cell(1, app::colProgress), QString());
     const auto report = fixtures::Inspect(out / longClip.stem().concat(".mp4"));
     QVERIFY2(report.opened, report.error.c_str());
@@ -525,6 +600,291 @@ class AppTest : public QObject {
     worker.join();
     QVERIFY(QTest::qWaitFor([&] { return ran == 3; }, kLongWaitMs));
     QVERIFY(onGui);
+  }
+
+  // The selected row shows its text in the highlight colours, readable, and
+  // keeps the grid lines; the row below it keeps dark text on the base colour.
+  void selectedRowReadable() {
+    const fs::path clip = MakeClip("select", 1.0);
+    OpenWindow({Q(clip), Q(clip), Q(clip)});
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->ListView1->setFocus();
+    form->ListView1->setCurrentItem(form->ListView1->topLevelItem(1));
+    QVERIFY(SaveScreenshot(*form, "selected-row"));
+    const QImage image = form->ListView1->viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QHeaderView* header = form->ListView1->header();
+    const QColor base = form->ListView1->palette().color(QPalette::Base);
+    for (int row : {1, 2}) {
+      const QRect line = form->ListView1->visualItemRect(form->ListView1->topLevelItem(row));
+      const QRect cell(header->sectionViewportPosition(app::colVideoSize), line.top(),
+                       header->sectionSize(app::colVideoSize), line.height());
+      const QRect pixels(QPoint(cell.left() * ratio, cell.top() * ratio),
+                         QPoint((cell.right() + 1) * ratio - 1, (cell.bottom() + 1) * ratio - 1));
+      // The cell's own colour just inside its left edge, away from the centred text.
+      const QRgb background = image.pixel(pixels.left() + 2 * ratio, pixels.center().y());
+      if (row == 1) QVERIFY2(std::abs(Luminance(background) - Luminance(base.rgb())) > 40, "no selection colour");
+      else QCOMPARE(QColor(background), base);
+      const QRect inner = pixels.adjusted(2 * ratio, 2 * ratio, -2 * ratio, -2 * ratio);
+      QVERIFY2(TextPixels(image, inner, background) > 20, qPrintable(QString("row %1 has no readable text").arg(row)));
+      // Grid lines: the cell's bottom and right edges in the grid colour.
+      for (const QPoint at : {QPoint(pixels.center().x(), pixels.bottom()), QPoint(pixels.right(), pixels.center().y())})
+        QVERIFY2(std::abs(Luminance(image.pixel(at)) - Luminance(qRgb(0xd8, 0xd8, 0xd8))) < 24,
+                 qPrintable(QString("row %1 lost a grid line").arg(row)));
+    }
+  }
+
+  // Closing is refused from Convert until the batch has ended: while a file
+  // converts, between files and after a failed row. Then it is allowed.
+  void closingRefusedForWholeBatch() {
+    const fs::path out = Dir("out");
+    OpenWindow({Q(MakeClip("close-a", 1.0)), Q(fixtures::GarbageFile()), Q(MakeClip("close-c", 1.0))}, Q(out));
+    form->ButtonConvert->click();
+    int running = 0, betweenFiles = 0, afterFailedRow = 0, closed = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          if (desktop.Count(kAllDone) == 1) return true;
+          if (form->Converting) ++running;
+          else if (form->Cell(1, app::colProgress) == "Fail" && form->Cell(2, app::colProgress).isEmpty())
+            ++afterFailedRow;
+          else ++betweenFiles;
+          closed += form->close();
+          return false;
+        },
+        kLongWaitMs));
+    QCOMPARE(closed, 0);
+    QVERIFY(form->isVisible());
+    QVERIFY(running > 0 && betweenFiles > 0 && afterFailedRow > 0);
+    QCOMPARE(form->Cell(2, app::colProgress), QString("Done"));
+    QVERIFY(WaitIdle());
+    QVERIFY(form->close());
+  }
+
+  // The window opens at the design's size where the screen has room, always
+  // within the screen (also at 150 % and 200 % on 1280 x 800), resizes with
+  // the file list taking the room, and shows all columns and the status bar.
+  void windowFitsScreen() {
+    const fs::path clip = MakeClip("fit", 1.0);
+    QStringList files;
+    for (int i = 0; i < 20; ++i) files << Q(clip);
+    OpenWindow(files, temp->path());
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTest::qWait(200);  // the window manager's frame
+    const QRect available = form->screen()->availableGeometry();
+    QVERIFY2(available.contains(form->frameGeometry()),
+             qPrintable(QString("frame %1x%2 at %3,%4 on %5x%6")
+                            .arg(form->frameGeometry().width()).arg(form->frameGeometry().height())
+                            .arg(form->frameGeometry().x()).arg(form->frameGeometry().y())
+                            .arg(available.width()).arg(available.height())));
+    if (available.height() >= 700) QVERIFY(form->width() >= 767 && form->height() >= 515);
+    QVERIFY(form->minimumSizeHint().width() <= available.width() &&
+            form->minimumSizeHint().height() <= available.height());
+    QVERIFY(form->StatusBar1->isVisible() && form->rect().contains(form->StatusBar1->geometry()));
+
+    // Every control is on screen or scrolls into view.
+    form->ScrollControls->ensureWidgetVisible(form->ButtonStopSmall);
+    const QRect stop(form->ButtonStopSmall->mapTo(form.get(), QPoint(0, 0)), form->ButtonStopSmall->size());
+    QVERIFY(form->rect().contains(stop));
+
+    // All columns fit, 20 rows and the vertical scroll bar included.
+    QTreeWidget* list = form->ListView1;
+    QVERIFY(list->verticalScrollBar()->isVisible());
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    QVERIFY(list->header()->sectionViewportPosition(app::colFrames) + list->header()->sectionSize(app::colFrames) <=
+            list->viewport()->width());
+    QVERIFY(SaveScreenshot(*form, "default"));
+
+    // A smaller window takes its height from the list alone.
+    if (!form->ScrollControls->verticalScrollBar()->isVisible()) {
+      const int listHeight = list->height(), barHeight = form->ProgressBar1->height();
+      form->resize(form->width(), form->height() - 40);
+      QTRY_COMPARE(list->height(), listHeight - 40);
+      QCOMPARE(form->ProgressBar1->height(), barHeight);
+    }
+  }
+
+  // A row that ends "Error" or "Fail" says why in its tool tip; the status
+  // bar counts the outcomes; the log window shows the batch's lines.
+  void failedRowReasonAndLog() {
+    const fs::path out = Dir("out");
+    const fs::path clip = MakeClip("reason-ok", 1.0), garbage = fixtures::GarbageFile();
+    OpenWindow({Q(clip), Q(garbage)}, Q(out));
+    QCOMPARE(form->Cell(1, app::colProgress), QString("Error"));
+    const QString probeReason = form->RowReason(1);
+    QVERIFY(!probeReason.isEmpty());
+    QCOMPARE(form->ListView1->topLevelItem(1)->toolTip(app::colFileName), Q(garbage) + "\n" + probeReason);
+    QVERIFY(form->RowReason(0).isEmpty());
+
+    form->ButtonConvert->click();
+    QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 1; }, kLongWaitMs));
+    QVERIFY(WaitIdle());
+    QCOMPARE(form->Cell(0, app::colProgress), QString("Done"));
+    QCOMPARE(form->Cell(1, app::colProgress), QString("Fail"));
+    const QString reason = form->RowReason(1);
+    QVERIFY(!reason.isEmpty());
+    QVERIFY(form->RowReason(0).isEmpty());
+    QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 1   Fail: 1   Abort: 0"));
+
+    // Hovering the row shows the reason.
+    QWidget* viewport = form->ListView1->viewport();
+    const QRect line = form->ListView1->visualItemRect(form->ListView1->topLevelItem(1));
+    const QPoint at(form->ListView1->header()->sectionViewportPosition(app::colProgress) + 10, line.center().y());
+    QHelpEvent hover(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), reason);
+    QTest::qWait(100);
+    QVERIFY(SaveScreenshot(*form, "failed-row-tooltip"));
+    QToolTip::hideText();
+
+    form->ConversionLog1->trigger();
+    QVERIFY(form->FormLog->isVisible());
+    const QString log = form->FormLog->Text();
+    QVERIFY2(log.contains(Q(garbage) + ": " + probeReason), qPrintable(log));
+    QVERIFY(log.contains("Converting " + Q(clip) + " to " + Q(out / clip.stem().concat(".mp4"))));
+    QVERIFY(log.contains(Q(clip) + ": Done"));
+    QVERIFY(log.contains(Q(garbage) + ": Fail - " + reason));
+
+    // A task that ends with an error: the reason its termination gives.
+    form->CurrentRow = 0;
+    form->ConverterTerminate(0, true, true, "Error while decoding stream #0.0");
+    QApplication::processEvents();
+    QCOMPARE(form->Cell(0, app::colProgress), QString("Fail"));
+    QCOMPARE(form->RowReason(0), QString("Error while decoding stream #0.0"));
+    // Convert clears the reasons with the cells.
+    form->EditOutputFolder->clear();
+    form->ButtonConvert->click();
+    QVERIFY(form->RowReason(0).isEmpty() && form->RowReason(1).isEmpty());
+  }
+
+  // Files and folders dropped on the window join the list (folders with the
+  // media files inside, in natural order); not during a batch. Paths given
+  // on the command line are made absolute.
+  void dropFilesAndFolders() {
+    const fs::path folder = Dir("drop"), clip = MakeClip("drop", 1.0);
+    fs::create_directories(folder / "sub");
+    fs::copy_file(clip, folder / "take10.mp4");
+    fs::copy_file(clip, folder / "take2.MP4");
+    fs::copy_file(clip, folder / "sub" / "a.mkv");
+    fs::copy_file(clip, folder / ".hidden.mp4");
+    std::ofstream(folder / "notes.txt") << "not media";
+    const fs::path song = Dir("single") / "song.wav";
+    fs::copy_file(fixtures::PcmWav(), song);
+    OpenWindow();
+    QVERIFY(!form->ListView1->acceptDrops() && !form->ListView1->viewport()->acceptDrops());
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Q(folder)), QUrl::fromLocalFile(Q(song))});
+    QDragEnterEvent enter(QPoint(40, 120), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(40, 120), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+    const QStringList expected{Q(folder / "sub" / "a.mkv"), Q(folder / "take2.MP4"), Q(folder / "take10.mp4"), Q(song)};
+    QCOMPARE(form->RowCount(), expected.size());
+    for (int row = 0; row < expected.size(); ++row) QCOMPARE(form->Cell(row, app::colFileName), expected[row]);
+    QCOMPARE(form->Cell(0, app::colVideoSize), QString("160x120"));
+    QCOMPARE(form->Cell(3, app::colVideoSize), QString(" "));
+
+    form->EditOutputFolder->setText(Q(Dir("out")));
+    form->ButtonConvert->click();
+    QDragEnterEvent late(QPoint(40, 120), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &late);
+    QVERIFY(!late.isAccepted());
+    QApplication::sendEvent(form.get(), &drop);
+    QCOMPARE(form->RowCount(), expected.size());
+    QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 1; }, kLongWaitMs));
+    QVERIFY(WaitIdle());
+
+    const QString here = QDir::currentPath();
+    QDir::setCurrent(Q(folder));
+    const QStringList paths = app::PathsFromArguments({"take2.MP4", QUrl::fromLocalFile(Q(song)).toString()});
+    QDir::setCurrent(here);
+    QCOMPARE(paths, (QStringList{Q(folder / "take2.MP4"), Q(song)}));
+    form->AddFiles(paths);
+    QCOMPARE(form->RowCount(), expected.size() + 2);
+    QCOMPARE(form->Cell(expected.size(), app::colFileName), Q(folder / "take2.MP4"));
+  }
+
+  // Menu captions read as before, each with one mnemonic; the keys reach
+  // Add Files, Remove, Convert, Stop and help, and refuse as their controls do.
+  void keyboardShortcuts() {
+    const fs::path out = Dir("out");
+    OpenWindow({Q(MakeClip("keys-long", 30.0)), Q(MakeClip("keys", 1.0))}, Q(out));
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    const struct {
+      QAction* action;
+      const char* caption;
+      QKeySequence key;
+    } items[] = {
+        {form->MenuFile->menuAction(), "File", {}},
+        {form->AddFiles1, "Add Files", QKeySequence::Open},
+        {form->Convert1, "Convert", QKeySequence(Qt::CTRL | Qt::Key_Return)},
+        {form->Exit1, "Exit", {}},
+        {form->MenuOptions->menuAction(), "Options", {}},
+        {form->SetGeneralOptions1, "Set Additional Options", {}},
+        {form->MenuHelp->menuAction(), "Help", {}},
+        {form->OpenHelpFile1, "Open Help File", QKeySequence(Qt::Key_F1)},
+        {form->VisitOurWebsite1, "Visit Vantrelle Website", {}},
+        {form->About1, "About", {}},
+        {form->CheckAllItems1, "Check All Items", {}},
+        {form->UncheckAllItems1, "Uncheck All Items", {}},
+        {form->DeleteSelectedItem1, "Remove Selected Item", {}},
+        {form->ClearAllItems1, "Clear All Items", {}},
+    };
+    for (const auto& item : items) {
+      QCOMPARE(QString(item.action->text()).remove('&'), QString(item.caption));
+      QCOMPARE(item.action->text().count('&'), 1);
+      if (!item.key.isEmpty()) QCOMPARE(item.action->shortcut(), item.key);
+    }
+
+    desktop.files = QStringList{};
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(desktop.filters.size(), 26);  // the open dialog was shown
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    QCOMPARE(desktop.urls.size(), 1);
+    form->ListView1->setCurrentItem(form->ListView1->topLevelItem(1));
+    QTest::keyClick(form->ListView1, Qt::Key_Delete);
+    QTRY_COMPARE(form->RowCount(), 1);  // a button's key clicks it visibly, a moment later
+
+    desktop.answer = [](const QString&) { return QMessageBox::Yes; };
+    QTest::keyClick(form.get(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(form->BatchRunning());
+    QVERIFY(QTest::qWaitFor([&] { return form->Cell(0, app::colProgress).endsWith('%'); }, kLongWaitMs));
+    // During the batch the keys refuse as the menus and buttons do.
+    desktop.filters.clear();
+    form->ListView1->setCurrentItem(form->ListView1->topLevelItem(0));
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(form->ListView1, Qt::Key_Delete);
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    QTest::qWait(300);
+    QVERIFY(desktop.filters.isEmpty());
+    QCOMPARE(form->RowCount(), 1);
+    QCOMPARE(desktop.urls.size(), 1);
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    QTRY_COMPARE(desktop.Count("Stop all conversions?"), 1);
+    QVERIFY(!form->BatchRunning());
+    QVERIFY(QTest::qWaitFor([&] { return form->Cell(0, app::colProgress) == "Abort"; }, kLongWaitMs));
+  }
+
+  // Time left from the time a file has run and how far it has come; the bar's
+  // text; the counts.
+  void batchStatusTexts() {
+    const struct {
+      int64_t elapsedMs;
+      int doneMs, totalMs;
+      const char* text;
+    } cases[] = {
+        {500, 1000, 4000, ""},                 // too early to tell
+        {2000, 1000, 4000, "00:00:06 left"},   {2000, 0, 4000, ""},
+        {2000, 1000, -1, ""},                  {10000, 5000, 4000, "00:00:00 left"},
+        {3'600'000, 1000, 10000, "09:00:00 left"}, {2000, 3000, 4000, "00:00:01 left"},  // 0.67 s rounds up
+    };
+    for (const auto& c : cases) QCOMPARE(app::TimeLeftText(c.elapsedMs, c.doneMs, c.totalMs), QString(c.text));
+    QCOMPARE(app::ProgressBarFormat(2, 5, "00:01:10 left"), QString("%p% - file 2 of 5 - 00:01:10 left"));
+    QCOMPARE(app::ProgressBarFormat(1, 1, QString()), QString("%p% - file 1 of 1"));
+    QCOMPARE(app::BatchCountsText(3, 1, 0), QString("Done: 3   Fail: 1   Abort: 0"));
   }
 
   // Help opens the document shipped beside the program; the About box links

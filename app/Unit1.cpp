@@ -66,7 +66,7 @@ QComboBox* DropDownList(QWidget* parent) {
   auto* combo = new QComboBox(parent);
   combo->setEditable(false);
   combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  combo->setMinimumContentsLength(8);
+  combo->setMinimumContentsLength(5);
   return combo;
 }
 

@@ -5,7 +5,10 @@ QUORVANE_PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
+  locales xvfb openbox x11-utils
 )
+# The window tests run a batch under a locale that writes decimals with a comma.
+QUORVANE_TEST_LOCALE=de_DE
 # The same library with more encoders (AMR for the 3GP and BlackBerry rows).
 # It replaces libavcodec59, so it is installed on its own after the rest;
 # without it those rows end in "Fail" naming the missing encoder.
@@ -20,9 +23,9 @@ quorvane_install_deps() {
   local flavour=
   dpkg-query -W -f='${Status}' "$QUORVANE_LIBRARY_FLAVOUR" 2>/dev/null | grep -q 'install ok installed' ||
     flavour=$QUORVANE_LIBRARY_FLAVOUR
-  [ ${#missing[@]} -eq 0 ] && [ -z "$flavour" ] && return 0
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  [ ${#missing[@]} -eq 0 ] && [ -z "$flavour" ] && { quorvane_make_locale; return 0; }
   "${sudo[@]}" apt-get update -qq
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
@@ -33,6 +36,14 @@ quorvane_install_deps() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "$flavour" ||
       echo "warning: $flavour could not be installed; the AMR formats will not convert" >&2
   fi
+  quorvane_make_locale
+}
+
+# Compiles the test locale when the system does not have it yet.
+quorvane_make_locale() {
+  locale -a 2>/dev/null | grep -qix "$QUORVANE_TEST_LOCALE.utf8" && return 0
+  echo "Making the locale $QUORVANE_TEST_LOCALE.UTF-8"
+  "${sudo[@]}" localedef -i "$QUORVANE_TEST_LOCALE" -f UTF-8 "$QUORVANE_TEST_LOCALE.UTF-8"
 }
 
 # QUORVANE_JOBS limits the parallel build jobs (default: Ninja's own choice).

@@ -176,6 +176,7 @@ void TForm1::TimerConvertAgainTimer() {
 }
 
 void TForm1::ButtonStopConvertClick() {
+  const bool batch = BatchRunning();
   if (Converting) {
     Converter->PauseAllTasks();
     const auto answer = FDesktop.MessageBox(this, "Confirmation", "Stop all conversions?", QMessageBox::Question,
@@ -192,7 +193,7 @@ void TForm1::ButtonStopConvertClick() {
   ResetProgressBar();
   EnableButtons();
   Converting = false;
-  ShowBatchCounts();
+  if (batch) ShowBatchCounts();
 }
 
 void TForm1::ButtonStopSmallClick() { ButtonStopConvert->click(); }

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -390,11 +390,13 @@ void TForm1::PlaceOnScreen() {
   const int bars = menuBar()->sizeHint().height() + StatusBar1->sizeHint().height();
   const QSize controls = ScrollControls->widget()->sizeHint();
   QSize size(std::max(767, controls.width()), std::max(515 + menuBar()->sizeHint().height(), controls.height() + bars));
-  // Room for the window manager's frame, which is known only once shown.
+  // Room for the window manager's frame, which is known only once shown:
+  // mostly a title bar, so the window sits that much higher than centred.
+  const QSize frame(16, 48);
   const QRect available = screen()->availableGeometry();
-  size = size.boundedTo(available.size() - QSize(16, 48));
+  size = size.boundedTo(available.size() - frame);
   resize(size);
-  move(available.center() - QPoint(size.width() / 2, size.height() / 2 + 12));
+  move(available.center() - QPoint(size.width() / 2, (size.height() + frame.height() / 2) / 2));
 }
 
 void TForm1::showEvent(QShowEvent* event) {

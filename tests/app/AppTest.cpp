@@ -342,7 +342,8 @@ class AppTest : public QObject {
       QVERIFY(std::abs(report.durationUs - 1'000'000) < 200'000);
     }
     // The wide clip keeps its 16:9 picture in the output's frame size.
-    const auto* wideVideo = fixtures::Inspect(out / c.stem().concat(".mp4")).First(AVMEDIA_TYPE_VIDEO);
+    const auto wideReport = fixtures::Inspect(out / c.stem().concat(".mp4"));
+    const auto* wideVideo = wideReport.First(AVMEDIA_TYPE_VIDEO);
     const double shown = av_q2d(wideVideo->sampleAspect) * wideVideo->width / wideVideo->height;
     QVERIFY2(std::abs(shown - 16.0 / 9) < 0.01, QByteArray::number(shown));
     QVERIFY(!fs::exists(out / b.stem().concat(".mp4")));

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -153,7 +154,10 @@ void TForm1::ConverterLog(int /*AIndex*/, component::TLogLevel /*ALogLevel*/, co
   QString line = QString::fromStdString(AMsg);
   while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
   if (line.isEmpty()) return;
-  QMetaObject::invokeMethod(this, [this, line] { Log(line); }, Qt::QueuedConnection);
+  // Lines of the GUI thread's own calls (the probe, opening a task) keep
+  // their place among the window's lines; a worker's are handed over.
+  if (QThread::currentThread() == thread()) Log(line);
+  else QMetaObject::invokeMethod(this, [this, line] { Log(line); }, Qt::QueuedConnection);
 }
 
 void TForm1::TimerConvertAgainTimer() {

@@ -147,11 +147,13 @@ void TForm1::CreateControls() {
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
   ListView1->setTextElideMode(Qt::ElideMiddle);
-  // Grid lines between the cells of the report view; the selected row in
-  // the highlight colours, so its text stays readable.
+  // Grid lines between the cells of the report view; the selected row on the
+  // highlight colour, so its text (drawn in the highlighted-text colour)
+  // stays readable. The text colour itself is left alone: the check box's
+  // mark is drawn in it.
   ListView1->setStyleSheet(
       "QTreeWidget::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"
-      "QTreeWidget::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
+      "QTreeWidget::item:selected { background: palette(highlight); }");
   layout->addWidget(ListView1, 1);
 
   auto* output = new QGridLayout;

@@ -5,6 +5,7 @@ QUORVANE_PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
+  parallel
 )
 # The same library with more encoders (AMR for the 3GP and BlackBerry rows).
 # It replaces libavcodec59, so it is installed on its own after the rest;

@@ -1,6 +1,7 @@
 #include "cli/Batch.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -228,13 +229,25 @@ void TBatch::FinishFile(TSlot& slot) {
   row.ElapsedSeconds = std::chrono::duration<double>(TClock::now() - slot.Start).count();
   EndRow(file);
   slot.File = -1;
+  // The engine's buffers went back to the allocator; hand the free pages
+  // back to the system, so a long batch does not keep the high-water mark of
+  // every heap its workers used.
+  ::malloc_trim(0);
 }
 
 void TBatch::EndRow(int file) {
-  events_.Ended(file, rows_[static_cast<size_t>(file)]);
+  const TFileRow& row = rows_[static_cast<size_t>(file)];
+  anyFailed_ = anyFailed_ || row.Status == "Fail";
+  events_.Ended(file, row);
+  for (; reported_ < rows_.size() && !rows_[reported_].Status.empty(); ++reported_) {
+    TFileRow& done = rows_[reported_];
+    if (RowReported) RowReported(done);
+    std::string().swap(done.Output);
+    std::string().swap(done.Message);
+  }
 }
 
-const std::vector<TFileRow>& TBatch::Run() {
+void TBatch::Run() {
   size_t next = 0;
   bool stopping = false;
   std::unique_lock lock(mutex_);
@@ -263,7 +276,11 @@ const std::vector<TFileRow>& TBatch::Run() {
     if (!busy && (stopping || StopSignal() || next >= rows_.size())) break;
     slotEnded_.wait_for(lock, std::chrono::milliseconds(100));
   }
-  return rows_;
+  lock.unlock();
+  for (; next < rows_.size(); ++next) {
+    rows_[next].Status = "Abort";
+    EndRow(static_cast<int>(next));
+  }
 }
 
 }  // namespace cli

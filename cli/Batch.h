@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,8 +40,15 @@ class TBatch {
 
   // Loads the media libraries for every slot; false with the reason.
   bool LoadLibraries(const std::string& path, std::string& error);
-  // Converts every file, or stops when StopSignal() is set; the rows in input order.
-  const std::vector<TFileRow>& Run();
+  // Converts every file, or stops when StopSignal() is set; files that never
+  // started then end "Abort".
+  void Run();
+  bool AnyFailed() const { return anyFailed_; }
+
+  // Each row once it has ended and every row before it has been reported,
+  // so in input order; the row's texts other than its input are released
+  // afterwards, so that a long batch does not grow.
+  std::function<void(const TFileRow&)> RowReported;
 
  private:
   struct TSlot;
@@ -55,6 +63,8 @@ class TBatch {
   const profiles::TProfileControls& controls_;
   TBatchSettings settings_;
   std::vector<TFileRow> rows_;
+  size_t reported_ = 0;  // rows before this one are reported
+  bool anyFailed_ = false;
   IBatchEvents& events_;
   TOutputPlan plan_;
   std::vector<std::unique_ptr<TSlot>> slots_;

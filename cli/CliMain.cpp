@@ -6,8 +6,9 @@
 //
 //   quorvane-cli [options] FILE|FOLDER...   (quorvane-cli --help lists the options)
 //
-// Progress goes to stderr; at the end one line per file goes to stdout:
-// status, tab, input, tab, output (empty when none was made). With --json,
+// Progress goes to stderr; one line per file goes to stdout, in input order
+// as the files end: status, tab, input, tab, output (empty when none was
+// made). With --json,
 // stdout carries one JSON object a line per event instead. Exit status: 0 all
 // "Done" or "Skip", 1 any "Fail", 2 usage error, 130 after Ctrl-C, 143 after
 // SIGTERM.
@@ -209,14 +210,13 @@ std::string CheckExtraOptions(const std::string& text) {
   return std::string();
 }
 
-void PrintSummary(const std::vector<cli::TFileRow>& rows) {
-  for (const auto& row : rows) {
-    std::printf("%s\t%s\t%s\n", row.Status.c_str(), row.Input.c_str(), row.Output.c_str());
-    std::fflush(stdout);
-    if (row.Status == "Fail") {
-      std::fprintf(stderr, "%s: %s\n", row.Input.c_str(), row.Message.c_str());
-      std::fflush(stderr);
-    }
+// The summary line of a row on stdout, and why it failed on stderr.
+void PrintSummaryLine(const cli::TFileRow& row) {
+  std::printf("%s\t%s\t%s\n", row.Status.c_str(), row.Input.c_str(), row.Output.c_str());
+  std::fflush(stdout);
+  if (row.Status == "Fail") {
+    std::fprintf(stderr, "%s: %s\n", row.Input.c_str(), row.Message.c_str());
+    std::fflush(stderr);
   }
 }
 
@@ -303,22 +303,8 @@ int main(int argc, char** argv) {
   if (const std::string error = CheckExtraOptions(options.ExtraOptions); !error.empty()) return UsageError(error);
   cli::InstallStopSignals();
 
-  const std::vector<cli::TFileRow>& rows = batch.Run();
-  bool anyFailed = false;
-  for (const auto& row : rows) anyFailed = anyFailed || row.Status == "Fail";
-  if (options.Json) {
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].Status.empty()) {
-        cli::TFileRow row = rows[i];
-        row.Status = "Abort";
-        events->Ended(static_cast<int>(i), row);
-      }
-  } else {
-    std::vector<cli::TFileRow> summary = rows;
-    for (auto& row : summary)
-      if (row.Status.empty()) row.Status = "Abort";
-    PrintSummary(summary);
-  }
+  if (!options.Json) batch.RowReported = PrintSummaryLine;
+  batch.Run();
   if (const int signal = cli::StopSignal()) return 128 + signal;
-  return anyFailed ? 1 : 0;
+  return batch.AnyFailed() ? 1 : 0;
 }

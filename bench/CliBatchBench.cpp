@@ -6,8 +6,6 @@
 //   quorvane-cli-batch-bench [large count] [jobs]
 // Exits 1 when a run fails or a figure is off by more than 10 %.
 #include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +19,7 @@
 #include <vector>
 
 #include "Fixtures.h"
-
-extern char** environ;
+#include "Spawn.h"
 
 namespace {
 
@@ -48,21 +45,10 @@ int OpenDescriptors(pid_t pid) {
 // Runs the program with stdout and stderr to /dev/null, sampling its open
 // descriptors every 2 ms; the peak memory comes from the kernel at the end.
 TRunFigures Run(const std::vector<std::string>& arguments) {
-  std::vector<std::string> all = arguments;
-  std::vector<char*> argv;
-  for (auto& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   TRunFigures figures;
-  pid_t pid = -1;
   const auto start = std::chrono::steady_clock::now();
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return figures;
+  const pid_t pid = clitest::SpawnProcess(arguments, "/dev/null", "/dev/null", "/dev/null");
+  if (pid < 0) return figures;
   int status = 0;
   rusage usage{};
   for (;;) {

@@ -1,9 +1,7 @@
 // The GNU parallel recipe of docs/cluster.md on this machine: a batch of 200
 // short files over local job slots, stopped half way, resumed; every file
 // ends with exactly one complete output.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
-
-extern char** environ;
+#include "Spawn.h"
 
 namespace {
 
@@ -47,22 +44,6 @@ bool OnPath(const std::string& program) {
   for (std::string folder; std::getline(path, folder, ':');)
     if (!folder.empty() && ::access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
   return false;
-}
-
-pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err) {
-  std::vector<std::string> all = arguments;
-  std::vector<char*> argv;
-  for (auto& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
 }
 
 int Wait(pid_t pid) {
@@ -98,10 +79,10 @@ TEST(ClusterRecipe, GnuParallelStoppedHalfWayAndResumed) {
       "parallel", "--sshloginfile", (dir / "nodes").string(), "--joblog", (dir / "jobs.log").string(), "--resume",
       QUORVANE_CLI_PATH, "--skip-existing", "-y", "--json", "-f", "wav", "-o", (dir / "out").string(), "{}",
       "::::", (dir / "files.txt").string()};
-  const fs::path events = dir / "events.jsonl", errors = dir / "errors.txt";
+  const std::string events = dir / "events.jsonl", errors = dir / "errors.txt";
 
   // Stopped (SIGTERM, as a scheduler stops a job) once about half the files are done.
-  const pid_t first = Spawn(recipe, events, errors);
+  const pid_t first = clitest::SpawnProcess(recipe, "/dev/null", events, errors, true);
   ASSERT_GT(first, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (LineCount(dir / "jobs.log") < kFiles / 2 && std::chrono::steady_clock::now() < deadline)
@@ -111,7 +92,7 @@ TEST(ClusterRecipe, GnuParallelStoppedHalfWayAndResumed) {
   const size_t logged = LineCount(dir / "jobs.log") - 1;  // the header line
   EXPECT_LT(logged, static_cast<size_t>(kFiles));
 
-  const int second = Wait(Spawn(recipe, events, errors));
+  const int second = Wait(clitest::SpawnProcess(recipe, "/dev/null", events, errors, true));
   EXPECT_EQ(second, 0) << std::ifstream(errors).rdbuf();
 
   // Exactly one output a file, each as long as its input.

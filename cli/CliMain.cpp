@@ -1,49 +1,38 @@
 // quorvane-cli: converts files from a terminal as the window would: the
 // output format's profile fills an in-memory set of the window's combo boxes,
 // the chosen items are selected in them, and each file becomes one task of
-// the converter component, built by the window's task builder.
+// the converter component, built by the window's task builder when its turn
+// comes.
 //
-//   quorvane-cli [options] FILE...      (quorvane-cli --help lists the options)
+//   quorvane-cli [options] FILE|FOLDER...   (quorvane-cli --help lists the options)
 //
-// Progress goes to stderr; at the end one line per file goes to stdout:
-// status, tab, input, tab, output (empty when none was made). Exit status:
-// 0 all "Done", 1 any "Fail", 2 usage error, 130 after Ctrl-C.
+// Progress goes to stderr; one line per file goes to stdout, in input order
+// as the files end: status, tab, input, tab, output (empty when none was
+// made). With --json, stdout carries one JSON object a line per event
+// instead. Exit status: 0 all "Done" or "Skip", 1 any "Fail", 2 usage error,
+// 130 after Ctrl-C, 143 after SIGTERM.
 #include <unistd.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/Batch.h"
+#include "cli/BatchEvents.h"
 #include "cli/CliOptions.h"
-#include "cli/ProgressDisplay.h"
+#include "cli/FormatMatch.h"
+#include "cli/InputList.h"
+#include "cli/StopSignals.h"
 #include "component/MediaConverter.h"
 #include "profiles/FillComboOutputFormat.h"
 #include "profiles/OutputFormats.h"
 #include "profiles/OutputName.h"
-#include "profiles/RowTexts.h"
-#include "profiles/TaskBuilder.h"
 #include "profiles/Volume.h"
 
 namespace {
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-void OnInterrupt(int) { gInterrupted = 1; }
-
-void InstallInterruptHandler() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  // Once only: a second Ctrl-C ends the program at once.
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
 
 std::string ProgramFolder() {
   std::error_code error;
@@ -56,15 +45,23 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-void ListFormats(bool all) {
-  for (const auto& caption : profiles::CatalogueCaptions()) std::printf("%s\n", caption.c_str());
-  if (!all) return;
-  const auto catalogue = profiles::CatalogueCaptions();
+// The catalogue's captions, then with All the table's further rows.
+std::vector<std::string> FormatCaptions(bool all) {
+  std::vector<std::string> captions = profiles::CatalogueCaptions();
+  if (!all) return captions;
+  const size_t offered = captions.size();
   for (const auto& row : profiles::OutputFormats()) {
-    bool offered = false;
-    for (const auto& caption : catalogue) offered = offered || caption == row.Caption;
-    if (!offered) std::printf("%s\n", row.Caption);
+    bool listed = false;
+    for (size_t i = 0; i < offered; ++i) listed = listed || captions[i] == row.Caption;
+    if (!listed) captions.push_back(row.Caption);
   }
+  return captions;
+}
+
+void ListFormats(bool all) {
+  const std::vector<std::string> table = FormatCaptions(true);
+  for (const auto& caption : FormatCaptions(all))
+    std::printf("%s\t%s\n", cli::ShortName(caption, table).c_str(), caption.c_str());
 }
 
 struct TComboChoice {
@@ -85,18 +82,42 @@ std::string ItemList(const profiles::IComboBox& combo, bool markSelected) {
   return text;
 }
 
+std::string CandidateList(const std::vector<int>& candidates, const std::vector<std::string>& captions) {
+  const std::vector<std::string> table = FormatCaptions(true);
+  std::string text;
+  for (int index : candidates)
+    text += "\n  " + cli::ShortName(captions[static_cast<size_t>(index)], table) + "\t" +
+            captions[static_cast<size_t>(index)];
+  return text;
+}
+
+// The caption that the user's format name stands for; a usage error text
+// when it names none, several, or a row the catalogue does not offer
+// without --all.
+std::string FindCaption(const std::string& query, bool all, std::string& caption) {
+  const std::vector<std::string> captions = FormatCaptions(all);
+  const cli::TMatch match = cli::MatchFormat(query, captions);
+  if (match.Index >= 0) {
+    caption = captions[static_cast<size_t>(match.Index)];
+    return std::string();
+  }
+  if (!match.Candidates.empty())
+    return "\"" + query + "\" names several formats:" + CandidateList(match.Candidates, captions);
+  if (!all && cli::MatchFormat(query, FormatCaptions(true)).Index >= 0)
+    return "\"" + query + "\" is in the format table but not offered by the catalogue (add --all)";
+  return "Unknown output format \"" + query + "\" (see --list-formats)";
+}
+
 // The format's profile with the user's choices selected; a usage error text
 // when a choice is not an item of its list.
 std::string ApplyChoices(profiles::TMemoryControls& controls, const cli::TCliOptions& options,
                          std::vector<TComboChoice>& combos) {
-  const std::string caption = options.Format.value_or(profiles::CatalogueCaptions().front());
+  std::string caption = profiles::CatalogueCaptions().front();
+  if (options.Format)
+    if (std::string error = FindCaption(*options.Format, options.ListAll, caption); !error.empty()) return error;
   int index = controls.OutputFormat.IndexOf(caption);
-  if (index < 0 || profiles::IsSeparator(caption)) {
-    const profiles::TheAVCodec* row = profiles::FindOutputFormat(caption);
-    if (!row) return "Unknown output format \"" + caption + "\" (see --list-formats)";
-    if (!options.ListAll)
-      return "\"" + caption + "\" is in the format table but not offered by the catalogue (add --all)";
-    if (!profiles::HasProfileRoutine(row->Profile))
+  if (index < 0) {
+    if (!profiles::HasProfileRoutine(profiles::FindOutputFormat(caption)->Profile))
       return "\"" + caption + "\" has no profile in this build";
     // A further row of the table: this run's own list offers it after the
     // catalogue (the window's catalogue is unchanged).
@@ -108,11 +129,11 @@ std::string ApplyChoices(profiles::TMemoryControls& controls, const cli::TCliOpt
 
   for (auto& entry : combos) {
     if (!*entry.choice) continue;
-    const int item = entry.combo->IndexOf(**entry.choice);
-    if (item < 0)
+    const cli::TMatch item = cli::MatchItem(**entry.choice, entry.combo->Items());
+    if (item.Index < 0)
       return "\"" + **entry.choice + "\" is not offered for " + entry.option + " by \"" + caption +
              "\"; valid items: " + ItemList(*entry.combo, false);
-    entry.combo->SetItemIndex(item);
+    entry.combo->SetItemIndex(item.Index);
   }
   if (options.Aspect) {
     const std::string& aspect = *options.Aspect;
@@ -134,12 +155,69 @@ void ShowProfile(const profiles::TMemoryControls& controls, const std::vector<TC
   std::printf("Aspect Ratio (--aspect): %s\n", ItemList(controls.AspectRatio, true).c_str());
 }
 
-struct TFileRow {
-  std::string input;
-  std::string output;
-  std::string status;   // "Done", "Fail", "Abort"; empty until known
-  std::string message;  // why it failed
-};
+void ShowVersion() {
+  std::printf("quorvane-cli %s (converter component %s)\n", QUORVANE_VERSION,
+              component::TMediaConverter::Version().c_str());
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+// The inputs: named files, the media files of named folders, the lines of
+// the list files. A usage error text when a list cannot be read.
+std::string CollectInputs(const cli::TCliOptions& options, std::vector<std::string>& inputs) {
+  for (const auto& name : options.Files) {
+    if (!IsFolder(name)) {
+      inputs.push_back(name);
+      continue;
+    }
+    std::vector<std::string> unreadable;
+    for (auto& file : cli::MediaFilesIn(name, options.Recursive, unreadable)) inputs.push_back(std::move(file));
+    for (const auto& folder : unreadable) std::fprintf(stderr, "quorvane-cli: cannot read the folder %s\n", folder.c_str());
+  }
+  for (const auto& list : options.FilesFrom) {
+    std::vector<std::string> files;
+    if (list == "-") {
+      files = cli::ReadFileList(std::cin);
+    } else {
+      std::ifstream in(list);
+      if (!in) return "Cannot read the list \"" + list + "\"";
+      files = cli::ReadFileList(in);
+    }
+    inputs.insert(inputs.end(), files.begin(), files.end());
+  }
+  return std::string();
+}
+
+// Checks the --extra text on an engine: a value it refuses is a usage error
+// (empty text when fine). A name no general option set knows is left to the
+// encoders and muxers, which may not know it either: a warning says so.
+std::string CheckExtraOptions(const std::string& text) {
+  if (text.empty()) return std::string();
+  engine::TCustomFFmpeg engine;
+  try {
+    engine.Reset();
+    engine.ParseOptionText(text);
+  } catch (const std::exception& error) {
+    return std::string("--extra: ") + error.what();
+  }
+  for (const auto& [name, value] : engine.UnclaimedOptions)
+    std::fprintf(stderr, "quorvane-cli: warning: --extra %s is no general engine option; only an encoder or "
+                 "muxer of the format can take it\n", name.c_str());
+  return std::string();
+}
+
+// The summary line of a row on stdout, and why it failed on stderr.
+void PrintSummaryLine(const cli::TFileRow& row) {
+  std::printf("%s\t%s\t%s\n", row.Status.c_str(), row.Input.c_str(), row.Output.c_str());
+  std::fflush(stdout);
+  if (row.Status == "Fail") {
+    std::fprintf(stderr, "%s: %s\n", row.Input.c_str(), row.Message.c_str());
+    std::fflush(stderr);
+  }
+}
 
 }  // namespace
 
@@ -152,6 +230,10 @@ int main(int argc, char** argv) {
   }
   if (options.Help) {
     std::fputs(cli::kUsage, stdout);
+    return 0;
+  }
+  if (options.Version) {
+    ShowVersion();
     return 0;
   }
   if (options.ListFormats) {
@@ -182,110 +264,46 @@ int main(int argc, char** argv) {
     std::printf("Volume (--volume): %s\n", profiles::VolumeForPosition(volumePosition).Label.c_str());
     return 0;
   }
-  if (options.Files.empty()) return UsageError("No input files");
-  std::error_code folderError;
-  if (!std::filesystem::is_directory(profiles::Trim(options.OutputFolder), folderError))
-    return UsageError("The output folder \"" + options.OutputFolder + "\" does not exist");
 
-  component::TMediaConverter converter;
-  if (!converter.LoadLibraries(ProgramFolder() + "/Common Files", true)) {
-    std::fprintf(stderr, "Some files are missing. Please re-install this software\n%s\n",
-                 converter.LastErrMsg().c_str());
+  std::vector<std::string> inputs;
+  if (const std::string error = CollectInputs(options, inputs); !error.empty()) return UsageError(error);
+  if (inputs.empty()) return UsageError(options.Files.empty() && options.FilesFrom.empty() ? "No input files"
+                                                                                           : "No media files found");
+  cli::TBatchSettings settings;
+  settings.Extension = profiles::OutputExtension(controls.OutputContainer);
+  const std::string target = profiles::Trim(options.OutputFolder);
+  if (IsFolder(target)) {
+    settings.Task.OutputFolder = target;
+  } else if (inputs.size() == 1 && !target.empty() && target.back() != '/' &&
+             IsFolder(std::filesystem::path(target).parent_path().empty()
+                          ? "."
+                          : std::filesystem::path(target).parent_path().string())) {
+    // One input and a file name: that file, with the format's extension
+    // when it has none.
+    settings.OutputFile = profiles::ChangeFileExt(target, "") == target ? target + settings.Extension : target;
+  } else {
+    return UsageError("The output folder \"" + options.OutputFolder + "\" does not exist");
+  }
+  settings.Task.Overwrite = settings.Overwrite = options.Overwrite;
+  settings.Task.VolumeLevel = profiles::VolumeForPosition(volumePosition).Level;
+  settings.Task.ExtraOptions = options.ExtraOptions;
+  settings.SkipExisting = options.SkipExisting;
+  settings.Verbose = options.Verbose;
+  settings.Jobs = options.Jobs;
+
+  std::unique_ptr<cli::IBatchEvents> events;
+  if (options.Json) events = std::make_unique<cli::TJsonEvents>(stdout);
+  else events = std::make_unique<cli::TDisplayEvents>(inputs, options.Quiet);
+  cli::TBatch batch(controls, std::move(settings), std::move(inputs), *events);
+  if (std::string error; !batch.LoadLibraries(ProgramFolder() + "/Common Files", error)) {
+    std::fprintf(stderr, "Some files are missing. Please re-install this software\n%s\n", error.c_str());
     return 1;
   }
-  InstallInterruptHandler();
+  if (const std::string error = CheckExtraOptions(options.ExtraOptions); !error.empty()) return UsageError(error);
+  cli::InstallStopSignals();
 
-  std::vector<TFileRow> rows;
-  for (const auto& file : options.Files) rows.push_back({file, "", "", ""});
-  cli::TProgressDisplay display(stderr, ::isatty(STDERR_FILENO) != 0, options.Files);
-
-  // Each row's task, in list order; tasks run in queue order.
-  std::vector<int> taskRows;
-  component::TOutputOptions outputOptions;
-  const profiles::TTaskSettings settings{profiles::Trim(options.OutputFolder), options.Overwrite,
-                                         profiles::VolumeForPosition(volumePosition).Level};
-  for (size_t i = 0; i < rows.size() && !gInterrupted; ++i) {
-    TFileRow& row = rows[i];
-    const profiles::TRowTexts texts = profiles::ProbeRow(converter.Probe(), row.input);
-    const profiles::TBuiltTask built =
-        profiles::BuildConversionTask(converter, controls, {row.input, texts.VideoSize}, settings, outputOptions);
-    row.output = built.OutputFile;
-    if (built.Result == profiles::TBuildResult::Added) {
-      taskRows.push_back(static_cast<int>(i));
-      continue;
-    }
-    // A task made before a building error has no output: it is not run.
-    if (built.Result == profiles::TBuildResult::BuildError && built.TaskIndex >= 0)
-      converter.DeleteTask(built.TaskIndex);
-    row.status = "Fail";
-    row.message = built.Message;
-    display.Ended(static_cast<int>(i), row.status);
-  }
-
-  std::mutex mutex;
-  std::condition_variable allEnded;
-  bool ended = taskRows.empty() || gInterrupted;
-  bool userStopped = gInterrupted != 0;
-  size_t nextToStart = 0;
-
-  converter.OnProgress = [&](int index, int frames, int fps, int currentMs, float, float, int64_t, int totalMs) {
-    if (index >= 0 && index < static_cast<int>(taskRows.size()))
-      display.Progress(taskRows[static_cast<size_t>(index)], frames, fps, currentMs, totalMs);
-  };
-  converter.OnTerminate = [&](int index, bool, bool exception, const std::string& message) {
-    std::lock_guard lock(mutex);
-    if (index < 0) {
-      ended = true;
-      allEnded.notify_all();
-      return;
-    }
-    if (index >= static_cast<int>(taskRows.size())) return;
-    TFileRow& row = rows[static_cast<size_t>(taskRows[static_cast<size_t>(index)])];
-    row.status = exception ? "Fail" : userStopped ? "Abort" : "Done";
-    row.message = message;
-    display.Ended(taskRows[static_cast<size_t>(index)], row.status);
-    // The queue starts the next task as this one ends.
-    if (!userStopped && nextToStart < taskRows.size()) display.Started(taskRows[nextToStart++]);
-  };
-
-  if (!ended) {
-    {
-      std::lock_guard lock(mutex);
-      for (int n = 0; n < options.Jobs && nextToStart < taskRows.size(); ++n) display.Started(taskRows[nextToStart++]);
-    }
-    converter.RunTasks(options.Jobs);
-    std::unique_lock lock(mutex);
-    bool stopAsked = false;
-    while (!ended) {
-      allEnded.wait_for(lock, std::chrono::milliseconds(100));
-      if (gInterrupted && !stopAsked) {
-        stopAsked = true;
-        userStopped = true;
-        lock.unlock();
-        converter.StopAllTasks();
-        lock.lock();
-      }
-    }
-  }
-  converter.OnProgress = nullptr;
-  converter.OnTerminate = nullptr;
-  // Frees the engines: their files are closed (an empty output is removed).
-  converter.ClearTaskList();
-
-  bool anyFailed = false;
-  for (auto& row : rows) {
-    if (row.status.empty()) row.status = userStopped || gInterrupted ? "Abort" : "Fail";
-    anyFailed = anyFailed || row.status == "Fail";
-    std::error_code error;
-    const bool made = !row.output.empty() && std::filesystem::exists(row.output, error);
-    std::printf("%s\t%s\t%s\n", row.status.c_str(), row.input.c_str(), made ? row.output.c_str() : "");
-    std::fflush(stdout);
-    if (row.status == "Fail") {
-      std::fprintf(stderr, "%s: %s\n", row.input.c_str(),
-                   row.message.empty() ? "the conversion failed" : row.message.c_str());
-      std::fflush(stderr);
-    }
-  }
-  if (gInterrupted || userStopped) return 130;
-  return anyFailed ? 1 : 0;
+  if (!options.Json) batch.RowReported = PrintSummaryLine;
+  batch.Run();
+  if (const int signal = cli::StopSignal()) return 128 + signal;
+  return batch.AnyFailed() ? 1 : 0;
 }

@@ -3,29 +3,53 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "cli/StopSignals.h"
+#include "engine/FFmpeg.h"
+
 namespace cli {
 
 const char* const kUsage =
-    "usage: quorvane-cli [options] FILE...\n"
-    "  -f, --format CAPTION      output format, its exact catalogue caption (with --all,\n"
-    "                            any caption of the format table)\n"
+    "usage: quorvane-cli [options] FILE|FOLDER...\n"
+    "  -f, --format NAME         output format: its short name, caption, any unambiguous\n"
+    "                            prefix or words of either, any case (\"ipod\", \"apple tv h264 720\");\n"
+    "                            with --all any row of the format table\n"
     "                            (default: the first catalogue entry)\n"
-    "      --list-formats        print the catalogue, one caption a line\n"
+    "      --list-formats        print the catalogue: short name, tab, caption, a line each\n"
     "      --all                 also the format table's rows the catalogue does not offer:\n"
     "                            listed by --list-formats, taken by -f\n"
     "      --show-profile        print the chosen format's lists and defaults\n"
-    "  -o, --output-folder DIR   where outputs go (default: the current folder)\n"
-    "  -y, --overwrite           replace existing outputs instead of naming NAME-1, NAME-2, ...\n"
-    "      --video-codec TEXT    an item the format's profile offers, as shown by --show-profile;\n"
-    "      --video-size TEXT     likewise --video-bitrate, --frame-rate, --audio-codec,\n"
-    "                            --audio-bitrate, --sampling-rate (e.g. \"1500 Kbps\")\n"
-    "      --channels Stereo|Mono\n"
+    "  -o, --output PATH         the folder outputs go to (default: the current folder); with\n"
+    "                            one input and a PATH that is no folder, the output file\n"
+    "  -y, --overwrite           replace existing outputs instead of naming NAME-1, NAME-2, ...;\n"
+    "                            the old file goes only when the new one is \"Done\"\n"
+    "      --skip-existing       a file whose output is already there and complete is not\n"
+    "                            converted again (reported \"Skip\")\n"
+    "  -r, --recursive           folders given as inputs: also their subfolders' media files\n"
+    "      --files-from LIST     also the files named in LIST, one a line (\"-\": standard input)\n"
+    "      --video-codec TEXT    an item the format's profile offers (see --show-profile), any\n"
+    "      --video-size TEXT     case or a number in it: likewise --video-bitrate (1500, 1500k),\n"
+    "                            --frame-rate, --audio-codec, --audio-bitrate, --sampling-rate\n"
+    "                            (44100), --video-size (640x480)\n"
+    "      --channels Stereo|Mono|2|1\n"
     "      --aspect Original|4:3|16:9\n"
     "      --volume PERCENT      0, 20, ..., 200 (default 100)\n"
-    "  -j, --jobs N              files converted at once (default 1)\n"
-    "  -h, --help\n";
+    "  -j, --jobs N              files converted at once (default 1, at most 64)\n"
+    "      --extra NAME=VALUE    an engine option for every output (repeatable; for experts)\n"
+    "  -q, --quiet               no progress\n"
+    "  -v, --verbose             the engine's log on stderr, each line after its file's name\n"
+    "      --json                one JSON object a line on stdout for each file started,\n"
+    "                            progress report and file ended (instead of the summary)\n"
+    "      --version\n"
+    "  -h, --help\n"
+    "\n"
+    "At the end one line per file goes to stdout: status (Done, Fail, Abort, Skip), tab,\n"
+    "input, tab, output. Exit status: 0 every file Done or Skip, 1 any Fail, 2 usage error,\n"
+    "130 after Ctrl-C, 143 after SIGTERM. Ctrl-C once: the files being converted end short\n"
+    "and playable; twice: they are removed at once.\n";
 
 namespace {
+
+constexpr int kMaxJobs = kMaxWritingFiles;
 
 int ParseInt(const std::string& option, const std::string& text) {
   char* end = nullptr;
@@ -34,6 +58,19 @@ int ParseInt(const std::string& option, const std::string& text) {
   if (text.empty() || errno == ERANGE || *end != '\0' || value < -1000000 || value > 1000000)
     throw TUsageError("Invalid number for " + option + ": \"" + text + "\"");
   return static_cast<int>(value);
+}
+
+// One line of option text: "name=value", or a flag's name alone; the name
+// may carry the command line's leading "-".
+std::string ExtraLine(std::string text) {
+  while (!text.empty() && text.front() == '-') text.erase(0, 1);
+  const std::string name = text.substr(0, text.find('='));
+  const bool plainName = !name.empty() && name.find_first_of(" \t\r\n") == std::string::npos;
+  if (!plainName || text.find_first_of("\r\n") != std::string::npos)
+    throw TUsageError("--extra takes NAME=VALUE, one engine option: \"" + text + "\"");
+  if (text.find('=') == std::string::npos && !engine::IsFlagOption(name))
+    throw TUsageError("--extra " + name + " needs a value: " + name + "=VALUE");
+  return text;
 }
 
 }  // namespace
@@ -75,11 +112,20 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     else if (argument == "--all") flag(options.ListAll);
     else if (argument == "--show-profile") flag(options.ShowProfile);
     else if (argument == "-y" || argument == "--overwrite") flag(options.Overwrite);
+    else if (argument == "--version") flag(options.Version);
+    else if (argument == "-q" || argument == "--quiet") flag(options.Quiet);
+    else if (argument == "-v" || argument == "--verbose") flag(options.Verbose);
+    else if (argument == "--json") flag(options.Json);
+    else if (argument == "--skip-existing") flag(options.SkipExisting);
+    else if (argument == "-r" || argument == "--recursive") flag(options.Recursive);
+    else if (argument == "--files-from") options.FilesFrom.push_back(value());
+    else if (argument == "--extra") options.ExtraOptions += ExtraLine(value()) + "\n";
     else if (argument == "-f" || argument == "--format") options.Format = value();
-    else if (argument == "-o" || argument == "--output-folder") options.OutputFolder = value();
+    else if (argument == "-o" || argument == "--output" || argument == "--output-folder")
+      options.OutputFolder = value();
     else if (argument == "-j" || argument == "--jobs") {
       options.Jobs = ParseInt(argument, value());
-      if (options.Jobs < 1) throw TUsageError("--jobs must be at least 1");
+      if (options.Jobs < 1 || options.Jobs > kMaxJobs) throw TUsageError("--jobs takes 1 to 64");
     }
     else if (argument == "--video-codec") options.VideoCodec = value();
     else if (argument == "--video-size") options.VideoSize = value();

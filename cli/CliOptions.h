@@ -19,9 +19,17 @@ struct TCliOptions {
   bool ListFormats = false;
   bool ListAll = false;
   bool ShowProfile = false;
-  std::optional<std::string> Format;  // a catalogue caption; with ListAll, any row's caption
-  std::string OutputFolder = ".";
+  bool Version = false;
+  bool Quiet = false;    // no progress on stderr
+  bool Verbose = false;  // the engine's log on stderr
+  bool Json = false;     // events as JSON lines on stdout
+  std::optional<std::string> Format;  // a caption, short name, prefix or words of one
+  std::string OutputFolder = ".";     // -o: a folder, or the output file of a single input
   bool Overwrite = false;
+  bool SkipExisting = false;
+  bool Recursive = false;
+  std::vector<std::string> FilesFrom;  // list files ("-" is standard input)
+  std::string ExtraOptions;            // --extra lines, "name=value" each
   int Jobs = 1;
   // Item texts to select after the profile is applied.
   std::optional<std::string> VideoCodec, VideoSize, VideoBitrate, FrameRate, AudioCodec, AudioBitrate, SamplingRate;

@@ -74,6 +74,7 @@ void TProgressDisplay::Ended(int file, const std::string& status) {
   std::lock_guard lock(mutex_);
   TLine& line = lines_[static_cast<size_t>(file)];
   line.active = false;
+  std::string().swap(line.text);  // a long batch keeps no text of its ended files
   const std::string text = status + "  " + names_[static_cast<size_t>(file)];
   if (terminal_) {
     Redraw({text});

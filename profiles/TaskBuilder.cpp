@@ -15,7 +15,9 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
   try {
     const std::string input = Trim(row.Caption);
     built.OutputFile =
-        OutputFileName(settings.OutputFolder, input, OutputExtension(controls.OutputContainer), settings.Overwrite);
+        !row.OutputFile.empty()
+            ? row.OutputFile
+            : OutputFileName(settings.OutputFolder, input, OutputExtension(controls.OutputContainer), settings.Overwrite);
 
     component::TInputOptions inputOptions;
     component::ResetInputOptions(inputOptions);
@@ -33,6 +35,11 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
     outputOptions.AudioVolume = settings.VolumeLevel;
     outputOptions.AspectRatio =
         AspectRatioFor(controls.ComboAspectRatio->ItemIndex(), row.VideoSize, outputOptions.AspectRatio);
+    if (!settings.ExtraOptions.empty()) {
+      if (!outputOptions.ExtraOptions.empty() && outputOptions.ExtraOptions.back() != '\n')
+        outputOptions.ExtraOptions += '\n';
+      outputOptions.ExtraOptions += settings.ExtraOptions;
+    }
 
     if (!converter.SetTaskOutput(built.TaskIndex, built.OutputFile, &outputOptions)) {
       built.Result = TBuildResult::OutputRefused;

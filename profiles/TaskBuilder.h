@@ -14,12 +14,14 @@ namespace profiles {
 struct TTaskRow {
   std::string Caption;    // the input file as listed
   std::string VideoSize;  // the row's "Video Size" cell (for the "Original" aspect)
+  std::string OutputFile = std::string();  // when set, the output path to use instead of the named one
 };
 
 struct TTaskSettings {
   std::string OutputFolder;  // "/" is always appended
   bool Overwrite = false;
   int VolumeLevel = 255;     // the track bar's engine volume
+  std::string ExtraOptions = std::string();  // option text added to the output record's ExtraOptions
 };
 
 enum class TBuildResult {

@@ -6,6 +6,7 @@ QUORVANE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   locales xvfb openbox x11-utils
+  parallel
 )
 # The window tests run a batch under a locale that writes decimals with a comma.
 QUORVANE_TEST_LOCALE=de_DE

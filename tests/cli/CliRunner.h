@@ -1,9 +1,7 @@
 // Runs quorvane-cli as a child process with its output captured.
 #pragma once
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "Spawn.h"
 
 namespace clitest {
 
@@ -50,19 +48,13 @@ inline std::vector<std::vector<std::string>> CliResult::Lines() const {
 // A running quorvane-cli whose stdout and stderr go to files in Dir.
 class CliProcess {
  public:
-  CliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& dir)
+  // Standard input comes from StdinPath when given, else from /dev/null.
+  CliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& dir,
+             const std::filesystem::path& stdinPath = "/dev/null")
       : outPath_(dir / "cli.out"), errPath_(dir / "cli.err") {
     std::vector<std::string> all = {QUORVANE_CLI_PATH};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = SpawnProcess(all, stdinPath.string(), outPath_.string(), errPath_.string());
   }
 
   std::string Err() const { return ReadFile(errPath_); }
@@ -83,8 +75,9 @@ class CliProcess {
   pid_t pid_ = -1;
 };
 
-inline CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& dir) {
-  return CliProcess(arguments, dir).Wait();
+inline CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& dir,
+                        const std::filesystem::path& stdinPath = "/dev/null") {
+  return CliProcess(arguments, dir, stdinPath).Wait();
 }
 
 }  // namespace clitest

@@ -275,7 +275,8 @@ TEST_F(CliDir, UsageErrorsExitWithTwo) {
       {"--volume", "50", file},
       {"--aspect", "2:1", file},
       {"--jobs", "0", file},
-      {"-o", (dir / "nowhere").string(), file},
+      {"-o", (dir / "nowhere" / "x.mp4").string(), file},
+      {"-o", (dir / "one.wav").string(), file, file},
       {"-f", "iPod (*.mp4)"},
   };
   for (const auto& arguments : cases) {
@@ -291,10 +292,11 @@ TEST_F(CliDir, ListsAndShowsTheProfile) {
   CliResult result = RunCli({"--list-formats"}, dir);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.Lines().size(), 17u);
-  EXPECT_EQ(result.Lines().front().front(), "Apple TV (Normal Quality) (*.mp4)");
+  EXPECT_EQ(result.Lines().front(),
+            (std::vector<std::string>{"apple-tv-normal-quality", "Apple TV (Normal Quality) (*.mp4)"}));
   result = RunCli({"--list-formats", "--all"}, dir);
   EXPECT_EQ(result.Lines().size(), 62u);
-  EXPECT_EQ(result.Lines().back().front(), "BlackBerry AMR Audio");
+  EXPECT_EQ(result.Lines().back(), (std::vector<std::string>{"blackberry-amr-audio", "BlackBerry AMR Audio"}));
 
   result = RunCli({"-f", "WAV - Waveform Audio (*.wav)", "--show-profile"}, dir);
   EXPECT_EQ(result.exitCode, 0);

@@ -47,23 +47,27 @@ TEST_F(CliFaults, KilledMidFileKeepsTheInputAndTheNextRunConvertsAgain) {
   const CliResult killed = process.Wait();
   ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
   EXPECT_EQ(Contents(input), before) << "the input changed";
-  ASSERT_TRUE(fs::exists(first)) << "the killed run had not created its output yet";
-  const std::string leftOver = Contents(first);
+  // The unfinished file has a hidden temporary name; the output's own name is free.
+  EXPECT_FALSE(fs::exists(first)) << "an unplayable file under the output's name";
+  std::vector<fs::path> left(fs::directory_iterator(dir / "out"), fs::directory_iterator());
+  ASSERT_EQ(left.size(), 1u) << "the killed run had not created its output yet";
+  EXPECT_EQ(left[0].filename().string().rfind(".long.partial-", 0), 0u) << left[0];
+  const std::string leftOver = Contents(left[0]);
 
-  // The next run neither refuses nor touches the killed run's file: "-N" naming.
+  // The next run neither refuses nor touches the killed run's file.
   const CliResult again = RunCli({"-f", "iPod (*.mp4)", "-o", Out(), input.string()}, dir);
   ASSERT_EQ(again.exitCode, 0) << again.err;
   const auto lines = again.Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0][0], "Done");
-  EXPECT_EQ(lines[0][2], Out() + "/long-1.mp4");
-  EXPECT_EQ(Contents(first), leftOver) << "the killed run's output was overwritten without -y";
+  EXPECT_EQ(lines[0][2], first.string());
+  EXPECT_EQ(Contents(left[0]), leftOver) << "the killed run's file was touched";
   EXPECT_EQ(Contents(input), before);
   const fixtures::MediaReport report = fixtures::Inspect(lines[0][2]);
   ASSERT_TRUE(report.opened) << report.error;
   EXPECT_NEAR(static_cast<double>(report.First(AVMEDIA_TYPE_VIDEO)->frames), 30.0 * 25, 25);
 
-  // With -y the user allows the left-over to be replaced by a whole conversion.
+  // With -y the user allows the output to be replaced by a whole conversion.
   const CliResult overwrite = RunCli({"-y", "-f", "iPod (*.mp4)", "-o", Out(), input.string()}, dir);
   ASSERT_EQ(overwrite.exitCode, 0) << overwrite.err;
   EXPECT_EQ(overwrite.Lines().at(0).at(2), first.string());

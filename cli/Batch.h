@@ -1,0 +1,79 @@
+// Runs a batch as the window does, one converter per job slot: each file's
+// task is built (input opened, output created) only when a slot is free for
+// it, and freed when it ends, so open files and memory stay the same
+// whatever the number of files.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/BatchEvents.h"
+#include "cli/OutputPlan.h"
+#include "component/MediaConverter.h"
+#include "profiles/Controls.h"
+#include "profiles/TaskBuilder.h"
+
+namespace cli {
+
+struct TBatchSettings {
+  profiles::TTaskSettings Task;
+  std::string OutputFile;  // one named output file (a single input); empty: OutputFolder
+  std::string Extension;   // the format's extension, ".mp4"
+  bool Overwrite = false;
+  bool SkipExisting = false;
+  bool Verbose = false;    // engine log lines on stderr
+  int Jobs = 1;
+};
+
+class TBatch {
+ public:
+  TBatch(const profiles::TProfileControls& controls, TBatchSettings settings, std::vector<std::string> inputs,
+         IBatchEvents& events);
+  ~TBatch();
+  TBatch(const TBatch&) = delete;
+  TBatch& operator=(const TBatch&) = delete;
+
+  // Loads the media libraries for every slot; false with the reason.
+  bool LoadLibraries(const std::string& path, std::string& error);
+  // Converts every file, or stops when StopSignal() is set; files that never
+  // started then end "Abort".
+  void Run();
+  bool AnyFailed() const { return anyFailed_; }
+
+  // Each row once it has ended and every row before it has been reported,
+  // so in input order; the row's texts other than its input are released
+  // afterwards, so that a long batch does not grow.
+  std::function<void(const TFileRow&)> RowReported;
+
+ private:
+  struct TSlot;
+  // Builds and starts the task of File in Slot; false when the file ended
+  // at once (skipped or failed) and the slot is still free.
+  bool StartFile(TSlot& slot, int file);
+  void FinishFile(TSlot& slot);
+  void EndRow(int file);
+  void Connect(TSlot& slot);
+  std::string FailReason(const TSlot& slot, const std::string& message) const;
+
+  const profiles::TProfileControls& controls_;
+  TBatchSettings settings_;
+  std::vector<TFileRow> rows_;
+  size_t reported_ = 0;  // rows before this one are reported
+  bool anyFailed_ = false;
+  IBatchEvents& events_;
+  TOutputPlan plan_;
+  std::vector<std::unique_ptr<TSlot>> slots_;
+  component::TOutputOptions outputOptions_;
+  std::mutex mutex_;  // the slots' ending state
+  std::condition_variable slotEnded_;
+  std::mutex logMutex_;
+  std::thread::id mainThread_ = std::this_thread::get_id();
+  const TSlot* building_ = nullptr;  // main thread only
+};
+
+}  // namespace cli

@@ -1,0 +1,96 @@
+#include "cli/OutputPlan.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "component/AVProbe.h"
+#include "profiles/OutputName.h"
+
+namespace cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Key(const std::string& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  return (error ? fs::path(path) : absolute).lexically_normal().string();
+}
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  const bool same = fs::equivalent(a, b, error);
+  return !error && same;
+}
+
+// Duration in microseconds, -1 when the file does not open or has none.
+int64_t DurationUs(component::TAVProbe& probe, const std::string& file) {
+  if (!probe.LoadFile(file)) return -1;
+  component::TProbeFileInfo info;
+  probe.GetFileInfo(info);
+  probe.CloseFile();
+  return info.Duration > 0 ? info.Duration : -1;
+}
+
+}  // namespace
+
+TOutputPlan::TOutputPlan(bool overwrite, const std::vector<std::string>& inputs) : overwrite_(overwrite) {
+  for (const auto& input : inputs) inputs_.insert(Key(input));
+}
+
+std::string TOutputPlan::PlainName(const std::string& folder, const std::string& input, const std::string& ext) {
+  return profiles::ChangeFileExt(folder + "/" + profiles::NamePart(input), ext);
+}
+
+bool TOutputPlan::Taken(const std::string& path, const std::string& input, bool existingToo) const {
+  const std::string key = Key(path);
+  return reserved_.count(key) > 0 || inputs_.count(key) > 0 || SameFile(path, input) || (existingToo && Exists(path));
+}
+
+std::string TOutputPlan::FirstFree(const std::string& plain, const std::string& input, bool existingToo) const {
+  const std::string ext = plain.substr(profiles::ChangeFileExt(plain, "").size());
+  const std::string base = plain.substr(0, plain.size() - ext.size());
+  std::string name = plain;
+  for (long long n = 1; Taken(name, input, existingToo); ++n) name = base + "-" + std::to_string(n) + ext;
+  return name;
+}
+
+std::string TOutputPlan::Claim(const std::string& plain, const std::string& input) {
+  std::string name = FirstFree(plain, input, !overwrite_);
+  Reserve(name);
+  return name;
+}
+
+std::string TOutputPlan::EarlierName(const std::string& plain, const std::string& input) const {
+  return FirstFree(plain, input, false);
+}
+
+void TOutputPlan::Reserve(const std::string& path) { reserved_.insert(Key(path)); }
+
+std::string TOutputPlan::TemporaryName(const std::string& output) {
+  const fs::path path(output);
+  const std::string name = path.filename().string();
+  const std::string ext = name.substr(profiles::ChangeFileExt(name, "").size());
+  const std::string stem = name.substr(0, name.size() - ext.size());
+  return (path.parent_path() / ("." + stem + ".partial-" + std::to_string(::getpid()) + ext)).string();
+}
+
+bool IsCompleteOutput(component::TAVProbe& probe, const std::string& input, const std::string& output) {
+  if (!Exists(output)) return false;
+  const int64_t outputUs = DurationUs(probe, output);
+  if (outputUs < 0) return false;
+  const int64_t inputUs = DurationUs(probe, input);
+  if (inputUs < 0) return true;
+  const int64_t tolerance = std::max<int64_t>(200000, inputUs / 50);
+  return outputUs >= inputUs - tolerance && outputUs <= inputUs + tolerance;
+}
+
+}  // namespace cli

@@ -1,0 +1,54 @@
+// Where each output of a batch goes: distinct names among the batch's own
+// outputs, never an input of the batch, the "-N" rule against existing files
+// unless overwriting, and the temporary name a conversion writes under until
+// it ends.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace component {
+class TAVProbe;
+}
+
+namespace cli {
+
+class TOutputPlan {
+ public:
+  TOutputPlan(bool overwrite, const std::vector<std::string>& inputs);
+
+  // The path an output of Input would have before the "-N" rule: Target
+  // itself when one output file was named, otherwise Folder "/" the input's
+  // name with Ext.
+  static std::string PlainName(const std::string& folder, const std::string& input, const std::string& ext);
+  // The first of Plain, Plain-1, Plain-2, ... (before the extension) that is
+  // no output of this batch so far, not Input nor any other input of the
+  // batch, and, without overwrite, no existing file. The name is reserved.
+  std::string Claim(const std::string& plain, const std::string& input);
+  // The name an earlier run would have given Input, existing files aside:
+  // the first of Plain, Plain-1, ... that is no output of this batch so far
+  // and no input of it. Nothing is reserved.
+  std::string EarlierName(const std::string& plain, const std::string& input) const;
+  // Reserves a name that an earlier run made (a skipped file's output).
+  void Reserve(const std::string& path);
+
+  // The hidden name in the same folder that a conversion to Output writes
+  // under, with the same extension, so the format is guessed alike.
+  static std::string TemporaryName(const std::string& output);
+
+ private:
+  bool Taken(const std::string& path, const std::string& input, bool existingToo) const;
+  std::string FirstFree(const std::string& plain, const std::string& input, bool existingToo) const;
+
+  bool overwrite_;
+  std::set<std::string> inputs_;    // absolute, lexically normal
+  std::set<std::string> reserved_;  // likewise
+};
+
+// True when Output opens as media and lasts as long as Input (within 2 % or
+// 0.2 s either way); an input whose length is unknown only asks that Output opens and
+// has a length. Uses (and closes) the probe.
+bool IsCompleteOutput(component::TAVProbe& probe, const std::string& input, const std::string& output);
+
+}  // namespace cli

@@ -1,0 +1,62 @@
+#include "cli/StopSignals.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+namespace cli {
+
+namespace {
+
+volatile std::sig_atomic_t gSignalCount = 0;
+volatile std::sig_atomic_t gFirstSignal = 0;
+
+// Written by the main thread only while the entry is marked unused.
+char gWritingPaths[kMaxWritingFiles][4096];
+volatile std::sig_atomic_t gWritingUsed[kMaxWritingFiles];
+
+void Say(const char* text) {
+  const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+  (void)ignored;
+}
+
+// Only async-signal-safe calls here.
+void OnStopSignal(int signal) {
+  const bool first = gSignalCount == 0;
+  gSignalCount = 1;
+  if (first) {
+    gFirstSignal = signal;
+    Say("quorvane-cli: stopping; the files being converted end here and stay playable "
+        "(again to remove them and quit at once)\n");
+    return;
+  }
+  for (int i = 0; i < kMaxWritingFiles; ++i)
+    if (gWritingUsed[i]) ::unlink(gWritingPaths[i]);
+  Say("quorvane-cli: stopped; unfinished files removed\n");
+  ::_exit(128 + gFirstSignal);
+}
+
+}  // namespace
+
+void InstallStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int StopSignal() { return gFirstSignal; }
+
+void SetWritingFile(int slot, const char* path) {
+  if (slot < 0 || slot >= kMaxWritingFiles) return;
+  gWritingUsed[slot] = 0;
+  if (!path || std::strlen(path) >= sizeof gWritingPaths[slot]) return;
+  std::strcpy(gWritingPaths[slot], path);
+  gWritingUsed[slot] = 1;
+}
+
+}  // namespace cli

@@ -1,0 +1,18 @@
+// Ctrl-C and SIGTERM: the first asks the batch to stop (the running
+// conversions finish their files short and playable); a second removes the
+// files still being written and ends the program at once.
+#pragma once
+
+namespace cli {
+
+// The most files written at once (the most --jobs).
+constexpr int kMaxWritingFiles = 64;
+
+void InstallStopSignals();
+// The first stop signal received, 0 while none.
+int StopSignal();
+// The file that a slot is writing, removed by a second signal; Path null
+// forgets it.
+void SetWritingFile(int slot, const char* path);
+
+}  // namespace cli

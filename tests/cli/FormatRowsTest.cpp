@@ -15,15 +15,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 1 s of 160x120 MPEG-4 at 25 fps with a 44.1 kHz stereo AAC tone.
-fs::path SourceClip() {
+// 160x120 MPEG-4 at 25 fps with a stereo AAC tone: 1 s at 44.1 kHz, and
+// 3.013 s at 48 kHz, a length that is no whole number of any encoder's
+// frames after resampling.
+struct Source {
+  double seconds;
+  int sampleRate;
+};
+const Source kSources[] = {{1.0, 44100}, {3.013, 48000}};
+
+fs::path SourceClip(const Source& source) {
   fixtures::ClipSpec spec;
-  spec.name = "rows-av";
+  spec.name = "rows-av-" + std::to_string(source.sampleRate);
   spec.width = 160;
   spec.height = 120;
-  spec.seconds = 1.0;
+  spec.seconds = source.seconds;
   spec.audio.channels = 2;
-  spec.audio.sampleRate = 44100;
+  spec.audio.sampleRate = source.sampleRate;
   return fixtures::MakeClip(spec);
 }
 
@@ -108,12 +116,22 @@ class FurtherRow : public ::testing::TestWithParam<RowCase> {
   }
   void TearDown() override { fs::remove_all(dir); }
 
+  void ConvertAndCheck(const fs::path& input, double seconds);
+
   fs::path dir;
 };
 
 TEST_P(FurtherRow, ConvertsWithTheRowsDefaultsOrFailsNamingTheMissingEncoder) {
+  for (const Source& source : kSources) {
+    SCOPED_TRACE(source.sampleRate);
+    ConvertAndCheck(SourceClip(source), source.seconds);
+  }
+}
+
+void FurtherRow::ConvertAndCheck(const fs::path& input, double seconds) {
   const RowCase& c = GetParam();
-  const fs::path input = SourceClip();
+  fs::remove_all(dir / "out");
+  fs::create_directories(dir / "out");
   const std::string out = (dir / "out").string();
   const CliResult result = RunCli({"--all", "-f", c.caption, "-o", out, input.string()}, dir);
   const auto lines = result.Lines();
@@ -147,7 +165,7 @@ TEST_P(FurtherRow, ConvertsWithTheRowsDefaultsOrFailsNamingTheMissingEncoder) {
     EXPECT_EQ(video->height, c.height);
     EXPECT_EQ(video->decodeErrors, 0);
     // No row's reading sets a frame rate: the source's 25 fps stay.
-    EXPECT_NEAR(static_cast<double>(video->frames), 25.0, 2.5);
+    EXPECT_NEAR(static_cast<double>(video->frames), 25.0 * seconds, 2.5);
   }
   const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
   ASSERT_NE(audio, nullptr);
@@ -158,7 +176,7 @@ TEST_P(FurtherRow, ConvertsWithTheRowsDefaultsOrFailsNamingTheMissingEncoder) {
   EXPECT_EQ(audio->channels, c.channels);
   EXPECT_EQ(audio->decodeErrors, 0);
   ASSERT_GT(audio->sampleRate, 0);
-  EXPECT_NEAR(static_cast<double>(audio->decodedSamples) / audio->sampleRate, 1.0, 0.15);
+  EXPECT_NEAR(static_cast<double>(audio->decodedSamples) / audio->sampleRate, seconds, 0.15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, FurtherRow, ::testing::ValuesIn(kRows),

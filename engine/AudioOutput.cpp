@@ -121,6 +121,13 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
   const uint8_t* data = samples;
   int dataSize = size;
   if (ost.AudioResample) {
+    // Room for all this block gives (and what the resampler held back), so a
+    // large block does not pile up inside the resampler.
+    const int64_t outSamples =
+        binding::SwResampleHlpr->swr_get_delay(ost.Resampler.get(), encRate) +
+        int64_t{size / (2 * decChannels)} * encRate / decRate + 16;
+    const size_t outBytes = static_cast<size_t>(outSamples) * 2 * static_cast<size_t>(encChannels);
+    if (audioScratchBuffer_.size() < outBytes) audioScratchBuffer_.resize(outBytes);
     uint8_t* out[1] = {audioScratchBuffer_.data()};
     const uint8_t* in[1] = {samples};
     const int produced = binding::SwResampleHlpr->swr_convert(

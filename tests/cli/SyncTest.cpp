@@ -3,7 +3,6 @@
 // of the catalogue and of the further rows, with audio in step and audio that
 // starts 0.29 s after the pictures. In the output each beep stays within one
 // audio frame of its flash.
-#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -75,15 +74,8 @@ TEST_P(Sync, EachBeepStaysWithinAnAudioFrameOfItsFlash) {
     EXPECT_EQ(marks.decodeErrors, 0);
     ASSERT_EQ(marks.flashes.size(), 4u);
     // The audio that starts late has no burst for the first flash.
-    const size_t firstWithBeep = audioStart > 0 ? 1 : 0;
-    for (size_t i = firstWithBeep; i < marks.flashes.size(); ++i) {
-      const double flash = marks.flashes[i];
-      const auto beep = std::min_element(marks.beeps.begin(), marks.beeps.end(), [flash](double a, double b) {
-        return std::abs(a - flash) < std::abs(b - flash);
-      });
-      ASSERT_NE(beep, marks.beeps.end());
-      EXPECT_NEAR(*beep - flash, 0.0, c.audioFrame) << "flash at " << flash;
-    }
+    for (const double offset : fixtures::BeepOffsets(marks, audioStart > 0 ? 1 : 0))
+      EXPECT_NEAR(offset, 0.0, c.audioFrame);
   }
 }
 

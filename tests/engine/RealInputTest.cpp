@@ -1,11 +1,8 @@
 // Conversions of inputs like the ones people have: lengths that are no whole
-// number of encoder frames, AAC sources into AVI with MP3, pictures that
-// change size, audio frames larger than the decode buffer, subtitle tracks,
-// and audio that must stay in step with the pictures whatever the sync mode,
-// start time or offset.
+// number of encoder frames, AAC sources into AVI with MP3, audio frames larger
+// than the decode buffer, subtitle tracks, and audio that must stay in step
+// with the pictures whatever the sync mode, start time or offset.
 #include "tests/engine/TranscodeTest.h"
-
-#include <algorithm>
 
 namespace enginetest {
 namespace {
@@ -110,12 +107,13 @@ TEST_F(TranscodeTest, AudioFramesLargerThanTheBufferAreKept) {
   spec.seconds = 7.0;
   const fs::path source = fixtures::MakeClip(spec);
   const double seconds = PlayingTime(AudioOf(InspectPlayable(source)));
-  for (const char* file : {"out.wav", "out.m4a"}) {
+  // As they are into WAV, and resampled into AAC.
+  for (const auto& [file, rate] : {std::pair{"out.wav", "44100"}, std::pair{"out.m4a", "48000"}}) {
     SCOPED_TRACE(file);
     engine.Reset();
     log.clear();
     const fs::path output = Out(file);
-    ASSERT_TRUE(Convert(source, {{"ar", "44100"}, {"ac", "2"}}, output));
+    ASSERT_TRUE(Convert(source, {{"ar", rate}, {"ac", "2"}}, output));
     EXPECT_FALSE(LoggedContaining("Error while decoding"));
     EXPECT_NEAR(PlayingTime(AudioOf(InspectPlayable(output))), seconds, 0.05);
   }
@@ -187,14 +185,7 @@ void ExpectInStep(const fs::path& output, size_t flashes, size_t unpaired, doubl
   ASSERT_TRUE(marks.error.empty()) << marks.error;
   EXPECT_EQ(marks.decodeErrors, 0);
   ASSERT_EQ(marks.flashes.size(), flashes);
-  for (size_t i = unpaired; i < marks.flashes.size(); ++i) {
-    const double flash = marks.flashes[i];
-    const auto beep = std::min_element(marks.beeps.begin(), marks.beeps.end(), [flash](double a, double b) {
-      return std::abs(a - flash) < std::abs(b - flash);
-    });
-    ASSERT_NE(beep, marks.beeps.end());
-    EXPECT_NEAR(*beep - flash, 0.0, audioFrameSeconds) << "flash at " << flash;
-  }
+  for (const double offset : fixtures::BeepOffsets(marks, unpaired)) EXPECT_NEAR(offset, 0.0, audioFrameSeconds);
 }
 
 TEST_F(TranscodeTest, AudioStaysInStepWithThePicturesInEverySyncMode) {

@@ -42,7 +42,7 @@ struct RowCase {
   std::string videoCodec;  // empty: no video stream
   int width, height;       // 160x120: the source's size kept
   std::string audioCodec;
-  int sampleRate, channels;
+  int sampleRate, channels;  // sampleRate 0: the source's
   // The encoder the row needs beyond those every build here has; when the
   // libraries lack it the row must fail with this message.
   std::string encoder = "";
@@ -60,7 +60,7 @@ const RowCase kRows[] = {
      kNoAmr},
     {"iPod Wide Screen (*.mp4)", ".mp4", "mov", "mpeg4", 720, 406, "aac", 44100, 2},
     // No reading: the muxer's default encoders at the source's size.
-    {"iPod Video For TV (*.mp4)", ".mp4", "mov", "h264", 160, 120, "aac", 44100, 2},
+    {"iPod Video For TV (*.mp4)", ".mp4", "mov", "h264", 160, 120, "aac", 0, 2},
     {"Apple TV (*.mp4)", ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
     {"AVI - Audio Video Interleave (*.avi)", ".avi", "avi", "mpeg4", 160, 120, "pcm_s16le", 48000, 2},
     {"AVI - DivX Video (*.avi)", ".avi", "avi", "mpeg4", 160, 120, "mp3", 48000, 2},
@@ -116,7 +116,7 @@ class FurtherRow : public ::testing::TestWithParam<RowCase> {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  void ConvertAndCheck(const fs::path& input, double seconds);
+  void ConvertAndCheck(const fs::path& input, const Source& source);
 
   fs::path dir;
 };
@@ -124,11 +124,12 @@ class FurtherRow : public ::testing::TestWithParam<RowCase> {
 TEST_P(FurtherRow, ConvertsWithTheRowsDefaultsOrFailsNamingTheMissingEncoder) {
   for (const Source& source : kSources) {
     SCOPED_TRACE(source.sampleRate);
-    ConvertAndCheck(SourceClip(source), source.seconds);
+    ConvertAndCheck(SourceClip(source), source);
   }
 }
 
-void FurtherRow::ConvertAndCheck(const fs::path& input, double seconds) {
+void FurtherRow::ConvertAndCheck(const fs::path& input, const Source& source) {
+  const double seconds = source.seconds;
   const RowCase& c = GetParam();
   fs::remove_all(dir / "out");
   fs::create_directories(dir / "out");
@@ -151,6 +152,7 @@ void FurtherRow::ConvertAndCheck(const fs::path& input, double seconds) {
   EXPECT_EQ(lines[0], (std::vector<std::string>{"Done", input.string(), output}));
   const fixtures::MediaReport report = fixtures::Inspect(output);
   ASSERT_TRUE(report.opened) << report.error;
+  EXPECT_TRUE(report.error.empty()) << report.error;  // read to its end
   EXPECT_EQ(report.formatName.substr(0, report.formatName.find(',')), c.demuxer);
 
   const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
@@ -172,7 +174,7 @@ void FurtherRow::ConvertAndCheck(const fs::path& input, double seconds) {
   EXPECT_EQ(report.Count(AVMEDIA_TYPE_AUDIO), 1);
   EXPECT_EQ(audio->codecName, c.audioCodec);
   EXPECT_TRUE(audio->decoderFound);
-  EXPECT_EQ(audio->sampleRate, c.sampleRate);
+  EXPECT_EQ(audio->sampleRate, c.sampleRate ? c.sampleRate : source.sampleRate);
   EXPECT_EQ(audio->channels, c.channels);
   EXPECT_EQ(audio->decodeErrors, 0);
   ASSERT_GT(audio->sampleRate, 0);

@@ -68,7 +68,8 @@ TEST_F(TranscodeTest, TheLastPartialAudioFrameIsEncodedWhole) {
       engine.Reset();
       const fs::path output = Out(c.file);
       ASSERT_TRUE(Convert(source, c.options, output));
-      const fixtures::StreamReport& audio = AudioOf(InspectPlayable(output));
+      const fixtures::MediaReport report = InspectPlayable(output);
+      const fixtures::StreamReport& audio = AudioOf(report);
       EXPECT_EQ(audio.sampleRate, c.rate);
       EXPECT_EQ(audio.channels, c.channels);
       EXPECT_NEAR(PlayingTime(audio), seconds, c.frame * 1.01);

@@ -71,17 +71,22 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
     }
   }
 
-  // Drift handling against the sync input's clock.
+  // Drift handling against the sync input's clock. The start is put in place
+  // in every mode: the first sample lands at its time relative to the first
+  // picture (audio that starts late gets silence in front, audio that starts
+  // before the output's start loses what is before it). Without drift
+  // handling (mode 0) nothing is corrected after that.
   const double ipts = static_cast<double>(ost.SyncInput->Pts - StartTime) / 1000000.0;
   const double queued = static_cast<double>(ost.SampleFifo.Size()) / (2.0 * encChannels);
-  if (AudioSyncMethod == 0) {
+  if (AudioSyncMethod == 0 && !ist.IsStart) {
     ost.SyncOpts = std::llrint(ipts * encRate - queued);
   } else {
     const double delta = ipts * encRate - static_cast<double>(ost.SyncOpts) - queued;
     const double idelta = delta * decRate / encRate;
     int64_t byteDelta = static_cast<int64_t>(std::trunc(idelta)) * 2 * decChannels;
+    if (AudioSyncMethod == 0 && std::fabs(delta) <= 50) ist.IsStart = 0;
     if (std::fabs(delta) > 50) {
-      if (ist.IsStart || std::fabs(delta) > AudioDriftThreshold * encRate) {
+      if (ist.IsStart || (AudioSyncMethod != 0 && std::fabs(delta) > AudioDriftThreshold * encRate)) {
         if (byteDelta < 0) {
           byteDelta = std::max<int64_t>(byteDelta, -size);
           samples += -byteDelta;
@@ -116,6 +121,13 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
   const uint8_t* data = samples;
   int dataSize = size;
   if (ost.AudioResample) {
+    // Room for all this block gives (and what the resampler held back), so a
+    // large block does not pile up inside the resampler.
+    const int64_t outSamples =
+        binding::SwResampleHlpr->swr_get_delay(ost.Resampler.get(), encRate) +
+        int64_t{size / (2 * decChannels)} * encRate / decRate + 16;
+    const size_t outBytes = static_cast<size_t>(outSamples) * 2 * static_cast<size_t>(encChannels);
+    if (audioScratchBuffer_.size() < outBytes) audioScratchBuffer_.resize(outBytes);
     uint8_t* out[1] = {audioScratchBuffer_.data()};
     const uint8_t* in[1] = {samples};
     const int produced = binding::SwResampleHlpr->swr_convert(
@@ -126,44 +138,83 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
     dataSize = produced * 2 * encChannels;
   }
 
-  auto writeEncoded = [&](int result) {
-    if (result <= 0) return;  // the encoder holds the frame back, or refused it
-    binding::PacketPtr packet(binding::AVCodecHlpr->av_packet_alloc());
-    if (!packet) throw FFMpegException(msg::kAvMallocFail);
-    packet->data = audioEncodeBuffer_.data();
-    packet->size = result;
-    const binding::legacy::CodedFrame& coded = ost.Encoder->coded_frame;
-    if (coded.pts != AV_NOPTS_VALUE)
-      packet->pts = binding::AVUtilHlpr->av_rescale_q(coded.pts, enc->time_base, ost.Stream->time_base);
-    if (coded.dts != AV_NOPTS_VALUE)
-      packet->dts = binding::AVUtilHlpr->av_rescale_q(coded.dts, enc->time_base, ost.Stream->time_base);
-    packet->duration = binding::AVUtilHlpr->av_rescale_q(coded.duration, enc->time_base, ost.Stream->time_base);
-    packet->flags |= AV_PKT_FLAG_KEY;
-    WriteFrame(ost, packet.get());
-  };
-
   if (enc->frame_size > 1) {
     ost.SampleFifo.Write(data, static_cast<size_t>(dataSize));
-    const size_t frameBytes = static_cast<size_t>(2 * encChannels * enc->frame_size);
-    while (ost.SampleFifo.Size() >= frameBytes) {
-      ost.SampleFifo.Read(audioScratchBuffer_.data(), frameBytes);
-      const int result =
-          binding::legacy::avcodec_encode_audio(*ost.Encoder, audioEncodeBuffer_.data(), kAudioEncodeSize,
-                                                reinterpret_cast<const int16_t*>(audioScratchBuffer_.data()));
-      if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
-      AudioSize += result;
-      writeEncoded(result);
-      ost.SyncOpts += enc->frame_size;
-    }
+    EncodeAudioFrames(ost, false);
   } else {
     ost.SyncOpts += dataSize / (2 * encChannels);
-    const int result = binding::legacy::avcodec_encode_audio(*ost.Encoder, audioEncodeBuffer_.data(),
-                                                             PcmByteCount(enc->codec_id, dataSize),
+    // The coded block is as large as the byte count: a large decoded frame
+    // needs a larger buffer than the usual one.
+    const int count = PcmByteCount(enc->codec_id, dataSize);
+    if (audioEncodeBuffer_.size() < static_cast<size_t>(count)) audioEncodeBuffer_.resize(static_cast<size_t>(count));
+    const int result = binding::legacy::avcodec_encode_audio(*ost.Encoder, audioEncodeBuffer_.data(), count,
                                                              reinterpret_cast<const int16_t*>(data));
     if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
     AudioSize += result;
-    writeEncoded(result);
+    WriteAudioPacket(ost, audioEncodeBuffer_.data(), result);
   }
+}
+
+void TCustomFFmpeg::WriteAudioPacket(OutputStreamState& ost, uint8_t* data, int size) {
+  if (size <= 0) return;  // the encoder holds the frame back
+  const AVCodecContext* enc = ost.Codec;
+  binding::PacketPtr packet(binding::AVCodecHlpr->av_packet_alloc());
+  if (!packet) throw FFMpegException(msg::kAvMallocFail);
+  packet->data = data;
+  packet->size = size;
+  const binding::legacy::CodedFrame& coded = ost.Encoder->coded_frame;
+  if (coded.pts != AV_NOPTS_VALUE)
+    packet->pts = binding::AVUtilHlpr->av_rescale_q(coded.pts, enc->time_base, ost.Stream->time_base);
+  if (coded.dts != AV_NOPTS_VALUE)
+    packet->dts = binding::AVUtilHlpr->av_rescale_q(coded.dts, enc->time_base, ost.Stream->time_base);
+  packet->duration = binding::AVUtilHlpr->av_rescale_q(coded.duration, enc->time_base, ost.Stream->time_base);
+  packet->flags |= AV_PKT_FLAG_KEY;
+  WriteFrame(ost, packet.get());
+}
+
+void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
+  AVCodecContext* enc = ost.Codec;
+  const size_t sampleBytes = static_cast<size_t>(2 * enc->ch_layout.nb_channels);
+  const size_t frameBytes = sampleBytes * static_cast<size_t>(enc->frame_size);
+  if (audioScratchBuffer_.size() < frameBytes) audioScratchBuffer_.resize(frameBytes);
+  if (audioEncodeBuffer_.size() < kAudioEncodeSize) audioEncodeBuffer_.resize(kAudioEncodeSize);
+  while (ost.SampleFifo.Size() >= frameBytes || (last && ost.SampleFifo.Size() >= sampleBytes)) {
+    int samples = enc->frame_size;
+    int shortCount = 0;
+    if (ost.SampleFifo.Size() < frameBytes) {
+      // The last, partial frame. A shorter frame goes only to encoders that
+      // take one; the others read a whole frame whatever they are told, so
+      // they get one padded with silence and no queued sample is lost.
+      samples = static_cast<int>(ost.SampleFifo.Size() / sampleBytes);
+      if (enc->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+        shortCount = samples;
+      std::fill(audioScratchBuffer_.begin(), audioScratchBuffer_.begin() + static_cast<std::ptrdiff_t>(frameBytes), 0);
+    }
+    ost.SampleFifo.Read(audioScratchBuffer_.data(), static_cast<size_t>(samples) * sampleBytes);
+    const int result = binding::legacy::avcodec_encode_audio(
+        *ost.Encoder, audioEncodeBuffer_.data(), kAudioEncodeSize,
+        reinterpret_cast<const int16_t*>(audioScratchBuffer_.data()), shortCount);
+    if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
+    AudioSize += result;
+    WriteAudioPacket(ost, audioEncodeBuffer_.data(), result);
+    ost.SyncOpts += samples;
+  }
+}
+
+void TCustomFFmpeg::FinishAudioQueue(OutputStreamState& ost) {
+  AVCodecContext* enc = ost.Codec;
+  // The resampler keeps the last few samples for its filter: they come out
+  // when it is drained.
+  if (ost.Resampler) {
+    if (audioScratchBuffer_.size() < kAudioScratchSize) audioScratchBuffer_.resize(kAudioScratchSize);
+    const int sampleBytes = 2 * enc->ch_layout.nb_channels;
+    uint8_t* out[1] = {audioScratchBuffer_.data()};
+    int produced;
+    while ((produced = binding::SwResampleHlpr->swr_convert(
+                ost.Resampler.get(), out, static_cast<int>(audioScratchBuffer_.size()) / sampleBytes, nullptr, 0)) > 0)
+      ost.SampleFifo.Write(audioScratchBuffer_.data(), static_cast<size_t>(produced) * sampleBytes);
+  }
+  EncodeAudioFrames(ost, true);
 }
 
 }  // namespace engine

@@ -160,6 +160,10 @@ class TCustomFFmpeg {
   bool FindCodecId(const std::string& name, AVMediaType type, bool encoder, AVCodecID& codecId);
   // The text for a library open error of FileName.
   static std::string FormatOpenError(const std::string& fileName, int code);
+  // The text of a failed packet, header or trailer write: the I/O error text
+  // of the open-error table for an I/O error, else the library's own words
+  // for the code (a full disk, a packet the muxer refused).
+  static std::string WriteErrorText(int code);
   bool OpenOutputFile(const std::string& fileName);
   // Adds a stream of that kind to an opened output file ("newvideo", ...).
   void NewStream(AVMediaType kind, TOutputFile& file);
@@ -348,8 +352,24 @@ class TCustomFFmpeg {
   void SetupOutputStream(OutputStreamState& ost);
   void OpenPassLogFile(OutputStreamState& ost, int index);
   void OpenCodecs();
+  void OpenEncoder(OutputStreamState& ost);
   void CopyCodecParameters(OutputStreamState& ost, InputStreamState& ist);
+  // Prepares the scaling of Output from pictures of this geometry to the
+  // encoder's (crop and pad apply); the failure message when it cannot be
+  // done, else null.
+  const char* SetupScaler(OutputStreamState& ost, int width, int height, AVPixelFormat format);
+  // A decoded picture of a size or format other than the one the outputs
+  // were set up for: their scalers are made anew for it.
+  void FollowPictureGeometry(InputStreamState& ist, int index, const AVFrame& picture);
   void EndOfInput(int index);
+  void KeepDtsIncreasing(OutputStreamState& ost, AVPacket* packet);
+  // Encodes the stream's queued samples in frames of the encoder's size;
+  // with Last, what remains after them as one last frame.
+  void EncodeAudioFrames(OutputStreamState& ost, bool last);
+  // At the end of the input: what the resampler holds, then every queued
+  // sample, encoded.
+  void FinishAudioQueue(OutputStreamState& ost);
+  void WriteAudioPacket(OutputStreamState& ost, uint8_t* data, int size);
   void CopyPacket(OutputStreamState& ost, InputStreamState& ist, const AVPacket* packet, const uint8_t* data, int size);
   [[noreturn]] void FailSetup(const std::string& message);
 

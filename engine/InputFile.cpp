@@ -77,6 +77,13 @@ std::string TCustomFFmpeg::FormatOpenError(const std::string& fileName, int code
   }
 }
 
+std::string TCustomFFmpeg::WriteErrorText(int code) {
+  if (LegacyOpenErrorCode(code) == -5) return FormatOpenError(msg::kWriteFrameCall, code);
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  binding::AVUtilHlpr->av_strerror(code, text, sizeof text);
+  return FormatMessage("%s: %s", msg::kWriteFrameCall, text);
+}
+
 bool TCustomFFmpeg::FindCodecId(const std::string& name, AVMediaType type, bool encoder, AVCodecID& codecId) {
   codecId = AV_CODEC_ID_NONE;
   if (name.empty()) return true;

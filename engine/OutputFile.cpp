@@ -386,10 +386,14 @@ void TCustomFFmpeg::NewSubtitleStream(TOutputFile& file) {
   } else {
     CopyOptionValues(codec, CodecOptionSets[ckSubtitle].get(),
                      AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
-    AVCodecID id = AV_CODEC_ID_NONE;
-    if (!FindCodecId(SubtitleCodecName ? SubtitleCodecName.get() : "", AVMEDIA_TYPE_SUBTITLE, true, id))
+    // Without a name, the container's own subtitle codec.
+    AVCodecID id = binding::AVFormatHlpr->av_guess_codec(file.Context->oformat, nullptr, file.FileName.c_str(),
+                                                         nullptr, AVMEDIA_TYPE_SUBTITLE);
+    if (SubtitleCodecName && !FindCodecId(SubtitleCodecName.get(), AVMEDIA_TYPE_SUBTITLE, true, id))
       throw FFMpegException(LastErrorMessage);
     codec->codec_id = id;
+    // Subtitle times are counted in milliseconds, as the text formats do.
+    codec->time_base = AVRational{1, 1000};
   }
   if (!SubtitleLanguage.empty())
     binding::AVUtilHlpr->av_dict_set(&stream->metadata, "language", SubtitleLanguage.substr(0, 3).c_str(), 0);

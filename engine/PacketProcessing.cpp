@@ -60,7 +60,10 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
     if (ist.DecodingNeeded) {
       switch (dec->codec_type) {
         case AVMEDIA_TYPE_AUDIO: {
-          const size_t wanted = std::max<size_t>(packet ? 2 * static_cast<size_t>(packet->size) : 0, 192000);
+          // Room for two of the largest frames seen, so a stream of large
+          // frames catches up after its first one came in parts.
+          const size_t wanted = std::max<size_t>({packet ? 2 * static_cast<size_t>(packet->size) : 0, 192000,
+                                                  2 * static_cast<size_t>(ist.Decoder->LargestAudioFrameBytes())});
           if (audioDecodeBuffer_.size() < wanted) audioDecodeBuffer_.resize(wanted);
           size = static_cast<int>(audioDecodeBuffer_.size());
           const int consumed = binding::legacy::avcodec_decode_audio2(
@@ -93,22 +96,15 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
           ist.Quality = static_cast<float>(picture->quality);
           if (ist.FrameTimeBase.num != 0)
             ist.NextPts += int64_t{1000000} * ist.FrameTimeBase.num / ist.FrameTimeBase.den;
-          // Only pictures of the geometry the outputs were set up for go on.
-          if (picture->width != ist.Width || picture->height != ist.Height || picture->format != ist.PixelFormat) {
-            if (!ist.GeometryChangeLogged && LogHandler)
-              Log(0, FormatMessage("Input stream #%d.%d frame changed from size:%dx%d fmt:%s to size:%dx%d fmt:%s; "
-                                   "such frames are skipped",
-                                   ist.FileIndex, ist.StreamIndex, ist.Width, ist.Height, PixelFormatName(ist.PixelFormat),
-                                   picture->width, picture->height, PixelFormatName(picture->format)));
-            ist.GeometryChangeLogged = true;
-            picture = nullptr;
-          }
+          if (picture->width != ist.Width || picture->height != ist.Height || picture->format != ist.PixelFormat)
+            FollowPictureGeometry(ist, index, *picture);
           break;
         }
         case AVMEDIA_TYPE_SUBTITLE: {
           int gotSubtitle = 0;
           const int consumed =
-              binding::legacy::avcodec_decode_subtitle(*ist.Decoder, &subtitleStorage, &gotSubtitle, data, remaining);
+              binding::legacy::avcodec_decode_subtitle(*ist.Decoder, &subtitleStorage, &gotSubtitle, data, remaining,
+                                                       packet);
           if (consumed < 0) return -1;
           if (!gotSubtitle) {
             nothingDecoded = true;
@@ -158,7 +154,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
               break;
             case AVMEDIA_TYPE_VIDEO: {
               int frameSize = 0;
-              if (picture) OutputVideo(*ost, ist, picture, frameSize);
+              if (picture && !ost->PicturesUnusable) OutputVideo(*ost, ist, picture, frameSize);
               if (VStatsFileName && frameSize > 0) WriteVideoStats(*ost, frameSize);
               break;
             }
@@ -177,6 +173,22 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
 
   if (!packet) EndOfInput(index);
   return 0;
+}
+
+void TCustomFFmpeg::FollowPictureGeometry(InputStreamState& ist, int index, const AVFrame& picture) {
+  if (LogHandler)
+    Log(0, FormatMessage("Input stream #%d.%d frame changed from size:%dx%d fmt:%s to size:%dx%d fmt:%s",
+                         ist.FileIndex, ist.StreamIndex, ist.Width, ist.Height, PixelFormatName(ist.PixelFormat),
+                         picture.width, picture.height, PixelFormatName(picture.format)));
+  ist.Width = picture.width;
+  ist.Height = picture.height;
+  ist.PixelFormat = picture.format;
+  for (auto& ost : tables_->Outputs)
+    if (ost->SourceIndex == index && ost->EncodingNeeded && ost->Codec->codec_type == AVMEDIA_TYPE_VIDEO)
+      if (const char* failure = SetupScaler(*ost, picture.width, picture.height,
+                                            static_cast<AVPixelFormat>(picture.format)))
+        Log(0, FormatMessage("%s: pictures of stream #%d.%d are left out of #%d.%d", failure, ist.FileIndex,
+                             ist.StreamIndex, ost->FileIndex, ost->StreamIndex));
 }
 
 void TCustomFFmpeg::CopyPacket(OutputStreamState& ost, InputStreamState& ist, const AVPacket* packet,
@@ -217,25 +229,12 @@ void TCustomFFmpeg::EndOfInput(int index) {
     if (ost->SourceIndex != index || !ost->EncodingNeeded || !ost->Encoder) continue;
     AVCodecContext* enc = ost->Codec;
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO && enc->frame_size <= 1) continue;
+    if (enc->codec_type == AVMEDIA_TYPE_AUDIO) FinishAudioQueue(*ost);
     for (;;) {
       int result = -1;
       bool key = false;
       if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
-        const int fifo = static_cast<int>(ost->SampleFifo.Size());
-        result = 0;
-        const int channels = enc->ch_layout.nb_channels;
-        if (fifo > 0 && (enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME)) {
-          const int frameSize = enc->frame_size;
-          enc->frame_size = fifo / (2 * channels);
-          if (audioDecodeBuffer_.size() < static_cast<size_t>(fifo)) audioDecodeBuffer_.resize(fifo);
-          ost->SampleFifo.Read(audioDecodeBuffer_.data(), static_cast<size_t>(fifo));
-          if (enc->frame_size > 0)
-            result = binding::legacy::avcodec_encode_audio(*ost->Encoder, BitBuffer.get(), BitBufferSize,
-                                                           reinterpret_cast<int16_t*>(audioDecodeBuffer_.data()));
-          enc->frame_size = frameSize;
-        }
-        if (result <= 0)
-          result = binding::legacy::avcodec_encode_audio(*ost->Encoder, BitBuffer.get(), BitBufferSize, nullptr);
+        result = binding::legacy::avcodec_encode_audio(*ost->Encoder, BitBuffer.get(), BitBufferSize, nullptr);
         if (result > 0) AudioSize += result;
         key = true;
       } else if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -287,6 +286,9 @@ void TCustomFFmpeg::OutputSubtitle(OutputStreamState& ost, InputStreamState& ist
       out->pts += Rescale(90 * static_cast<int64_t>(i == 0 ? subtitle->start_display_time : subtitle->end_display_time),
                           AVRational{1, 90000}, ost.Stream->time_base);
     out->dts = out->pts;
+    if (!dvb && subtitle->end_display_time > subtitle->start_display_time)
+      out->duration = Rescale(subtitle->end_display_time - subtitle->start_display_time, AVRational{1, 1000},
+                              ost.Stream->time_base);
     WriteFrame(ost, out.get());
   }
 }

@@ -121,7 +121,7 @@ void TCustomFFmpeg::TranscodeLoop() {
     AVFormatContext* output = OutputFiles[k].Context.get();
     int result = binding::AVFormatHlpr->av_write_trailer(output);
     if (result >= 0 && output->pb && output->pb->error < 0) result = output->pb->error;
-    if (result < 0) throw FFMpegException(FormatOpenError(msg::kWriteFrameCall, result));
+    if (result < 0) throw FFMpegException(WriteErrorText(result));
     OutputFiles[k].TrailerWritten = true;
   }
   PrintReport(true);
@@ -159,10 +159,34 @@ void TCustomFFmpeg::WriteFrame(OutputStreamState& ost, AVPacket* packet) {
     }
     if (result == AVERROR(EAGAIN)) return;  // the filter holds the packet back
   }
+  KeepDtsIncreasing(ost, packet);
   if (packet->pts != AV_NOPTS_VALUE) ost.MuxedPts = std::max(ost.MuxedPts, packet->pts + packet->duration);
   else if (packet->dts != AV_NOPTS_VALUE) ost.MuxedPts = std::max(ost.MuxedPts, packet->dts + packet->duration);
   const int result = binding::AVFormatHlpr->av_interleaved_write_frame(output, packet);
-  if (result < 0) throw FFMpegException(FormatOpenError(msg::kWriteFrameCall, result));
+  if (result < 0) throw FFMpegException(WriteErrorText(result));
+}
+
+}  // namespace engine
+
+namespace engine {
+
+// Muxers refuse a dts that does not increase. Encoded packets can repeat one
+// when rounded into a coarse stream time base (AVI counts audio in frames, and
+// a short last frame rounds onto its predecessor); copied streams may bring
+// one. The packet goes one tick after its predecessor.
+void TCustomFFmpeg::KeepDtsIncreasing(OutputStreamState& ost, AVPacket* packet) {
+  if (packet->dts == AV_NOPTS_VALUE) return;
+  if (ost.LastDts != AV_NOPTS_VALUE && packet->dts <= ost.LastDts) {
+    if (ost.Copy && !ost.DtsMendLogged && LogHandler) {
+      Log(0, FormatMessage("Stream #%d.%d: dts %lld does not follow %lld; written as %lld", ost.FileIndex,
+                           ost.StreamIndex, static_cast<long long>(packet->dts), static_cast<long long>(ost.LastDts),
+                           static_cast<long long>(ost.LastDts + 1)));
+      ost.DtsMendLogged = true;
+    }
+    packet->dts = ost.LastDts + 1;
+    if (packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts) packet->pts = packet->dts;
+  }
+  ost.LastDts = packet->dts;
 }
 
 }  // namespace engine

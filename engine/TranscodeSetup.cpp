@@ -233,7 +233,7 @@ void TCustomFFmpeg::TranscodeSetup() {
     // A header that could not be written to the file is a write error, not a
     // matter of codec parameters.
     if (written < 0 && output->pb && output->pb->error < 0)
-      FailSetup(FormatOpenError(msg::kWriteFrameCall, output->pb->error));
+      FailSetup(WriteErrorText(output->pb->error));
     if (written < 0) FailSetup(FormatMessage(msg::kCouldNotWriteHeader, k));
   }
   if (allRtp && LogHandler) {
@@ -278,42 +278,17 @@ void TCustomFFmpeg::SetupOutputStream(OutputStreamState& ost) {
     case AVMEDIA_TYPE_VIDEO: {
       ost.VideoCrop = (CropTop + CropBottom + CropLeft + CropRight) != 0;
       ost.VideoPad = (PadTop + PadBottom + PadLeft + PadRight) != 0;
-      ost.VideoResample = enc->width + CropLeft + CropRight != dec->width + PadLeft + PadRight ||
-                          enc->height + CropTop + CropBottom != dec->height + PadTop + PadBottom ||
-                          enc->pix_fmt != dec->pix_fmt;
       if (ost.VideoCrop) {
         ost.CropTop = CropTop;
         ost.CropLeft = CropLeft;
       }
-      auto allocateTempPicture = [&](const char* failure) {
-        ost.TempPicture.reset(binding::AVUtilHlpr->av_frame_alloc());
-        if (!ost.TempPicture) FailSetup(failure);
-        ost.TempPicture->format = enc->pix_fmt;
-        ost.TempPicture->width = enc->width;
-        ost.TempPicture->height = enc->height;
-        if (enc->pix_fmt == AV_PIX_FMT_NONE || enc->width <= 0 || enc->height <= 0 ||
-            binding::AVUtilHlpr->av_frame_get_buffer(ost.TempPicture.get(), 0) < 0)
-          FailSetup(failure);
-      };
       if (ost.VideoPad) {
         ost.PadTop = PadTop;
         ost.PadBottom = PadBottom;
         ost.PadLeft = PadLeft;
         ost.PadRight = PadRight;
-        if (!ost.VideoResample) allocateTempPicture(msg::kAvpictureAllocFail);
       }
-      if (ost.VideoResample) {
-        allocateTempPicture(msg::kCannotAllocateTempPicture);
-        SwsFlags = static_cast<int>(binding::legacy::av_get_int(ScaleOptionSet.get(), "sws_flags"));
-        const int srcWidth = dec->width - CropLeft - CropRight, srcHeight = dec->height - CropTop - CropBottom;
-        const int dstWidth = enc->width - PadLeft - PadRight, dstHeight = enc->height - PadTop - PadBottom;
-        if (srcWidth > 0 && srcHeight > 0 && dstWidth > 0 && dstHeight > 0 && dec->pix_fmt != AV_PIX_FMT_NONE)
-          ost.ScaleContext.reset(binding::SwScaleHlpr->sws_getContext(srcWidth, srcHeight, dec->pix_fmt, dstWidth,
-                                                                      dstHeight, enc->pix_fmt, SwsFlags, nullptr,
-                                                                      nullptr, nullptr));
-        if (!ost.ScaleContext) FailSetup(msg::kCannotGetResamplingContext);
-        ost.ResampleHeight = srcHeight;
-      }
+      if (const char* failure = SetupScaler(ost, dec->width, dec->height, dec->pix_fmt)) FailSetup(failure);
       ist.Width = dec->width;
       ist.Height = dec->height;
       ist.PixelFormat = dec->pix_fmt;
@@ -328,6 +303,39 @@ void TCustomFFmpeg::SetupOutputStream(OutputStreamState& ost) {
     default:
       FailSetup(msg::kInvalidOutputCodecType);
   }
+}
+
+const char* TCustomFFmpeg::SetupScaler(OutputStreamState& ost, int width, int height, AVPixelFormat format) {
+  AVCodecContext* enc = ost.Codec;
+  ost.ScaleContext.reset();
+  ost.PicturesUnusable = true;
+  ost.VideoResample = enc->width + CropLeft + CropRight != width + PadLeft + PadRight ||
+                      enc->height + CropTop + CropBottom != height + PadTop + PadBottom || enc->pix_fmt != format;
+  if ((ost.VideoPad || ost.VideoResample) && !ost.TempPicture) {
+    const char* failure = ost.VideoResample ? msg::kCannotAllocateTempPicture : msg::kAvpictureAllocFail;
+    ost.TempPicture.reset(binding::AVUtilHlpr->av_frame_alloc());
+    if (!ost.TempPicture) return failure;
+    ost.TempPicture->format = enc->pix_fmt;
+    ost.TempPicture->width = enc->width;
+    ost.TempPicture->height = enc->height;
+    if (enc->pix_fmt == AV_PIX_FMT_NONE || enc->width <= 0 || enc->height <= 0 ||
+        binding::AVUtilHlpr->av_frame_get_buffer(ost.TempPicture.get(), 0) < 0) {
+      ost.TempPicture.reset();
+      return failure;
+    }
+  }
+  if (ost.VideoResample) {
+    SwsFlags = static_cast<int>(binding::legacy::av_get_int(ScaleOptionSet.get(), "sws_flags"));
+    const int srcWidth = width - CropLeft - CropRight, srcHeight = height - CropTop - CropBottom;
+    const int dstWidth = enc->width - PadLeft - PadRight, dstHeight = enc->height - PadTop - PadBottom;
+    if (srcWidth > 0 && srcHeight > 0 && dstWidth > 0 && dstHeight > 0 && format != AV_PIX_FMT_NONE)
+      ost.ScaleContext.reset(binding::SwScaleHlpr->sws_getContext(srcWidth, srcHeight, format, dstWidth, dstHeight,
+                                                                  enc->pix_fmt, SwsFlags, nullptr, nullptr, nullptr));
+    if (!ost.ScaleContext) return msg::kCannotGetResamplingContext;
+    ost.ResampleHeight = srcHeight;
+  }
+  ost.PicturesUnusable = false;
+  return nullptr;
 }
 
 void TCustomFFmpeg::CopyCodecParameters(OutputStreamState& ost, InputStreamState& ist) {
@@ -429,37 +437,52 @@ void TCustomFFmpeg::OpenPassLogFile(OutputStreamState& ost, int index) {
   enc->stats_in = text;
 }
 
+void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
+  AVCodecContext* enc = ost.Codec;
+  // The encoder chosen by name when the stream was made (two encoders may
+  // share a codec id: "libxvid" and "mpeg4"), else the one for the id.
+  const AVCodec* codec = enc->codec && binding::AVCodecHlpr->av_codec_is_encoder(enc->codec)
+                             ? enc->codec
+                             : binding::AVCodecHlpr->avcodec_find_encoder(enc->codec_id);
+  if (!codec) FailSetup(FormatMessage(msg::kUnsupportedOutputCodec, ost.FileIndex, ost.StreamIndex));
+  if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+    // Text subtitle encoders write their styles from the header the source's
+    // decoder made (its own, or a default one).
+    const AVCodecContext* dec = tables_->Inputs[ost.SourceIndex]->Codec;
+    if (!enc->subtitle_header && dec->subtitle_header && dec->subtitle_header_size > 0) {
+      enc->subtitle_header = static_cast<uint8_t*>(
+          binding::AVUtilHlpr->av_mallocz(static_cast<size_t>(dec->subtitle_header_size) + 1));
+      if (!enc->subtitle_header) FailSetup(msg::kAvMallocFail);
+      std::memcpy(enc->subtitle_header, dec->subtitle_header, static_cast<size_t>(dec->subtitle_header_size));
+      enc->subtitle_header_size = dec->subtitle_header_size;
+    }
+  }
+  ost.Encoder = std::make_unique<binding::legacy::CodecState>(enc);
+  {
+    std::lock_guard lock(CodecLock());
+    AVDictionary* options = nullptr;
+    for (const auto& [name, value] : UnclaimedOptions)
+      binding::AVUtilHlpr->av_dict_set(&options, name.c_str(), value.c_str(), 0);
+    const int opened = binding::legacy::avcodec_open(*ost.Encoder, codec, &options);
+    binding::AVUtilHlpr->av_dict_free(&options);
+    if (opened < 0) {
+      ost.Encoder.reset();
+      FailSetup(FormatMessage(msg::kErrorOpeningEncoder, ost.FileIndex, ost.StreamIndex));
+    }
+    OpenEncoders.push_back(enc);
+  }
+  ExtraSize += enc->extradata_size;
+  // The muxer takes the opened encoder's parameters and time base.
+  binding::AVCodecHlpr->avcodec_parameters_from_context(ost.Stream->codecpar, enc);
+  ost.Stream->time_base = enc->time_base;
+  if (enc->codec_type == AVMEDIA_TYPE_VIDEO) ost.Stream->avg_frame_rate = enc->framerate;
+}
+
 void TCustomFFmpeg::OpenCodecs() {
   TranscodeTables& t = *tables_;
-  for (auto& ost : t.Outputs) {
-    if (!ost->EncodingNeeded) continue;
-    AVCodecContext* enc = ost->Codec;
-    // The encoder chosen by name when the stream was made (two encoders may
-    // share a codec id: "libxvid" and "mpeg4"), else the one for the id.
-    const AVCodec* codec = enc->codec && binding::AVCodecHlpr->av_codec_is_encoder(enc->codec)
-                               ? enc->codec
-                               : binding::AVCodecHlpr->avcodec_find_encoder(enc->codec_id);
-    if (!codec) FailSetup(FormatMessage(msg::kUnsupportedOutputCodec, ost->FileIndex, ost->StreamIndex));
-    ost->Encoder = std::make_unique<binding::legacy::CodecState>(enc);
-    {
-      std::lock_guard lock(CodecLock());
-      AVDictionary* options = nullptr;
-      for (const auto& [name, value] : UnclaimedOptions)
-        binding::AVUtilHlpr->av_dict_set(&options, name.c_str(), value.c_str(), 0);
-      const int opened = binding::legacy::avcodec_open(*ost->Encoder, codec, &options);
-      binding::AVUtilHlpr->av_dict_free(&options);
-      if (opened < 0) {
-        ost->Encoder.reset();
-        FailSetup(FormatMessage(msg::kErrorOpeningEncoder, ost->FileIndex, ost->StreamIndex));
-      }
-      OpenEncoders.push_back(enc);
-    }
-    ExtraSize += enc->extradata_size;
-    // The muxer takes the opened encoder's parameters and time base.
-    binding::AVCodecHlpr->avcodec_parameters_from_context(ost->Stream->codecpar, enc);
-    ost->Stream->time_base = enc->time_base;
-    if (enc->codec_type == AVMEDIA_TYPE_VIDEO) ost->Stream->avg_frame_rate = enc->framerate;
-  }
+  // Subtitle encoders last: they take the header of their source's decoder.
+  for (auto& ost : t.Outputs)
+    if (ost->EncodingNeeded && ost->Codec->codec_type != AVMEDIA_TYPE_SUBTITLE) OpenEncoder(*ost);
   for (auto& ist : t.Inputs) {
     if (!ist->DecodingNeeded) continue;
     AVCodecContext* dec = ist->Codec;
@@ -468,6 +491,8 @@ void TCustomFFmpeg::OpenCodecs() {
       FailSetup(FormatMessage(msg::kUnsupportedInputCodec, static_cast<int>(dec->codec_id), ist->FileIndex,
                               ist->StreamIndex));
     ist->Decoder = std::make_unique<binding::legacy::CodecState>(dec);
+    // Text subtitles take their display time from the packet's duration.
+    if (dec->codec_type == AVMEDIA_TYPE_SUBTITLE) dec->pkt_timebase = ist->Stream->time_base;
     // Audio is decoded to the channel count of the first output that encodes it.
     for (const auto& ost : t.Outputs) {
       if (ost->EncodingNeeded && t.Inputs[ost->SourceIndex].get() == ist.get() &&
@@ -483,6 +508,8 @@ void TCustomFFmpeg::OpenCodecs() {
     }
     OpenDecoders.push_back(dec);
   }
+  for (auto& ost : t.Outputs)
+    if (ost->EncodingNeeded && ost->Codec->codec_type == AVMEDIA_TYPE_SUBTITLE) OpenEncoder(*ost);
 }
 
 void TCustomFFmpeg::CloseOpenCodecs() {

@@ -50,12 +50,12 @@ struct InputStreamState {
   int64_t Pts = 0;
   int IsStart = 0;
   float Quality = 0;  // of the last decoded picture
-  // Video: the picture size and format the outputs were set up for. A decoded
-  // picture of another geometry (a stream that changes size, a damaged
-  // header) would be read past its end by the scaler and the encoder.
+  // Video: the picture size and format the outputs' scalers are set up for.
+  // A decoded picture of another geometry (a stream that changes size, a
+  // damaged header) gets new scalers before it goes on: the old ones would
+  // read it past its end.
   int Width = 0, Height = 0;
   int PixelFormat = -1;
-  bool GeometryChangeLogged = false;
 };
 
 struct CFileClose {
@@ -83,6 +83,9 @@ struct OutputStreamState {
   int ResampleHeight = 0;
   int VideoCrop = 0, CropTop = 0, CropLeft = 0;
   int VideoPad = 0, PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0;
+  // The source's pictures cannot be scaled to the output (a crop larger than
+  // the picture after a size change): they are left out.
+  bool PicturesUnusable = false;
   // Audio
   int AudioResample = 0;
   binding::SwrContextPtr Resampler;
@@ -91,6 +94,10 @@ struct OutputStreamState {
   // The end of the last packet written (pts + duration), in the stream's time
   // base: the muxer's running presentation time of the stream.
   int64_t MuxedPts = 0;
+  // The dts of the last packet written (stream time base), so that none goes
+  // back or repeats; and whether a copied stream's was mended (logged once).
+  int64_t LastDts = AV_NOPTS_VALUE;
+  bool DtsMendLogged = false;
   std::vector<binding::BsfContextPtr> BitstreamFilters;
 };
 

@@ -1,5 +1,6 @@
 #include "binding/legacy/Codec.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace binding::legacy {
@@ -44,6 +45,8 @@ int avcodec_open(CodecState& state, const AVCodec* codec, AVDictionary** options
 
 int avcodec_close(CodecState& state) {
   state.decoded_.clear();
+  state.pendingAudio_.clear();
+  state.pendingAudioOffset_ = 0;
   state.encoded_.clear();
   state.encodedStats_.clear();
   state.converter_.reset();
@@ -86,6 +89,7 @@ int CodecState::ConvertDecodedAudio(const AVFrame* frame, int16_t* samples, int 
   const int outChannels = RequestedChannels > 0 ? RequestedChannels : frame->ch_layout.nb_channels;
   if (outChannels <= 0) return AVERROR(EINVAL);
   const int bytes = frame->nb_samples * outChannels * 2;
+  largestAudioFrameBytes_ = std::max(largestAudioFrameBytes_, bytes);
   if (bytes > capacity) return AVERROR(ENOSPC);
   deliveredChannels_ = outChannels;
   deliveredRate_ = frame->sample_rate;
@@ -122,6 +126,20 @@ int CodecState::ConvertDecodedAudio(const AVFrame* frame, int16_t* samples, int 
   return converted < 0 ? converted : converted * outChannels * 2;
 }
 
+int CodecState::TakePendingAudio(uint8_t* samples, int capacity) {
+  if (pendingAudio_.empty()) return 0;
+  const size_t sampleFrame = static_cast<size_t>(2 * std::max(deliveredChannels_, 1));
+  const size_t left = pendingAudio_.size() - pendingAudioOffset_;
+  const size_t count = std::min(left, static_cast<size_t>(std::max(capacity, 0)) / sampleFrame * sampleFrame);
+  std::memcpy(samples, pendingAudio_.data() + pendingAudioOffset_, count);
+  pendingAudioOffset_ += count;
+  if (pendingAudioOffset_ >= pendingAudio_.size()) {
+    pendingAudio_.clear();
+    pendingAudioOffset_ = 0;
+  }
+  return static_cast<int>(count);
+}
+
 int avcodec_decode_audio2(CodecState& state, int16_t* samples, int* frameSize, const uint8_t* buf, int bufSize,
                           const AVPacket* source) {
   const int capacity = *frameSize;
@@ -135,10 +153,27 @@ int avcodec_decode_audio2(CodecState& state, int16_t* samples, int* frameSize, c
     if (result < 0 && result != AVERROR_EOF) return result;
     if ((result = state.DrainFrames()) < 0) return result;
   }
-  int written = 0;
-  while (!state.decoded_.empty()) {
-    const int bytes = state.ConvertDecodedAudio(state.decoded_.front().get(), samples + written / 2, capacity - written);
-    if (bytes == AVERROR(ENOSPC) && written > 0) break;  // the rest comes with the next call
+  // What is left of an oversized frame comes first, then whole frames.
+  int written = state.TakePendingAudio(reinterpret_cast<uint8_t*>(samples), capacity);
+  while (state.pendingAudio_.empty() && !state.decoded_.empty()) {
+    const AVFrame* frame = state.decoded_.front().get();
+    int bytes = state.ConvertDecodedAudio(frame, samples + written / 2, capacity - written);
+    if (bytes == AVERROR(ENOSPC)) {
+      if (written > 0) break;  // the frame comes with the next call
+      // Larger than the whole buffer: converted aside and delivered in parts.
+      state.pendingAudio_.resize(static_cast<size_t>(state.largestAudioFrameBytes_));
+      bytes = state.ConvertDecodedAudio(frame, reinterpret_cast<int16_t*>(state.pendingAudio_.data()),
+                                        state.largestAudioFrameBytes_);
+      if (bytes < 0) {
+        state.pendingAudio_.clear();
+        return bytes;
+      }
+      state.pendingAudio_.resize(static_cast<size_t>(bytes));
+      state.pendingAudioOffset_ = 0;
+      state.decoded_.pop_front();
+      written = state.TakePendingAudio(reinterpret_cast<uint8_t*>(samples), capacity);
+      break;
+    }
     if (bytes < 0) return bytes;
     written += bytes;
     state.decoded_.pop_front();
@@ -168,7 +203,10 @@ int avcodec_decode_video(CodecState& state, AVFrame* picture, int* gotPicture, c
 }
 
 int avcodec_decode_subtitle(CodecState& state, AVSubtitle* subtitle, int* gotSubtitle, const uint8_t* buf,
-                            int bufSize) {
+                            int bufSize, const AVPacket* source) {
+  if (source && buf && source->data == buf && source->size == bufSize)
+    return AVCodecHlpr->avcodec_decode_subtitle2(state.Context(), subtitle, gotSubtitle,
+                                                 const_cast<AVPacket*>(source));
   AVPacket* packet = state.packet_.get();
   packet->data = const_cast<uint8_t*>(buf);
   packet->size = buf ? bufSize : 0;
@@ -239,13 +277,15 @@ int CodecState::TakePacket(uint8_t* buffer, int bufferSize) {
   return size;
 }
 
-int avcodec_encode_audio(CodecState& state, uint8_t* buf, int bufSize, const int16_t* samples) {
+int avcodec_encode_audio(CodecState& state, uint8_t* buf, int bufSize, const int16_t* samples, int sampleCount) {
   AVCodecContext* context = state.Context();
   int result = 0;
   if (samples) {
     const int channels = context->ch_layout.nb_channels;
     int count = context->frame_size;
-    if (count <= 1) {
+    if (sampleCount > 0 && (count <= 1 || sampleCount < count)) {
+      count = sampleCount;
+    } else if (count <= 1) {
       const int bits = context->bits_per_coded_sample > 0 ? context->bits_per_coded_sample : 16;
       count = bufSize / (bits / 8 * channels);
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "binding/Ownership.h"
 
@@ -47,17 +48,19 @@ class CodecState {
   // The channels and rate of the decoded audio this state delivers.
   int DeliveredChannels() const;
   int DeliveredSampleRate() const;
+  // The bytes of the largest decoded audio frame seen so far, as delivered.
+  int LargestAudioFrameBytes() const { return largestAudioFrameBytes_; }
 
   CodedFrame coded_frame;
 
  private:
   friend int avcodec_decode_audio2(CodecState&, int16_t*, int*, const uint8_t*, int, const AVPacket*);
   friend int avcodec_decode_video(CodecState&, AVFrame*, int*, const uint8_t*, int, const AVPacket*);
-  friend int avcodec_encode_audio(CodecState&, uint8_t*, int, const int16_t*);
+  friend int avcodec_encode_audio(CodecState&, uint8_t*, int, const int16_t*, int);
   friend int avcodec_encode_video(CodecState&, uint8_t*, int, const AVFrame*);
   friend int avcodec_close(CodecState&);
   friend int avcodec_open(CodecState&, const AVCodec*, AVDictionary**);
-  friend int avcodec_decode_subtitle(CodecState&, AVSubtitle*, int*, const uint8_t*, int);
+  friend int avcodec_decode_subtitle(CodecState&, AVSubtitle*, int*, const uint8_t*, int, const AVPacket*);
 
   int SendPacket(const uint8_t* data, int size, const AVPacket* source);
   int DrainFrames();
@@ -65,6 +68,9 @@ class CodecState {
   int DrainPackets();
   int TakePacket(uint8_t* buffer, int bufferSize);
   int ConvertDecodedAudio(const AVFrame* frame, int16_t* samples, int capacity);
+  // Copies into Samples (at most Capacity bytes, whole sample frames) what is
+  // left of a frame that was larger than a whole buffer; returns the bytes copied.
+  int TakePendingAudio(uint8_t* samples, int capacity);
 
   AVCodecContext* context_;
   PacketPtr packet_;
@@ -82,6 +88,11 @@ class CodecState {
   int deliveredChannels_ = 0;
   int deliveredRate_ = 0;
   int64_t nextAudioPts_ = 0;
+  // A decoded audio frame too large for the caller's buffer, delivered over
+  // this and the following calls.
+  std::vector<uint8_t> pendingAudio_;
+  size_t pendingAudioOffset_ = 0;
+  int largestAudioFrameBytes_ = 0;
 };
 
 // Options: settings of the codec's own (private) options; those it takes are
@@ -102,14 +113,18 @@ int avcodec_decode_audio2(CodecState& state, int16_t* samples, int* frameSize, c
 // frame). Returns the bytes consumed or a negative error.
 int avcodec_decode_video(CodecState& state, AVFrame* picture, int* gotPicture, const uint8_t* buf, int bufSize,
                          const AVPacket* source = nullptr);
+// Source, when given, is the demuxed packet Buf comes from: text subtitles
+// take their display time from its duration.
 int avcodec_decode_subtitle(CodecState& state, AVSubtitle* subtitle, int* gotSubtitle, const uint8_t* buf,
-                            int bufSize);
+                            int bufSize, const AVPacket* source = nullptr);
 
 // Encodes one frame of the encoder's frame size of interleaved 16-bit samples
 // (for codecs without a frame size: bufSize / (bytes per coded sample x
-// channels) samples); Samples null drains. Returns the bytes written to Buf (0
+// channels) samples); Samples null drains. SampleCount, when above 0, gives a
+// shorter last frame instead (the encoder's frame size stays as it is: the
+// library pads what the encoder needs). Returns the bytes written to Buf (0
 // when the encoder holds the frame back), or a negative error.
-int avcodec_encode_audio(CodecState& state, uint8_t* buf, int bufSize, const int16_t* samples);
+int avcodec_encode_audio(CodecState& state, uint8_t* buf, int bufSize, const int16_t* samples, int sampleCount = 0);
 // Encodes one picture (null drains) into Buf; fills coded_frame.
 int avcodec_encode_video(CodecState& state, uint8_t* buf, int bufSize, const AVFrame* picture);
 int avcodec_encode_subtitle(CodecState& state, uint8_t* buf, int bufSize, const AVSubtitle* subtitle);

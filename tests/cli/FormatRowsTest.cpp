@@ -15,15 +15,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 1 s of 160x120 MPEG-4 at 25 fps with a 44.1 kHz stereo AAC tone.
-fs::path SourceClip() {
+// 160x120 MPEG-4 at 25 fps with a stereo AAC tone: 1 s at 44.1 kHz, and
+// 3.013 s at 48 kHz, a length that is no whole number of any encoder's
+// frames after resampling.
+struct Source {
+  double seconds;
+  int sampleRate;
+};
+const Source kSources[] = {{1.0, 44100}, {3.013, 48000}};
+
+fs::path SourceClip(const Source& source) {
   fixtures::ClipSpec spec;
-  spec.name = "rows-av";
+  spec.name = "rows-av-" + std::to_string(source.sampleRate);
   spec.width = 160;
   spec.height = 120;
-  spec.seconds = 1.0;
+  spec.seconds = source.seconds;
   spec.audio.channels = 2;
-  spec.audio.sampleRate = 44100;
+  spec.audio.sampleRate = source.sampleRate;
   return fixtures::MakeClip(spec);
 }
 
@@ -34,7 +42,7 @@ struct RowCase {
   std::string videoCodec;  // empty: no video stream
   int width, height;       // 160x120: the source's size kept
   std::string audioCodec;
-  int sampleRate, channels;
+  int sampleRate, channels;  // sampleRate 0: the source's
   // The encoder the row needs beyond those every build here has; when the
   // libraries lack it the row must fail with this message.
   std::string encoder = "";
@@ -52,7 +60,7 @@ const RowCase kRows[] = {
      kNoAmr},
     {"iPod Wide Screen (*.mp4)", ".mp4", "mov", "mpeg4", 720, 406, "aac", 44100, 2},
     // No reading: the muxer's default encoders at the source's size.
-    {"iPod Video For TV (*.mp4)", ".mp4", "mov", "h264", 160, 120, "aac", 44100, 2},
+    {"iPod Video For TV (*.mp4)", ".mp4", "mov", "h264", 160, 120, "aac", 0, 2},
     {"Apple TV (*.mp4)", ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
     {"AVI - Audio Video Interleave (*.avi)", ".avi", "avi", "mpeg4", 160, 120, "pcm_s16le", 48000, 2},
     {"AVI - DivX Video (*.avi)", ".avi", "avi", "mpeg4", 160, 120, "mp3", 48000, 2},
@@ -108,12 +116,23 @@ class FurtherRow : public ::testing::TestWithParam<RowCase> {
   }
   void TearDown() override { fs::remove_all(dir); }
 
+  void ConvertAndCheck(const fs::path& input, const Source& source);
+
   fs::path dir;
 };
 
 TEST_P(FurtherRow, ConvertsWithTheRowsDefaultsOrFailsNamingTheMissingEncoder) {
+  for (const Source& source : kSources) {
+    SCOPED_TRACE(source.sampleRate);
+    ConvertAndCheck(SourceClip(source), source);
+  }
+}
+
+void FurtherRow::ConvertAndCheck(const fs::path& input, const Source& source) {
+  const double seconds = source.seconds;
   const RowCase& c = GetParam();
-  const fs::path input = SourceClip();
+  fs::remove_all(dir / "out");
+  fs::create_directories(dir / "out");
   const std::string out = (dir / "out").string();
   const CliResult result = RunCli({"--all", "-f", c.caption, "-o", out, input.string()}, dir);
   const auto lines = result.Lines();
@@ -133,6 +152,7 @@ TEST_P(FurtherRow, ConvertsWithTheRowsDefaultsOrFailsNamingTheMissingEncoder) {
   EXPECT_EQ(lines[0], (std::vector<std::string>{"Done", input.string(), output}));
   const fixtures::MediaReport report = fixtures::Inspect(output);
   ASSERT_TRUE(report.opened) << report.error;
+  EXPECT_TRUE(report.error.empty()) << report.error;  // read to its end
   EXPECT_EQ(report.formatName.substr(0, report.formatName.find(',')), c.demuxer);
 
   const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
@@ -147,18 +167,18 @@ TEST_P(FurtherRow, ConvertsWithTheRowsDefaultsOrFailsNamingTheMissingEncoder) {
     EXPECT_EQ(video->height, c.height);
     EXPECT_EQ(video->decodeErrors, 0);
     // No row's reading sets a frame rate: the source's 25 fps stay.
-    EXPECT_NEAR(static_cast<double>(video->frames), 25.0, 2.5);
+    EXPECT_NEAR(static_cast<double>(video->frames), 25.0 * seconds, 2.5);
   }
   const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
   ASSERT_NE(audio, nullptr);
   EXPECT_EQ(report.Count(AVMEDIA_TYPE_AUDIO), 1);
   EXPECT_EQ(audio->codecName, c.audioCodec);
   EXPECT_TRUE(audio->decoderFound);
-  EXPECT_EQ(audio->sampleRate, c.sampleRate);
+  EXPECT_EQ(audio->sampleRate, c.sampleRate ? c.sampleRate : source.sampleRate);
   EXPECT_EQ(audio->channels, c.channels);
   EXPECT_EQ(audio->decodeErrors, 0);
   ASSERT_GT(audio->sampleRate, 0);
-  EXPECT_NEAR(static_cast<double>(audio->decodedSamples) / audio->sampleRate, 1.0, 0.15);
+  EXPECT_NEAR(static_cast<double>(audio->decodedSamples) / audio->sampleRate, seconds, 0.15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, FurtherRow, ::testing::ValuesIn(kRows),

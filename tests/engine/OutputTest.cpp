@@ -289,7 +289,9 @@ TEST_F(TranscodeTest, AudioDriftInsertsSilenceDropsSamplesOrStretches) {
       {"0.5 s late", {{"itsoffset", "0.5"}}, {{"async", "1"}}, "adding 22050 audio samples of silence", 1, 2.5},
       {"2 s late", {{"itsoffset", "2"}}, {{"async", "1"}}, "adding ", -1, 4.0},
       {"0.5 s early", {{"itsoffset", "-0.5"}}, {{"async", "1"}}, "discarding ", -1, 1.5},
-      {"no drift handling", {{"itsoffset", "0.5"}}, {}, "adding ", 0, 2.0},
+      // Without drift handling the start is still put in place, and nothing after it.
+      {"no drift handling, 0.5 s late", {{"itsoffset", "0.5"}}, {}, "adding 22050 audio samples of silence", 1, 2.5},
+      {"no drift handling, stretched", {{"itsscale", "0:1.1"}}, {}, "adding ", 0, 2.0},
       {"stretched", {{"itsscale", "0:1.02"}}, {{"async", "100"}}, "compensating audio timestamp drift:", -1, 2.04},
   };
   for (const Case& c : cases) {

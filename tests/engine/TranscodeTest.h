@@ -90,6 +90,7 @@ class TranscodeTest : public EngineTest {
 inline fixtures::MediaReport InspectPlayable(const std::filesystem::path& file) {
   fixtures::MediaReport report = fixtures::Inspect(file);
   EXPECT_TRUE(report.opened) << file << ": " << report.error;
+  EXPECT_TRUE(report.error.empty()) << file << ": " << report.error;  // read to its end
   for (const auto& stream : report.streams) {
     EXPECT_TRUE(stream.decoderFound) << file << " stream " << stream.index;
     EXPECT_EQ(stream.decodeErrors, 0) << file << " stream " << stream.index;

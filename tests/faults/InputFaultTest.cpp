@@ -1,6 +1,8 @@
 // Damaged and hostile inputs through the component: each ends in a refused
 // task, a failed run or a (shorter) finished run, never a crash or a hang;
 // the input is never changed and an output left behind always plays.
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
@@ -95,11 +97,12 @@ INSTANTIATE_TEST_SUITE_P(Faults, DamagedInput, ::testing::ValuesIn(kInputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two MPEG-TS clips of different picture sizes, one after the other: a
-// stream whose pictures change size after the outputs were set up. Such
-// pictures once reached the scaler and the encoder, which read them as the
-// first size (past the end of the smaller one; found by the media_file
-// fuzz target). They are skipped now, with one log line.
-TEST_F(DamagedInputLog, PicturesOfAnotherSizeThanAtSetUpAreSkipped) {
+// stream whose pictures change size after the outputs were set up (TV
+// recordings, spliced files). Such pictures once reached the scaler and the
+// encoder, which read them as the first size (past the end of the smaller
+// one; found by the media_file fuzz target), and were then skipped. Now the
+// scaler is made anew for them and the output goes on at its size.
+TEST_F(DamagedInputLog, PicturesThatChangeSizeAreScaledToTheOutputSize) {
   const Watchdog watchdog(100s, "SizeChange");
   auto part = [](const char* name, int width, int height) {
     fixtures::ClipSpec spec = fixtures::TimestampJumpTsSpec();
@@ -113,7 +116,7 @@ TEST_F(DamagedInputLog, PicturesOfAnotherSizeThanAtSetUpAreSkipped) {
   };
   const fs::path input = outputDir / "sizes.ts";
   WriteBytes(input, part("faults-size-a", 320, 240) + part("faults-size-b", 160, 112));
-  for (const char* size : {"320x240", "176x144"}) {  // the encoder takes the pictures as they are; scaled
+  for (const auto& [size, width, height] : {std::tuple{"320x240", 320, 240}, std::tuple{"176x144", 176, 144}}) {
     events.terminates.clear();
     const fs::path output = outputDir / (std::string("out-") + size + ".mp4");
     component::TOutputOptions options;
@@ -127,14 +130,17 @@ TEST_F(DamagedInputLog, PicturesOfAnotherSizeThanAtSetUpAreSkipped) {
     EXPECT_FALSE(notice.exception) << notice.message;
     bool logged = false;
     for (const auto& line : events.Logs())
-      logged = logged || line.text.find("frame changed from size:320x240") != std::string::npos;
+      logged = logged || line.text.find("frame changed from size:320x240 fmt:yuv420p to size:160x112 fmt:yuv420p") !=
+                             std::string::npos;
     EXPECT_TRUE(logged) << size;
     const fixtures::MediaReport report = fixtures::Inspect(output);
     ASSERT_TRUE(report.opened) << report.error;
     const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->decodeErrors, 0);
-    EXPECT_NEAR(static_cast<double>(video->frames), 25.0, 3.0) << size;  // the first clip's second
+    EXPECT_EQ(video->width, width);
+    EXPECT_EQ(video->height, height);
+    EXPECT_NEAR(static_cast<double>(video->frames), 50.0, 3.0) << size;  // both clips' pictures
   }
 }
 

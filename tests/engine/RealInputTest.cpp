@@ -1,0 +1,233 @@
+// Conversions of inputs like the ones people have: lengths that are no whole
+// number of encoder frames, AAC sources into AVI with MP3, audio frames larger
+// than the decode buffer, subtitle tracks, and audio that must stay in step
+// with the pictures whatever the sync mode, start time or offset.
+#include "tests/engine/TranscodeTest.h"
+
+namespace enginetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 48 kHz stereo AAC of 3.013 s: no whole number of frames of any encoder.
+fs::path OddLengthAac() {
+  fixtures::ClipSpec spec = fixtures::AacM4aSpec();
+  spec.name = "aac-48k-odd";
+  spec.audio.sampleRate = 48000;
+  spec.seconds = 3.013;
+  return fixtures::MakeClip(spec);
+}
+
+// H.264 + 48 kHz AAC in MP4, 3.013 s, as phones and cameras write them.
+fs::path OddLengthH264Aac() {
+  fixtures::ClipSpec spec = fixtures::H264AacMp4Spec();
+  spec.name = "h264-aac-48k-odd";
+  spec.width = 176;
+  spec.height = 144;
+  spec.frameRate = {30000, 1001};
+  spec.audio.sampleRate = 48000;
+  spec.seconds = 3.013;
+  return fixtures::MakeClip(spec);
+}
+
+const fixtures::StreamReport& AudioOf(const fixtures::MediaReport& report) {
+  const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
+  if (!audio) throw std::runtime_error("no audio stream");
+  return *audio;
+}
+
+// ---- the last, partial audio frame ------------------------------------------------------
+
+// The last samples, no whole encoder frame, are encoded: encoders that take
+// a short last frame get one, the others a whole frame padded with silence
+// (AMR-NB once read and wrote past a frame shrunk to the samples left). The
+// playing time is the source's, give or take a frame: decoders and
+// containers trim the ends by their own rules.
+TEST_F(TranscodeTest, TheLastPartialAudioFrameIsEncodedWhole) {
+  struct Case {
+    const char* encoder;
+    const char* file;
+    Options options;
+    int rate, channels;
+    double frame;  // seconds of one frame of the encoder
+  };
+  const Case cases[] = {
+      {"libopencore_amrnb", "out.amr", {{"acodec", "libopencore_amrnb"}, {"ar", "8000"}, {"ac", "1"}, {"ab", "12200"}},
+       8000, 1, 0.02},
+      {"libopencore_amrnb", "out.3gp", {{"vn", ""}, {"acodec", "libopencore_amrnb"}, {"ar", "8000"}, {"ac", "1"}},
+       8000, 1, 0.02},
+      {"mp2", "out.mp2", {{"acodec", "mp2"}, {"ar", "44100"}}, 44100, 2, 1152.0 / 44100},
+      {"aac", "out.m4a", {{"acodec", "aac"}, {"ar", "44100"}}, 44100, 2, 1024.0 / 44100},
+      {"ac3", "out.ac3", {{"acodec", "ac3"}, {"ar", "48000"}}, 48000, 2, 1536.0 / 48000},
+  };
+  for (const fs::path& source : {OddLengthAac(), fixtures::PcmWav()}) {
+    const double seconds = PlayingTime(AudioOf(InspectPlayable(source)));
+    for (const Case& c : cases) {
+      if (!fixtures::HasEncoder(c.encoder)) continue;
+      SCOPED_TRACE(source.filename().string() + " -> " + c.file);
+      engine.Reset();
+      const fs::path output = Out(c.file);
+      ASSERT_TRUE(Convert(source, c.options, output));
+      const fixtures::MediaReport report = InspectPlayable(output);
+      const fixtures::StreamReport& audio = AudioOf(report);
+      EXPECT_EQ(audio.sampleRate, c.rate);
+      EXPECT_EQ(audio.channels, c.channels);
+      EXPECT_NEAR(PlayingTime(audio), seconds, c.frame * 1.01);
+    }
+  }
+}
+
+// ---- AAC sources into AVI with MP3 ------------------------------------------------------
+
+TEST_F(TranscodeTest, AacSourcesGoIntoAviWithMp3) {
+  for (const char* rate : {"48000", "44100"}) {
+    SCOPED_TRACE(rate);
+    engine.Reset();
+    const fs::path output = Out("divx.avi");
+    ASSERT_TRUE(Convert(OddLengthH264Aac(),
+                        {{"vcodec", "mpeg4"}, {"b", "1200000"}, {"acodec", "libmp3lame"}, {"ab", "128000"},
+                         {"ar", rate}, {"ac", "2"}},
+                        output));
+    const fixtures::MediaReport report = InspectPlayable(output);
+    EXPECT_NEAR(PlayingTime(AudioOf(report)), 3.013, 0.06);
+    ASSERT_NE(report.First(AVMEDIA_TYPE_VIDEO), nullptr);
+    EXPECT_NEAR(static_cast<double>(report.First(AVMEDIA_TYPE_VIDEO)->frames), 90.0, 2.0);
+  }
+}
+
+// ---- audio frames larger than the decode buffer ----------------------------------------
+
+// WavPack blocks of 131072 samples (1 MiB of 16-bit stereo each when
+// decoded): no frame makes later audio fail, and none is lost.
+TEST_F(TranscodeTest, AudioFramesLargerThanTheBufferAreKept) {
+  fixtures::ClipSpec spec = fixtures::PcmWavSpec();
+  spec.name = "wavpack-large-blocks";
+  spec.extension = "wv";
+  spec.audio.codec = "wavpack";
+  spec.audio.frameSize = 131072;
+  spec.seconds = 7.0;
+  const fs::path source = fixtures::MakeClip(spec);
+  const double seconds = PlayingTime(AudioOf(InspectPlayable(source)));
+  // As they are into WAV, and resampled into AAC.
+  for (const auto& [file, rate] : {std::pair{"out.wav", "44100"}, std::pair{"out.m4a", "48000"}}) {
+    SCOPED_TRACE(file);
+    engine.Reset();
+    log.clear();
+    const fs::path output = Out(file);
+    ASSERT_TRUE(Convert(source, {{"ar", rate}, {"ac", "2"}}, output));
+    EXPECT_FALSE(LoggedContaining("Error while decoding"));
+    EXPECT_NEAR(PlayingTime(AudioOf(InspectPlayable(output))), seconds, 0.05);
+  }
+}
+
+// ---- subtitle tracks --------------------------------------------------------------------
+
+fs::path MkvWithSubtitles() {
+  fixtures::ClipSpec spec = fixtures::H264AacMp4Spec();
+  spec.name = "mkv-subtitles";
+  spec.extension = "mkv";
+  spec.width = 160;
+  spec.height = 120;
+  spec.seconds = 3.0;
+  spec.subtitleCodec = "subrip";
+  return fixtures::MakeClip(spec);
+}
+
+TEST_F(TranscodeTest, SubtitleTracksAreEncodedOrCopied) {
+  struct Case {
+    const char* file;
+    Options options;
+    const char* codec;  // of the output's subtitle stream
+    int packets;        // one a cue; MP4 adds an empty one for each gap
+  };
+  const Case cases[] = {
+      {"default.mkv", {{"vcodec", "mpeg4"}, {"acodec", "aac"}}, "ass", 3},
+      {"copy.mkv", {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"scodec", "copy"}}, "subrip", 3},
+      {"srt.mkv", {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"scodec", "srt"}}, "subrip", 3},
+      {"ass.mkv", {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"scodec", "ass"}}, "ass", 3},
+      {"text.mp4", {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"scodec", "mov_text"}}, "mov_text", 6},
+  };
+  const double seconds = PlayingTime(AudioOf(InspectPlayable(MkvWithSubtitles())));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    engine.Reset();
+    log.clear();
+    const fs::path output = Out(c.file);
+    ASSERT_TRUE(Convert(MkvWithSubtitles(), c.options, output));
+    EXPECT_FALSE(LoggedContaining("Subtitle encoding failed"));
+    const fixtures::MediaReport report = InspectPlayable(output);
+    const fixtures::StreamReport* subtitles = report.First(AVMEDIA_TYPE_SUBTITLE);
+    ASSERT_NE(subtitles, nullptr);
+    EXPECT_EQ(subtitles->codecName, c.codec);
+    EXPECT_EQ(subtitles->packets, c.packets);
+    EXPECT_EQ(subtitles->frames, 3);
+    EXPECT_NEAR(PlayingTime(AudioOf(report)), seconds, 0.05);
+  }
+}
+
+// ---- audio and video in step ------------------------------------------------------------
+
+// 5 s of flash and beep: a white picture and a tone burst at every second.
+fixtures::ClipSpec FlashAndBeepSpec() {
+  fixtures::ClipSpec spec = fixtures::H264AacMp4Spec();
+  spec.name = "flash-beep";
+  spec.width = 160;
+  spec.height = 120;
+  spec.audio.sampleRate = 48000;
+  spec.seconds = 5.0;
+  spec.flashAndBeep = true;
+  return spec;
+}
+
+// The output has the flashes the cut leaves, and the beep of each (all but
+// the first `unpaired` ones) lies within one audio frame of it.
+void ExpectInStep(const fs::path& output, size_t flashes, size_t unpaired, double audioFrameSeconds) {
+  const fixtures::SyncMarks marks = fixtures::FindSyncMarks(output);
+  ASSERT_TRUE(marks.error.empty()) << marks.error;
+  EXPECT_EQ(marks.decodeErrors, 0);
+  ASSERT_EQ(marks.flashes.size(), flashes);
+  for (const double offset : fixtures::BeepOffsets(marks, unpaired)) EXPECT_NEAR(offset, 0.0, audioFrameSeconds);
+}
+
+TEST_F(TranscodeTest, AudioStaysInStepWithThePicturesInEverySyncMode) {
+  fixtures::ClipSpec late = FlashAndBeepSpec();
+  late.name = "flash-beep-late-audio";
+  late.audioStartSeconds = 0.29;
+  const fs::path plain = fixtures::MakeClip(FlashAndBeepSpec()), lateAudio = fixtures::MakeClip(late);
+  const Options mp4 = {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"ar", "44100"}};
+  struct Case {
+    const char* label;
+    const fs::path& source;
+    Options inputOptions;
+    Options sync;
+    size_t flashes;
+    // Flashes at the start not to pair: their beep is missing from the
+    // source, or the pictures start late and the first one is repeated
+    // from the output's start, so its flash shows early.
+    size_t unpaired;
+  };
+  const Case cases[] = {
+      {"as is", plain, {}, {}, 5, 0},
+      {"async 1", plain, {}, {{"async", "1"}}, 5, 0},
+      {"async 100", plain, {}, {{"async", "100"}}, 5, 0},
+      {"vsync 0", plain, {}, {{"vsync", "0"}}, 5, 0},
+      {"input -ss 1.5", plain, {{"ss", "1.5"}}, {}, 3, 0},
+      {"input -ss 1.5, async 1", plain, {{"ss", "1.5"}}, {{"async", "1"}}, 3, 0},
+      {"output -ss 1.5", plain, {}, {{"ss", "1.5"}}, 3, 0},
+      {"-itsoffset 0.5", plain, {{"itsoffset", "0.5"}}, {}, 5, 1},
+      {"late audio", lateAudio, {}, {}, 5, 1},
+      {"late audio, async 1", lateAudio, {}, {{"async", "1"}}, 5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    engine.Reset();
+    const fs::path output = Out("sync.mp4");
+    Options options = mp4;
+    options.insert(options.end(), c.sync.begin(), c.sync.end());
+    ASSERT_TRUE(Convert(c.source, options, output, c.inputOptions));
+    ExpectInStep(output, c.flashes, c.unpaired, 1024.0 / 44100);
+  }
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -30,6 +30,16 @@ fixtures::ClipSpec Audio(const std::string& name, double seconds, const std::str
   return spec;
 }
 
+// A clip long enough that a stop signal always lands while it converts, and
+// cheap to write: 8 kHz mono.
+constexpr double kStopClipSeconds = 900.0;
+fixtures::ClipSpec LongAudio(const std::string& name) {
+  fixtures::ClipSpec spec = Audio(name, kStopClipSeconds);
+  spec.audio.sampleRate = 8000;
+  spec.audio.channels = 1;
+  return spec;
+}
+
 double AudioSeconds(const fs::path& file) {
   const fixtures::MediaReport report = fixtures::Inspect(file);
   const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
@@ -99,7 +109,7 @@ TEST_F(CliBatch, SameNamesWithOverwriteGiveDistinctCompleteOutputs) {
 
 TEST_F(CliBatch, AStoppedOverwriteKeepsTheOldFile) {
   const fs::path input = dir / "stop-long.wav";
-  fs::copy_file(fixtures::MakeClip(Audio("stop-long", 40.0)), input);
+  fs::copy_file(fixtures::MakeClip(LongAudio("stop-long")), input);
   std::ofstream(dir / "out" / "stop-long.mp3") << "the older file";
   CliProcess process({"-y", "-f", "mp3", "-o", Out(), input.string()}, dir);
   AwaitProgress(process);
@@ -114,8 +124,8 @@ TEST_F(CliBatch, AStoppedOverwriteKeepsTheOldFile) {
 }
 
 TEST_F(CliBatch, StopSignalsLeaveOutputsPlayableOrRemoved) {
-  const fs::path one = fixtures::MakeClip(Audio("stop-one", 40.0));
-  const fs::path two = fixtures::MakeClip(Audio("stop-two", 40.0));
+  const fs::path one = fixtures::MakeClip(LongAudio("stop-one"));
+  const fs::path two = fixtures::MakeClip(LongAudio("stop-two"));
   for (int signals : {1, 2}) {
     SCOPED_TRACE(signals);
     fs::remove_all(dir / "out");
@@ -135,7 +145,7 @@ TEST_F(CliBatch, StopSignalsLeaveOutputsPlayableOrRemoved) {
       EXPECT_NE(name.front(), '.') << name;
       const double seconds = AudioSeconds(dir / "out" / name);
       EXPECT_GT(seconds, 0.0) << name;
-      EXPECT_LT(seconds, 40.0) << name;
+      EXPECT_LT(seconds, kStopClipSeconds) << name;
     }
     if (signals == 1) {
       EXPECT_EQ(OutNames().size(), 2u);

@@ -18,29 +18,9 @@ constexpr size_t kAudioEncodeSize = 524288;
 constexpr int kMaxSilenceBytes = 131072;
 
 // The byte count a sample-based (PCM) encoder is given for Size bytes of
-// 16-bit samples: as many bytes as its samples take.
-int PcmByteCount(AVCodecID codec, int size) {
-  switch (codec) {
-    case AV_CODEC_ID_PCM_S16LE:
-    case AV_CODEC_ID_PCM_S16BE:
-    case AV_CODEC_ID_PCM_U16LE:
-    case AV_CODEC_ID_PCM_U16BE:
-      return size;
-    case AV_CODEC_ID_PCM_S32LE:
-    case AV_CODEC_ID_PCM_S32BE:
-    case AV_CODEC_ID_PCM_U32LE:
-    case AV_CODEC_ID_PCM_U32BE:
-    case AV_CODEC_ID_PCM_F32BE:
-      return size * 2;
-    case AV_CODEC_ID_PCM_S24LE:
-    case AV_CODEC_ID_PCM_S24BE:
-    case AV_CODEC_ID_PCM_U24LE:
-    case AV_CODEC_ID_PCM_U24BE:
-    case AV_CODEC_ID_PCM_S24DAUD:
-      return size / 2 * 3;
-    default:
-      return size / 2;
-  }
+// 16-bit samples: as many bytes as the same samples take in its own size.
+int PcmByteCount(const AVCodecContext* enc, int size) {
+  return size / 2 * binding::legacy::CodedSampleBytes(enc);
 }
 
 }  // namespace
@@ -142,10 +122,13 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
     WriteFrame(ost, packet.get());
   };
 
+  // "aframes": at most that many encoded frames; what is left is dropped,
+  // also at the end of the run.
+  const int frameLimit = MaxFrames[ckAudio];
   if (enc->frame_size > 1) {
     ost.SampleFifo.Write(data, static_cast<size_t>(dataSize));
     const size_t frameBytes = static_cast<size_t>(2 * encChannels * enc->frame_size);
-    while (ost.SampleFifo.Size() >= frameBytes) {
+    while (ost.SampleFifo.Size() >= frameBytes && ost.FrameNumber < frameLimit) {
       ost.SampleFifo.Read(audioScratchBuffer_.data(), frameBytes);
       const int result =
           binding::legacy::avcodec_encode_audio(*ost.Encoder, audioEncodeBuffer_.data(), kAudioEncodeSize,
@@ -154,15 +137,18 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
       AudioSize += result;
       writeEncoded(result);
       ost.SyncOpts += enc->frame_size;
+      ++ost.FrameNumber;
     }
-  } else {
+    if (ost.FrameNumber >= frameLimit) ost.SampleFifo.Clear();
+  } else if (ost.FrameNumber < frameLimit && dataSize > 0) {  // a resampler may give nothing yet
     ost.SyncOpts += dataSize / (2 * encChannels);
     const int result = binding::legacy::avcodec_encode_audio(*ost.Encoder, audioEncodeBuffer_.data(),
-                                                             PcmByteCount(enc->codec_id, dataSize),
+                                                             PcmByteCount(enc, dataSize),
                                                              reinterpret_cast<const int16_t*>(data));
     if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
     AudioSize += result;
     writeEncoded(result);
+    ++ost.FrameNumber;
   }
 }
 

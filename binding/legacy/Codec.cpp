@@ -1,5 +1,6 @@
 #include "binding/legacy/Codec.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace binding::legacy {
@@ -239,17 +240,20 @@ int CodecState::TakePacket(uint8_t* buffer, int bufferSize) {
   return size;
 }
 
+int CodedSampleBytes(const AVCodecContext* context) {
+  const int bits = context->bits_per_coded_sample > 0 ? context->bits_per_coded_sample : 16;
+  return std::max(bits / 8, 1);
+}
+
 int avcodec_encode_audio(CodecState& state, uint8_t* buf, int bufSize, const int16_t* samples) {
   AVCodecContext* context = state.Context();
   int result = 0;
   if (samples) {
     const int channels = context->ch_layout.nb_channels;
     int count = context->frame_size;
-    if (count <= 1) {
-      const int bits = context->bits_per_coded_sample > 0 ? context->bits_per_coded_sample : 16;
-      count = bufSize / (bits / 8 * channels);
-    }
-    if (count <= 0 || channels <= 0) return AVERROR(EINVAL);
+    if (channels <= 0) return AVERROR(EINVAL);
+    if (count <= 1) count = bufSize / (CodedSampleBytes(context) * channels);
+    if (count <= 0) return AVERROR(EINVAL);
     AVFrame* frame = state.frame_.get();
     AVUtilHlpr->av_frame_unref(frame);
     frame->nb_samples = count;

@@ -101,7 +101,8 @@ void TCustomFFmpeg::ReportUntakenOptions() {
         if (legacy::av_find_opt(set, option, nullptr, 0, 0)) return true;
       return false;
     };
-    const bool general = known(name.c_str()) || (name.size() > 1 && std::strchr("avs", name[0]) && known(name.c_str() + 1));
+    const bool general =
+        known(name.c_str()) || (name.size() > 1 && std::strchr("avs", name[0]) && known(name.c_str() + 1));
     if (general) Log(0, binding::FormatMessage(msg::kOptionValueRefused, value.c_str(), name.c_str()));
   }
   unclaimedTaken_.clear();

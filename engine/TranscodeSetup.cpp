@@ -21,10 +21,13 @@ namespace {
 // it, else the file's less that of its other streams; 0 when unknown.
 int64_t SourceBitRate(const AVFormatContext* input, const AVStream* stream) {
   if (stream->codecpar->bit_rate > 0) return stream->codecpar->bit_rate;
-  int64_t rate = input->bit_rate;
-  for (unsigned i = 0; i < input->nb_streams; ++i)
-    if (input->streams[i] != stream) rate -= input->streams[i]->codecpar->bit_rate;
-  return input->bit_rate > 0 ? std::max<int64_t>(rate, 0) : 0;
+  if (input->bit_rate <= 0) return 0;
+  double rate = static_cast<double>(input->bit_rate);  // the header's values may be anything
+  for (unsigned i = 0; i < input->nb_streams; ++i) {
+    const int64_t other = input->streams[i]->codecpar->bit_rate;
+    if (input->streams[i] != stream && other > 0) rate -= static_cast<double>(other);
+  }
+  return rate > 0 ? static_cast<int64_t>(rate) : 0;
 }
 
 }  // namespace

@@ -134,7 +134,8 @@ TEST_F(RealInputTest, SameQualityKeepsTheSourceBitRate) {
   const fs::path output = Out("sameq.mp4");
   ASSERT_TRUE(Convert(input, {{"sameq", ""}, {"vcodec", "mpeg4"}}, output));
   EXPECT_TRUE(LoggedContaining("-sameq: the decoder reports no picture quality; encoding at the source's bit rate"));
-  const double source = static_cast<double>(fs::file_size(input)), converted = static_cast<double>(fs::file_size(output));
+  const auto source = static_cast<double>(fs::file_size(input));
+  const auto converted = static_cast<double>(fs::file_size(output));
   EXPECT_GT(converted, 0.5 * source);
   EXPECT_LT(converted, 1.5 * source);
   EXPECT_NEAR(PlayingTime(*InspectPlayable(output).First(AVMEDIA_TYPE_VIDEO)), 3.0, 0.1);

@@ -1,6 +1,6 @@
 // Faults once found on ordinary files: PCM sample sizes, the volume, options
-// the library refuses, the encoder named, -sameq, -aframes and -t with
-// copied video. Each output is decoded to its end.
+// the library refuses, the encoder named, -sameq, -aframes, -t with copied
+// video, an input cut short. Each output is decoded to its end.
 #include <fstream>
 #include <iterator>
 
@@ -162,6 +162,34 @@ TEST_F(RealInputTest, RecordingTimeHoldsForVideoCopiedFromMatroska) {
   const fixtures::MediaReport report = InspectPlayable(output);
   ASSERT_NE(report.First(AVMEDIA_TYPE_VIDEO), nullptr);
   EXPECT_NEAR(PlayingTime(*report.First(AVMEDIA_TYPE_VIDEO)), 1.0, 0.12 + 1e-6);
+}
+
+// An input cut short ends the run normally, says so at level 0 and sets
+// InputReadError, which a whole input leaves clear.
+TEST_F(RealInputTest, AnInputCutShortIsReported) {
+  fixtures::ClipSpec spec = fixtures::H264AacMp4Spec();
+  spec.name = "mkv-4s";
+  spec.extension = "mkv";
+  spec.seconds = 4.0;
+  const fs::path whole = fixtures::MakeClip(spec);
+  const fs::path cut = Out("cut.mkv");
+  {
+    const std::string bytes = Bytes(whole);
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  for (const fs::path& input : {whole, cut}) {
+    SCOPED_TRACE(input.filename().string());
+    engine.Reset();
+    log.clear();
+    ASSERT_TRUE(Convert(input, {{"vcodec", "mpeg4"}, {"acodec", "aac"}}, Out("out.mp4")));
+    const bool isCut = input == cut;
+    EXPECT_EQ(engine.InputReadError, isCut);
+    EXPECT_EQ(Logged(0, input.string() + ": I/O error occurred\r\nUsually that means that input file is truncated "
+                                         "and/or corrupted."),
+              isCut);
+    const double seconds = PlayingTime(*InspectPlayable(Out("out.mp4")).First(AVMEDIA_TYPE_VIDEO));
+    EXPECT_NEAR(seconds, isCut ? 2.0 : 4.0, isCut ? 0.5 : 0.1);
+  }
 }
 
 }  // namespace

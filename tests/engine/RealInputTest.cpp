@@ -52,7 +52,8 @@ TEST_F(RealInputTest, VolumeScalesTheSamples) {
     engine.Reset();
     const fs::path output = Out(std::string("vol") + volume + ".wav");
     EXPECT_TRUE(Convert(OddWav(), {{"vol", volume}}, output));
-    const fixtures::StreamReport* audio = InspectPlayable(output).First(AVMEDIA_TYPE_AUDIO);
+    const fixtures::MediaReport report = InspectPlayable(output);
+    const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
     return audio ? audio->peak : 0.0;
   };
   const double unchanged = peakAt("256");
@@ -145,7 +146,8 @@ TEST_F(RealInputTest, SameQualityKeepsTheSourceBitRate) {
 TEST_F(RealInputTest, AudioFrameLimitHoldsWhenAudioIsEncoded) {
   const fs::path output = Out("ten.m4a");
   ASSERT_TRUE(Convert(fixtures::AacM4a(), {{"aframes", "10"}, {"acodec", "aac"}}, output));
-  const fixtures::StreamReport* audio = InspectPlayable(output).First(AVMEDIA_TYPE_AUDIO);
+  const fixtures::MediaReport report = InspectPlayable(output);
+  const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
   ASSERT_NE(audio, nullptr);
   EXPECT_GE(audio->decodedSamples, 9 * 1024);
   EXPECT_LE(audio->decodedSamples, 10 * 1024);

@@ -45,6 +45,7 @@
 #define QUORVANE_AVFORMAT_ENTRIES(X) \
   X(avformat_version)           \
   X(avformat_alloc_context)     \
+  X(avformat_alloc_output_context2) \
   X(avformat_free_context)      \
   X(avformat_close_input)       \
   X(avio_closep)                \
@@ -58,6 +59,7 @@
   X(av_guess_codec)             \
   X(av_filename_number_test)    \
   X(avio_open)                  \
+  X(avio_find_protocol_name)    \
   X(av_read_frame)              \
   X(avformat_write_header)      \
   X(av_write_trailer)           \

@@ -18,29 +18,9 @@ constexpr size_t kAudioEncodeSize = 524288;
 constexpr int kMaxSilenceBytes = 131072;
 
 // The byte count a sample-based (PCM) encoder is given for Size bytes of
-// 16-bit samples: as many bytes as its samples take.
-int PcmByteCount(AVCodecID codec, int size) {
-  switch (codec) {
-    case AV_CODEC_ID_PCM_S16LE:
-    case AV_CODEC_ID_PCM_S16BE:
-    case AV_CODEC_ID_PCM_U16LE:
-    case AV_CODEC_ID_PCM_U16BE:
-      return size;
-    case AV_CODEC_ID_PCM_S32LE:
-    case AV_CODEC_ID_PCM_S32BE:
-    case AV_CODEC_ID_PCM_U32LE:
-    case AV_CODEC_ID_PCM_U32BE:
-    case AV_CODEC_ID_PCM_F32BE:
-      return size * 2;
-    case AV_CODEC_ID_PCM_S24LE:
-    case AV_CODEC_ID_PCM_S24BE:
-    case AV_CODEC_ID_PCM_U24LE:
-    case AV_CODEC_ID_PCM_U24BE:
-    case AV_CODEC_ID_PCM_S24DAUD:
-      return size / 2 * 3;
-    default:
-      return size / 2;
-  }
+// 16-bit samples: as many bytes as the same samples take in its own size.
+int PcmByteCount(const AVCodecContext* enc, int size) {
+  return size / 2 * binding::legacy::CodedSampleBytes(enc);
 }
 
 }  // namespace
@@ -138,20 +118,23 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
     dataSize = produced * 2 * encChannels;
   }
 
+  // "aframes": at most that many encoded frames; what is left is dropped,
+  // also at the end of the run.
   if (enc->frame_size > 1) {
     ost.SampleFifo.Write(data, static_cast<size_t>(dataSize));
     EncodeAudioFrames(ost, false);
-  } else {
+  } else if (ost.FrameNumber < MaxFrames[ckAudio] && dataSize > 0) {  // a resampler may give nothing yet
     ost.SyncOpts += dataSize / (2 * encChannels);
     // The coded block is as large as the byte count: a large decoded frame
     // needs a larger buffer than the usual one.
-    const int count = PcmByteCount(enc->codec_id, dataSize);
+    const int count = PcmByteCount(enc, dataSize);
     if (audioEncodeBuffer_.size() < static_cast<size_t>(count)) audioEncodeBuffer_.resize(static_cast<size_t>(count));
     const int result = binding::legacy::avcodec_encode_audio(*ost.Encoder, audioEncodeBuffer_.data(), count,
                                                              reinterpret_cast<const int16_t*>(data));
     if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
     AudioSize += result;
     WriteAudioPacket(ost, audioEncodeBuffer_.data(), result);
+    ++ost.FrameNumber;
   }
 }
 
@@ -178,7 +161,9 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
   const size_t frameBytes = sampleBytes * static_cast<size_t>(enc->frame_size);
   if (audioScratchBuffer_.size() < frameBytes) audioScratchBuffer_.resize(frameBytes);
   if (audioEncodeBuffer_.size() < kAudioEncodeSize) audioEncodeBuffer_.resize(kAudioEncodeSize);
-  while (ost.SampleFifo.Size() >= frameBytes || (last && ost.SampleFifo.Size() >= sampleBytes)) {
+  const int frameLimit = MaxFrames[ckAudio];
+  while (ost.FrameNumber < frameLimit &&
+         (ost.SampleFifo.Size() >= frameBytes || (last && ost.SampleFifo.Size() >= sampleBytes))) {
     int samples = enc->frame_size;
     int shortCount = 0;
     if (ost.SampleFifo.Size() < frameBytes) {
@@ -198,7 +183,9 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
     AudioSize += result;
     WriteAudioPacket(ost, audioEncodeBuffer_.data(), result);
     ost.SyncOpts += samples;
+    ++ost.FrameNumber;
   }
+  if (ost.FrameNumber >= frameLimit) ost.SampleFifo.Clear();
 }
 
 void TCustomFFmpeg::FinishAudioQueue(OutputStreamState& ost) {

@@ -157,7 +157,10 @@ class TCustomFFmpeg {
   bool OpenInputFile(const std::string& fileName);
   // Looks a codec name up as an encoder or decoder of that type; an empty
   // name gives AV_CODEC_ID_NONE. False with LastErrorMessage set when unknown.
-  bool FindCodecId(const std::string& name, AVMediaType type, bool encoder, AVCodecID& codecId);
+  // Codec, when given, receives the codec of that name (several may share
+  // an id: "libxvid" and "mpeg4").
+  bool FindCodecId(const std::string& name, AVMediaType type, bool encoder, AVCodecID& codecId,
+                   const AVCodec** codec = nullptr);
   // The text for a library open error of FileName.
   static std::string FormatOpenError(const std::string& fileName, int code);
   // The text of a failed packet, header or trailer write: the I/O error text
@@ -285,8 +288,10 @@ class TCustomFFmpeg {
   float DtsDeltaThreshold = 10.0f;
   int SwsFlags = 4;  // bicubic
   std::vector<std::string> OptionNames;
-  // Generic options no option set knows (name, value): offered to the muxers
-  // and encoders of the run, whose own options they may be ("muxrate", "preset").
+  // Generic options no option set took (name, value): an unknown name, or a
+  // value refused. Each goes to the muxers and encoders of the run that have
+  // it as their own option ("muxrate", "preset", libx264's "profile"); a
+  // value refused there too is logged and dropped, never fails the run.
   std::vector<std::pair<std::string, std::string>> UnclaimedOptions;
   std::array<binding::CodecContextPtr, CodecKindCount> CodecOptionSets;
   binding::FormatContextPtr FormatOptionSet;
@@ -313,6 +318,9 @@ class TCustomFFmpeg {
   std::atomic<bool> Terminated{false};
   std::atomic<bool> Failed{false};
   std::string FailMessage;
+  // A read error ended an input before its end (a cut or damaged file): the
+  // run may still finish, with less than the input held. Logged at level 0.
+  std::atomic<bool> InputReadError{false};
   int TotalDurationMs = -1;
   std::string LastErrorMessage;
   TLogHandler LogHandler;
@@ -353,6 +361,12 @@ class TCustomFFmpeg {
   void OpenPassLogFile(OutputStreamState& ost, int index);
   void OpenCodecs();
   void OpenEncoder(OutputStreamState& ost);
+  // Sets on Options (the own options of an encoder or a muxer) each unclaimed
+  // option it has, and adds those it accepts to Accepted; a value it refuses
+  // is logged (level 0, naming Owner) and dropped.
+  void SetOwnOptions(void* options, const char* owner, AVDictionary** accepted = nullptr);
+  // Logs (level 0) each unclaimed option of a general name that nothing took.
+  void ReportUntakenOptions();
   void CopyCodecParameters(OutputStreamState& ost, InputStreamState& ist);
   // Prepares the scaling of Output from pictures of this geometry to the
   // encoder's (crop and pad apply); the failure message when it cannot be
@@ -374,6 +388,8 @@ class TCustomFFmpeg {
   [[noreturn]] void FailSetup(const std::string& message);
 
   std::unique_ptr<TranscodeTables> tables_;
+  // Which of UnclaimedOptions an encoder or a muxer of the run took.
+  std::vector<bool> unclaimedTaken_;
   // Scratch buffers of this engine (never shared between running engines).
   std::vector<uint8_t> audioDecodeBuffer_;
   std::vector<uint8_t> audioScratchBuffer_;

@@ -1,9 +1,14 @@
 // The generic option path: names the engine does not know itself go to the
 // media libraries' option system (codec, format and scaler option sets).
+#include <cstring>
+
 #include "binding/Libraries.h"
+#include "binding/Messages.h"
+#include "binding/legacy/Aliases.h"
 #include "binding/legacy/Log.h"
 #include "binding/legacy/Options.h"
 #include "engine/FFmpeg.h"
+#include "engine/Messages.h"
 
 namespace engine {
 
@@ -17,9 +22,10 @@ constexpr int kKindMasks[CodecKindCount] = {AV_OPT_FLAG_VIDEO_PARAM, AV_OPT_FLAG
 
 }  // namespace
 
-bool TCustomFFmpeg::SetGenericOption(const std::string& name, const std::string& value) {
-  if (IsBlank(name) || IsBlank(value)) return false;
+bool TCustomFFmpeg::SetGenericOption(const std::string& givenName, const std::string& givenValue) {
+  if (IsBlank(givenName) || IsBlank(givenValue)) return false;
   namespace legacy = binding::legacy;
+  const auto [name, value] = legacy::FlagOptionAlias(givenName, givenValue);
 
   const AVOption* set = nullptr;
   for (int kind = 0; kind < CodecKindCount; ++kind) {
@@ -67,6 +73,39 @@ void TCustomFFmpeg::CopyOptionValues(void* target, void* source, int flags) {
     if (value->size() > 255) value->resize(255);  // the value buffer holds 256 characters
     binding::legacy::av_set_string2(target, name.c_str(), value->c_str(), 1);
   }
+}
+
+void TCustomFFmpeg::SetOwnOptions(void* options, const char* owner, AVDictionary** accepted) {
+  if (!options) return;
+  for (size_t i = 0; i < UnclaimedOptions.size(); ++i) {
+    const auto& [name, value] = UnclaimedOptions[i];
+    if (!binding::AVUtilHlpr->av_opt_find(options, name.c_str(), nullptr, 0, 0)) continue;
+    unclaimedTaken_[i] = true;
+    if (binding::AVUtilHlpr->av_opt_set(options, name.c_str(), value.c_str(), 0) < 0)
+      Log(0, binding::FormatMessage(msg::kOptionValueRefusedBy, value.c_str(), name.c_str(), owner));
+    else if (accepted)
+      binding::AVUtilHlpr->av_dict_set(accepted, name.c_str(), value.c_str(), 0);
+  }
+}
+
+void TCustomFFmpeg::ReportUntakenOptions() {
+  namespace legacy = binding::legacy;
+  for (size_t i = 0; i < UnclaimedOptions.size(); ++i) {
+    if (unclaimedTaken_[i]) continue;
+    const auto& [name, value] = UnclaimedOptions[i];
+    // A general option that refused the value when it was given ("ab": "b"
+    // of the audio set); a name nobody knows is ignored without a word.
+    auto known = [&](const char* option) {
+      for (void* set : {static_cast<void*>(CodecOptionSets[ckVideo].get()), static_cast<void*>(FormatOptionSet.get()),
+                        static_cast<void*>(ScaleOptionSet.get())})
+        if (legacy::av_find_opt(set, option, nullptr, 0, 0)) return true;
+      return false;
+    };
+    const bool general =
+        known(name.c_str()) || (name.size() > 1 && std::strchr("avs", name[0]) && known(name.c_str() + 1));
+    if (general) Log(0, binding::FormatMessage(msg::kOptionValueRefused, value.c_str(), name.c_str()));
+  }
+  unclaimedTaken_.clear();
 }
 
 }  // namespace engine

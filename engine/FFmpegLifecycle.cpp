@@ -26,7 +26,7 @@ std::shared_ptr<TFFmpegThread> TCustomFFmpeg::Start(bool threaded, platform::TTh
     return nullptr;
   }
   Running = true;
-  StopRequested = Finished = Terminated = false;
+  StopRequested = Finished = Terminated = InputReadError = false;
   if (!threaded) {
     Run();
     return nullptr;

@@ -130,7 +130,7 @@ void TCustomFFmpeg::Reset() {
   if (!binding::LibrariesLoaded()) return;
   FreeResources();
   SetDefaults();
-  Running = StopRequested = Finished = Terminated = Failed = false;
+  Running = StopRequested = Finished = Terminated = Failed = InputReadError = false;
   FailMessage.clear();
   TotalDurationMs = -1;
   for (int kind = 0; kind < CodecKindCount; ++kind)

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "binding/Messages.h"
 #include "binding/legacy/Aliases.h"
@@ -11,6 +13,7 @@
 #include "binding/legacy/Log.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
+#include "engine/StreamLimits.h"
 
 namespace engine {
 
@@ -84,8 +87,10 @@ std::string TCustomFFmpeg::WriteErrorText(int code) {
   return FormatMessage("%s: %s", msg::kWriteFrameCall, text);
 }
 
-bool TCustomFFmpeg::FindCodecId(const std::string& name, AVMediaType type, bool encoder, AVCodecID& codecId) {
+bool TCustomFFmpeg::FindCodecId(const std::string& name, AVMediaType type, bool encoder, AVCodecID& codecId,
+                                const AVCodec** codecOut) {
   codecId = AV_CODEC_ID_NONE;
+  if (codecOut) *codecOut = nullptr;
   if (name.empty()) return true;
   const std::string current = binding::legacy::CodecNameAlias(name);
   const AVCodec* codec = encoder ? binding::AVCodecHlpr->avcodec_find_encoder_by_name(current.c_str())
@@ -100,6 +105,7 @@ bool TCustomFFmpeg::FindCodecId(const std::string& name, AVMediaType type, bool 
     return false;
   }
   codecId = codec->id;
+  if (codecOut) *codecOut = codec;
   return true;
 }
 
@@ -172,11 +178,30 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
       if (input->programs[i]->id != ProgramId) input->programs[i]->discard = AVDISCARD_ALL;
   }
 
+  // The header's claims are checked before the stream analysis decodes by
+  // them, and again after it (decoders read headers of their own).
+  auto implausible = [&](const AVFormatContext& context) -> std::optional<std::string> {
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+      const std::string reason = ImplausibleStreamReason(*context.streams[i]);
+      if (!reason.empty())
+        return FormatMessage(msg::kImplausibleStream, fileName.c_str(), InputFileCount, static_cast<int>(i),
+                             reason.c_str());
+    }
+    return std::nullopt;
+  };
+  if (auto reason = implausible(*input)) return fail(*reason);
   int analysed;
   {
+    // The decoders the analysis opens refuse pictures beyond the limit
+    // rather than allocate them.
+    std::vector<AVDictionary*> analysisOptions(input->nb_streams, nullptr);
+    for (AVDictionary*& options : analysisOptions)
+      binding::AVUtilHlpr->av_dict_set(&options, "max_pixels", std::to_string(kMaxPicturePixels).c_str(), 0);
     std::lock_guard lock(CodecLock());
-    analysed = binding::AVFormatHlpr->avformat_find_stream_info(input.get(), nullptr);
+    analysed = binding::AVFormatHlpr->avformat_find_stream_info(input.get(), analysisOptions.data());
+    for (AVDictionary*& options : analysisOptions) binding::AVUtilHlpr->av_dict_free(&options);
   }
+  if (auto reason = implausible(*input)) return fail(*reason);
   if (analysed < 0 && Verbose >= 0) return fail(FormatMessage(msg::kNoCodecParameters, fileName.c_str()));
 
   int64_t start = StartTime;
@@ -246,12 +271,13 @@ void TCustomFFmpeg::ApplyInputStream(TInputFile& file, AVStream* stream, const s
       if (codec->pix_fmt == AV_PIX_FMT_NONE && IsRealMediaExtension(fileName)) codec->pix_fmt = AV_PIX_FMT_YUV420P;
       FramePixFmt = codec->pix_fmt;
       if (MeThreshold != 0) Log(1, "me_threshold: the motion-vector debug output no longer exists; ignored");
-      FrameRate = stream->r_frame_rate;
+      FrameRate = PlausibleFrameRate(*stream);
       // The time base the 2008 decoders reported: one tick per frame.
-      if (stream->r_frame_rate.num > 0 && stream->r_frame_rate.den > 0)
-        codec->time_base = av_inv_q(stream->r_frame_rate);
+      if (FrameRate.num > 0)
+        codec->time_base = av_inv_q(FrameRate);
       else
         codec->time_base = stream->time_base;
+      codec->max_pixels = kMaxPicturePixels;
       if (VideoDisable)
         stream->discard = AVDISCARD_ALL;
       else if (VideoDiscard)

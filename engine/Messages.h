@@ -13,6 +13,8 @@ inline constexpr const char* kUnknownCodec = "Unknown %s '%s'";
 inline constexpr const char* kInvalidCodecType = "Invalid %s type '%s'";
 inline constexpr const char* kNoCodecParameters = "%s: could not find codec parameters";
 inline constexpr const char* kInvalidCodecTypeOfStream = "invalid codec_type";
+// A header whose claims cannot be right (the reason fills the last %s).
+inline constexpr const char* kImplausibleStream = "%s: Stream #%d.%d: %s";
 
 // Output files and streams
 inline constexpr const char* kNoOutputFormat = "Unable to find a suitable output format for '%s'";
@@ -35,6 +37,12 @@ inline constexpr const char* kUnknownTargetType = "Unknown target type";
 inline constexpr const char* kUnknownOutputFormat = "Unknown output format: %s";
 
 // Transcode set-up
+inline constexpr const char* kOptionValueRefusedBy = "Value '%s' of option '%s' refused by %s; ignored";
+inline constexpr const char* kOptionValueRefused = "Value '%s' of option '%s' refused; ignored";
+inline constexpr const char* kSameQualityBitRate =
+    "-sameq: the decoder reports no picture quality; encoding at the source's bit rate, %lld kbit/s";
+inline constexpr const char* kSameQualityUnknownBitRate =
+    "-sameq: the decoder reports no picture quality and the source's bit rate is unknown; encoding at %lld kbit/s";
 inline constexpr const char* kAvMallocFail = "av_malloc fail";
 inline constexpr const char* kNoOutputStream = "Output file does not contain any stream";
 inline constexpr const char* kStreamMapCount = "Number of stream maps must match number of output streams";

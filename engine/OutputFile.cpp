@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "binding/Messages.h"
@@ -74,14 +75,37 @@ AVCodecContext* WithEncoderDefaults(binding::CodecContextPtr& codec, const AVCod
   return codec.get();
 }
 
+// The local file a name for the library stands for: a plain path, or one
+// after "file:"; none for another protocol ("pipe:1", "http://...").
+std::optional<std::filesystem::path> LocalFile(const char* name) {
+  const char* protocol = binding::AVFormatHlpr->avio_find_protocol_name(name);
+  if (!protocol || std::strcmp(protocol, "file") != 0) return std::nullopt;
+  std::string_view path(name);
+  if (path.starts_with("file:")) path.remove_prefix(std::strlen("file:"));
+  return std::filesystem::path(path);
+}
+
+// The encoder to open for a stream of codec Id: the one named (two may share
+// an id: "libxvid" and "mpeg4"), unless it is experimental (the native
+// "vorbis") and the codec has a usual encoder; without a name, the usual one.
+const AVCodec* EncoderFor(const AVCodec* named, AVCodecID id) {
+  const AVCodec* usual = binding::AVCodecHlpr->avcodec_find_encoder(id);
+  if (named && (!(named->capabilities & AV_CODEC_CAP_EXPERIMENTAL) || !usual)) return named;
+  return usual;
+}
+
 }  // namespace
 
 bool TCustomFFmpeg::IsOpenedInput(const std::string& fileName) const {
+  const std::optional<std::filesystem::path> output = LocalFile(fileName.c_str());
   std::error_code error;
-  if (!std::filesystem::exists(fileName, error)) return false;
+  if (!output || !std::filesystem::exists(*output, error)) return false;
   for (int i = 0; i < InputFileCount; ++i) {
     const AVFormatContext* input = InputFiles[i].Context.get();
-    if (input && input->url && std::filesystem::equivalent(fileName, input->url, error)) return true;
+    if (!input || !input->url) continue;
+    // Same device and inode, links followed: one file however it is named.
+    const std::optional<std::filesystem::path> path = LocalFile(input->url);
+    if (path && std::filesystem::equivalent(*output, *path, error)) return true;
   }
   return false;
 }
@@ -251,13 +275,15 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
   } else {
     AVRational rate = FrameRate.num ? FrameRate : AVRational{25, 1};
     AVCodecID id = AV_CODEC_ID_NONE;
+    const AVCodec* named = nullptr;
     if (VideoCodecName) {
-      if (!FindCodecId(VideoCodecName.get(), AVMEDIA_TYPE_VIDEO, true, id)) throw FFMpegException(LastErrorMessage);
+      if (!FindCodecId(VideoCodecName.get(), AVMEDIA_TYPE_VIDEO, true, id, &named))
+        throw FFMpegException(LastErrorMessage);
     } else {
       id = binding::AVFormatHlpr->av_guess_codec(format, nullptr, file.FileName.c_str(), nullptr, AVMEDIA_TYPE_VIDEO);
     }
+    const AVCodec* encoder = EncoderFor(named, id);
     codec->codec_id = id;
-    const AVCodec* encoder = binding::AVCodecHlpr->avcodec_find_encoder(id);
     codec = WithEncoderDefaults(file.StreamCodecs[stream->index], encoder);
     CopyOptionValues(codec, CodecOptionSets[ckVideo].get(), AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
 
@@ -276,7 +302,9 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
       if (!listed) codec->pix_fmt = encoder->pix_fmts[0];
     }
     if (IntraOnly) codec->gop_size = 0;
-    if (VideoQScale != 0 || SameQuality) {
+    // A fixed quantiser; "sameq" alone aims at the source's bit rate instead
+    // (today's decoders report no picture quality to take).
+    if (VideoQScale != 0) {
       codec->flags |= AV_CODEC_FLAG_QSCALE;
       file.Streams[stream->index].Quality = VideoQScale * FF_QP2LAMBDA;
       codec->global_quality = static_cast<int>(VideoQScale * FF_QP2LAMBDA);
@@ -352,10 +380,11 @@ void TCustomFFmpeg::NewAudioStream(TOutputFile& file) {
   } else {
     AVCodecID id =
         binding::AVFormatHlpr->av_guess_codec(format, nullptr, file.FileName.c_str(), nullptr, AVMEDIA_TYPE_AUDIO);
-    if (AudioCodecName && !FindCodecId(AudioCodecName.get(), AVMEDIA_TYPE_AUDIO, true, id))
+    const AVCodec* named = nullptr;
+    if (AudioCodecName && !FindCodecId(AudioCodecName.get(), AVMEDIA_TYPE_AUDIO, true, id, &named))
       throw FFMpegException(LastErrorMessage);
     codec->codec_id = id;
-    codec = WithEncoderDefaults(file.StreamCodecs[stream->index], binding::AVCodecHlpr->avcodec_find_encoder(id));
+    codec = WithEncoderDefaults(file.StreamCodecs[stream->index], EncoderFor(named, id));
     CopyOptionValues(codec, CodecOptionSets[ckAudio].get(), AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
     if (AudioQScale > -99999) {
       codec->flags |= AV_CODEC_FLAG_QSCALE;

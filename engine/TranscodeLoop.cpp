@@ -6,6 +6,7 @@
 #include "binding/Messages.h"
 #include "binding/legacy/Log.h"
 #include "engine/FFmpeg.h"
+#include "engine/InputEnd.h"
 #include "engine/Messages.h"
 #include "engine/Timestamps.h"
 
@@ -30,7 +31,9 @@ void TCustomFFmpeg::TranscodeLoop() {
     for (const auto& ost : t.Outputs) {
       const InputStreamState& ist = *t.Inputs[ost->SourceIndex];
       double opts;
-      if (ost->Codec->codec_type == AVMEDIA_TYPE_VIDEO)
+      // Encoded video counts its frames; copied video (whose time base may
+      // be a millisecond) and audio count what reached the muxer.
+      if (ost->Codec->codec_type == AVMEDIA_TYPE_VIDEO && !ost->Copy)
         opts = static_cast<double>(ost->SyncOpts) * av_q2d(ost->Codec->time_base);
       else
         opts = static_cast<double>(ost->MuxedPts) * av_q2d(ost->Stream->time_base);
@@ -59,11 +62,22 @@ void TCustomFFmpeg::TranscodeLoop() {
     }
 
     AVFormatContext* input = InputFiles[chosen].Context.get();
-    if (binding::AVFormatHlpr->av_read_frame(input, packet) < 0) {
+    if (const int read = binding::AVFormatHlpr->av_read_frame(input, packet); read < 0) {
       t.Files[chosen].EofReached = 1;
+      // Anything but the end of the file, or an end before the one the
+      // header declares, ends this input early.
+      const bool ioError = input->pb && input->pb->error < 0 && input->pb->error != AVERROR_EOF;
+      if (read != AVERROR_EOF || ioError || EndedBeforeDeclaredEnd(*input, t.Files[chosen].ReadEndUs)) {
+        InputReadError = true;
+        Log(0, FormatOpenError(input->url ? input->url : "", AVERROR(EIO)));
+      }
       if (Shortest) break;
       continue;
     }
+    // (The no-time value is the smallest 64-bit integer: any time beats it.)
+    if (packet->stream_index >= 0 && static_cast<unsigned>(packet->stream_index) < input->nb_streams)
+      t.Files[chosen].ReadEndUs =
+          std::max(t.Files[chosen].ReadEndUs, PacketEndUs(*input->streams[packet->stream_index], *packet));
     if (DoPktDump) binding::AVFormatHlpr->av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, packet, DoHexDump,
                                                            input->streams[packet->stream_index]);
 

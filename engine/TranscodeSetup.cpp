@@ -15,6 +15,23 @@ namespace engine {
 
 using binding::FormatMessage;
 
+namespace {
+
+// The bit rate of Stream of Input: its own when the file or its codec says
+// it, else the file's less that of its other streams; 0 when unknown.
+int64_t SourceBitRate(const AVFormatContext* input, const AVStream* stream) {
+  if (stream->codecpar->bit_rate > 0) return stream->codecpar->bit_rate;
+  if (input->bit_rate <= 0) return 0;
+  double rate = static_cast<double>(input->bit_rate);  // the header's values may be anything
+  for (unsigned i = 0; i < input->nb_streams; ++i) {
+    const int64_t other = input->streams[i]->codecpar->bit_rate;
+    if (input->streams[i] != stream && other > 0) rate -= static_cast<double>(other);
+  }
+  return rate > 0 ? static_cast<int64_t>(rate) : 0;
+}
+
+}  // namespace
+
 void ByteFifo::Write(const uint8_t* bytes, size_t count) {
   if (head_ > 0 && head_ == data_.size()) {
     data_.clear();
@@ -221,8 +238,14 @@ void TCustomFFmpeg::TranscodeSetup() {
     AVFormatContext* output = OutputFiles[k].Context.get();
     allRtp &= std::strcmp(output->oformat->name, "rtp") == 0;
     AVDictionary* options = nullptr;
-    for (const auto& [name, value] : UnclaimedOptions)
-      binding::AVUtilHlpr->av_dict_set(&options, name.c_str(), value.c_str(), 0);
+    // The muxer's own options, tried on a scratch muxer of the same format
+    // (the file's own takes them only when its header is written).
+    {
+      AVFormatContext* scratch = nullptr;
+      binding::AVFormatHlpr->avformat_alloc_output_context2(&scratch, output->oformat, nullptr, nullptr);
+      const binding::FormatContextPtr owned(scratch);
+      SetOwnOptions(scratch ? scratch->priv_data : nullptr, output->oformat->name, &options);
+    }
     // Only a loop count asked for: some muxers refuse the "no loop" value -1.
     if (OutputFiles[k].LoopOutput != -1)
       binding::AVUtilHlpr->av_dict_set(&options, "loop", std::to_string(OutputFiles[k].LoopOutput).c_str(), 0);
@@ -236,6 +259,7 @@ void TCustomFFmpeg::TranscodeSetup() {
       FailSetup(WriteErrorText(output->pb->error));
     if (written < 0) FailSetup(FormatMessage(msg::kCouldNotWriteHeader, k));
   }
+  ReportUntakenOptions();
   if (allRtp && LogHandler) {
     std::vector<AVFormatContext*> outputs;
     for (int k = 0; k < OutputFileCount; ++k) outputs.push_back(OutputFiles[k].Context.get());
@@ -289,6 +313,12 @@ void TCustomFFmpeg::SetupOutputStream(OutputStreamState& ost) {
         ost.PadRight = PadRight;
       }
       if (const char* failure = SetupScaler(ost, dec->width, dec->height, dec->pix_fmt)) FailSetup(failure);
+      if (SameQuality && ost.Quality == 0) {
+        const int64_t rate = SourceBitRate(InputFiles[ist.FileIndex].Context.get(), ist.Stream);
+        if (rate > 0) enc->bit_rate = rate;
+        Log(1, FormatMessage(rate > 0 ? msg::kSameQualityBitRate : msg::kSameQualityUnknownBitRate,
+                             static_cast<long long>(enc->bit_rate / 1000)));
+      }
       ist.Width = dec->width;
       ist.Height = dec->height;
       ist.PixelFormat = dec->pix_fmt;
@@ -460,11 +490,10 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
   ost.Encoder = std::make_unique<binding::legacy::CodecState>(enc);
   {
     std::lock_guard lock(CodecLock());
-    AVDictionary* options = nullptr;
-    for (const auto& [name, value] : UnclaimedOptions)
-      binding::AVUtilHlpr->av_dict_set(&options, name.c_str(), value.c_str(), 0);
-    const int opened = binding::legacy::avcodec_open(*ost.Encoder, codec, &options);
-    binding::AVUtilHlpr->av_dict_free(&options);
+    // The encoder's own options; its context was made for it (and holds
+    // them) when it is the encoder opened here.
+    if (enc->codec == codec) SetOwnOptions(enc->priv_data, codec->name);
+    const int opened = binding::legacy::avcodec_open(*ost.Encoder, codec, nullptr);
     if (opened < 0) {
       ost.Encoder.reset();
       FailSetup(FormatMessage(msg::kErrorOpeningEncoder, ost.FileIndex, ost.StreamIndex));
@@ -480,6 +509,7 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
 
 void TCustomFFmpeg::OpenCodecs() {
   TranscodeTables& t = *tables_;
+  unclaimedTaken_.assign(UnclaimedOptions.size(), false);
   // Subtitle encoders last: they take the header of their source's decoder.
   for (auto& ost : t.Outputs)
     if (ost->EncodingNeeded && ost->Codec->codec_type != AVMEDIA_TYPE_SUBTITLE) OpenEncoder(*ost);

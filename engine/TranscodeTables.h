@@ -20,6 +20,10 @@ class ByteFifo {
   void Write(const uint8_t* bytes, size_t count);
   // Reads Count bytes (at most Size()).
   void Read(uint8_t* bytes, size_t count);
+  void Clear() {
+    data_.clear();
+    head_ = 0;
+  }
 
  private:
   std::vector<uint8_t> data_;
@@ -28,6 +32,8 @@ class ByteFifo {
 
 struct InputFileState {
   int EofReached = 0;
+  // The latest packet end read (microseconds, the file's own clock).
+  int64_t ReadEndUs = AV_NOPTS_VALUE;
   int FirstStreamIndex = 0;
   int StreamCount = 0;
 };

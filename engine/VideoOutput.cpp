@@ -146,7 +146,8 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
     frame->interlaced_frame = picture->interlaced_frame;
     if (interlacedCoding)
       frame->top_field_first = TopFieldFirst != -1 ? TopFieldFirst : picture->top_field_first;
-    frame->quality = static_cast<int>(std::nearbyint(SameQuality ? ist.Quality : ost.Quality));
+    // A decoder that reports no quality (0) leaves the output stream's own.
+    frame->quality = static_cast<int>(std::nearbyint(SameQuality && ist.Quality > 0 ? ist.Quality : ost.Quality));
     frame->pict_type = MeThreshold == 0 ? AV_PICTURE_TYPE_NONE : picture->pict_type;
     frame->pts = ost.SyncOpts;
     const int result = legacy::avcodec_encode_video(*ost.Encoder, BitBuffer.get(), BitBufferSize, frame);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace binding::legacy {
 
@@ -10,5 +11,9 @@ namespace binding::legacy {
 std::string CodecNameAlias(const std::string& name);
 // "gop" -> "g", ...; other names as given.
 std::string OptionNameAlias(const std::string& name);
+// A 2008 flag value that is an encoder's own option today: "flags" with
+// "+scan_offset" (any case) is ("scan_offset", "1"), MPEG-2's own option.
+// Other names and values as given.
+std::pair<std::string, std::string> FlagOptionAlias(const std::string& name, const std::string& value);
 
 }  // namespace binding::legacy

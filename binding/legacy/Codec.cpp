@@ -277,19 +277,24 @@ int CodecState::TakePacket(uint8_t* buffer, int bufferSize) {
   return size;
 }
 
+int CodedSampleBytes(const AVCodecContext* context) {
+  const int bits = context->bits_per_coded_sample > 0 ? context->bits_per_coded_sample : 16;
+  return std::max(bits / 8, 1);
+}
+
 int avcodec_encode_audio(CodecState& state, uint8_t* buf, int bufSize, const int16_t* samples, int sampleCount) {
   AVCodecContext* context = state.Context();
   int result = 0;
   if (samples) {
     const int channels = context->ch_layout.nb_channels;
     int count = context->frame_size;
+    if (channels <= 0) return AVERROR(EINVAL);
     if (sampleCount > 0 && (count <= 1 || sampleCount < count)) {
       count = sampleCount;
     } else if (count <= 1) {
-      const int bits = context->bits_per_coded_sample > 0 ? context->bits_per_coded_sample : 16;
-      count = bufSize / (bits / 8 * channels);
+      count = bufSize / (CodedSampleBytes(context) * channels);
     }
-    if (count <= 0 || channels <= 0) return AVERROR(EINVAL);
+    if (count <= 0) return AVERROR(EINVAL);
     AVFrame* frame = state.frame_.get();
     AVUtilHlpr->av_frame_unref(frame);
     frame->nb_samples = count;

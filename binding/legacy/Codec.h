@@ -118,11 +118,16 @@ int avcodec_decode_video(CodecState& state, AVFrame* picture, int* gotPicture, c
 int avcodec_decode_subtitle(CodecState& state, AVSubtitle* subtitle, int* gotSubtitle, const uint8_t* buf,
                             int bufSize, const AVPacket* source = nullptr);
 
+// The bytes one coded sample of Context's codec takes (its coded sample
+// size; 2 when unknown, at least 1): the unit of the byte count a codec
+// without a frame size is given.
+int CodedSampleBytes(const AVCodecContext* context);
+
 // Encodes one frame of the encoder's frame size of interleaved 16-bit samples
-// (for codecs without a frame size: bufSize / (bytes per coded sample x
-// channels) samples); Samples null drains. SampleCount, when above 0, gives a
-// shorter last frame instead (the encoder's frame size stays as it is: the
-// library pads what the encoder needs). Returns the bytes written to Buf (0
+// (for codecs without a frame size: bufSize / (CodedSampleBytes x channels)
+// samples); Samples null drains. SampleCount, when above 0, gives a shorter
+// last frame instead (the encoder's frame size stays as it is: the library
+// pads what the encoder needs). Returns the bytes written to Buf (0
 // when the encoder holds the frame back), or a negative error.
 int avcodec_encode_audio(CodecState& state, uint8_t* buf, int bufSize, const int16_t* samples, int sampleCount = 0);
 // Encodes one picture (null drains) into Buf; fills coded_frame.

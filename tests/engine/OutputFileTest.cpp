@@ -183,20 +183,35 @@ TEST_F(OutputFileTest, FolderThatDoesNotExistCannotBeOpened) {
   EXPECT_FALSE(fs::exists(path));
 }
 
+// The input is the same file however either name is spelled: the library's
+// "file:" protocol, a relative path, a symbolic link (to the file or to its
+// folder), a hard link.
 TEST_F(OutputFileTest, OutputNamingAnOpenedInputIsRefusedAndTheInputKept) {
   const fs::path input = dir / "mine.mp4";
   fs::copy_file(fixtures::H264AacMp4(), input);
+  fs::create_symlink(input, dir / "link.mp4");
+  fs::create_hard_link(input, dir / "hard.mp4");
+  fs::create_directory_symlink(dir, dir / "folder");
   const std::string before = Bytes(input);
-  Open(input);
-  for (const std::string& name : {input.string(), (dir / "." / "mine.mp4").string()}) {
-    EXPECT_FALSE(engine.OpenOutputFile(name));
-    EXPECT_EQ(engine.LastErrorMessage, "Output file '" + name + "' is an input file and would be overwritten");
+  const std::string relative = fs::relative(input).string();
+  for (const std::string& opened : {input.string(), "file:" + relative}) {
+    SCOPED_TRACE(opened);
+    engine.Reset();
+    Open(opened);
+    for (const std::string& name :
+         {input.string(), (dir / "." / "mine.mp4").string(), "file:" + input.string(), "file:" + relative,
+          relative, (dir / "link.mp4").string(), "file:" + (dir / "link.mp4").string(), (dir / "hard.mp4").string(),
+          (dir / "folder" / "mine.mp4").string()}) {
+      EXPECT_FALSE(engine.OpenOutputFile(name)) << name;
+      EXPECT_EQ(engine.LastErrorMessage, "Output file '" + name + "' is an input file and would be overwritten");
+    }
+    engine.ParseOption("f", "mov");  // a forced format changes nothing
+    EXPECT_FALSE(engine.OpenOutputFile(input.string()));
+    EXPECT_EQ(engine.OutputFileCount, 0);
+    EXPECT_TRUE(engine.OpenOutputFile("file:" + (dir / "other.mp4").string())) << engine.LastErrorMessage;
+    engine.FreeResources();
+    EXPECT_EQ(Bytes(input), before);
   }
-  engine.ParseOption("f", "mov");  // a forced format changes nothing
-  EXPECT_FALSE(engine.OpenOutputFile(input.string()));
-  EXPECT_EQ(engine.OutputFileCount, 0);
-  engine.FreeResources();
-  EXPECT_EQ(Bytes(input), before);
 }
 
 TEST_F(OutputFileTest, EmptyOutputIsDeletedWhenTheEngineFreesItsResources) {

@@ -14,11 +14,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// What docs/reliability.md states for a case: the task is refused with a
+// message, or it ends "Done" (with the read-error line when the input ended
+// before the end its header declares).
+enum class Outcome { kRefused, kDone, kDoneWithReadError };
+
 struct InputCase {
   const char* name;
   const char* extension;
   // Writes the damaged input's bytes.
   std::string (*make)();
+  Outcome outcome;
+  // kRefused: the message after "<input path>: ".
+  const char* message = "";
 };
 
 // Deterministic noise over [from, to) of Bytes.
@@ -31,30 +39,84 @@ std::string Scramble(std::string bytes, double from, double to) {
   return bytes;
 }
 
-// A YUV4MPEG2 header that claims a picture of W x H, then one frame marker
-// and far fewer bytes than that picture needs.
-std::string Y4mClaiming(long width, long height) {
-  return "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) +
-         " F25:1 Ip A1:1 C420jpeg\nFRAME\n" + std::string(4096, '\x80');
+std::string Cut(const fs::path& clip, double keep) {
+  const std::string bytes = Contents(clip);
+  return bytes.substr(0, static_cast<size_t>(bytes.size() * keep));
+}
+
+// A YUV4MPEG2 header that claims a picture of W x H at Rate, then one frame
+// marker and far fewer bytes than that picture needs.
+std::string Y4mClaiming(long width, long height, const char* rate = "25:1") {
+  return "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " F" + rate +
+         " Ip A1:1 C420jpeg\nFRAME\n" + std::string(4096, '\x80');
+}
+
+// A 16-bit PCM WAV header that claims Rate and Channels, with 400 bytes of data.
+std::string WavClaiming(uint32_t rate, uint16_t channels) {
+  auto le = [](uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+  };
+  const uint16_t blockAlign = static_cast<uint16_t>(channels * 2);
+  const std::string format = le(1, 2) + le(channels, 2) + le(rate, 4) + le(rate * blockAlign, 4) +
+                             le(blockAlign, 2) + le(16, 2);
+  const std::string body = "WAVEfmt " + le(16, 4) + format + "data" + le(400, 4) + std::string(400, '\0');
+  return "RIFF" + le(static_cast<uint32_t>(body.size()), 4) + body;
+}
+
+// 5 s clips cut in the middle: one whose header says its length up front
+// (Matroska), one whose index comes first (MP4 with "faststart").
+fixtures::ClipSpec LongClip(const char* name, const char* extension) {
+  fixtures::ClipSpec spec = fixtures::H264AacMp4Spec();
+  spec.name = name;
+  spec.extension = extension;
+  spec.width = 160;
+  spec.height = 120;
+  spec.seconds = 5.0;
+  if (std::string(extension) == "mp4") spec.muxerOptions = {{"movflags", "+faststart"}};
+  return spec;
 }
 
 const InputCase kInputs[] = {
-    {"Garbage", "mp4", [] { return Contents(fixtures::GarbageFile()); }},
-    {"Empty", "mp4", [] { return std::string(); }},
-    {"TruncatedMp4", "mp4", [] { return Contents(fixtures::TruncatedMp4()); }},
-    {"TruncatedTs", "ts", [] { return Contents(fixtures::TruncatedTs()); }},
-    {"ScrambledMiddleTs", "ts", [] { return Scramble(Contents(fixtures::TimestampJumpTs()), 0.3, 0.7); }},
-    {"ScrambledMdatMp4", "mp4", [] { return Scramble(Contents(fixtures::VideoOnlyMp4()), 0.2, 0.6); }},
-    {"ScrambledHeaderAvi", "avi", [] { return Scramble(Contents(fixtures::Mpeg4Mp3Avi()), 0.0, 0.02); }},
-    {"Y4m16384Square", "y4m", [] { return Y4mClaiming(16384, 16384); }},
-    {"Y4m100000Square", "y4m", [] { return Y4mClaiming(100000, 100000); }},
-    {"Y4mOneByTwoBillion", "y4m", [] { return Y4mClaiming(2, 2000000000); }},
+    {"Garbage", "mp4", [] { return Contents(fixtures::GarbageFile()); }, Outcome::kRefused,
+     "Error while parsing header"},
+    {"Empty", "mp4", [] { return std::string(); }, Outcome::kRefused, "Error while parsing header"},
+    {"TruncatedMp4", "mp4", [] { return Contents(fixtures::TruncatedMp4()); }, Outcome::kRefused,
+     "Error while parsing header"},
+    {"TruncatedTs", "ts", [] { return Contents(fixtures::TruncatedTs()); }, Outcome::kDone},
+    {"TruncatedMkv", "mkv", [] { return Cut(fixtures::MakeClip(LongClip("faults-long", "mkv")), 0.5); },
+     Outcome::kDoneWithReadError},
+    {"TruncatedFaststartMp4", "mp4", [] { return Cut(fixtures::MakeClip(LongClip("faults-long", "mp4")), 0.5); },
+     Outcome::kDoneWithReadError},
+    {"ScrambledMiddleTs", "ts", [] { return Scramble(Contents(fixtures::TimestampJumpTs()), 0.3, 0.7); },
+     Outcome::kDone},
+    {"ScrambledMdatMp4", "mp4", [] { return Scramble(Contents(fixtures::VideoOnlyMp4()), 0.2, 0.6); },
+     Outcome::kDone},
+    {"ScrambledHeaderAvi", "avi", [] { return Scramble(Contents(fixtures::Mpeg4Mp3Avi()), 0.0, 0.02); },
+     Outcome::kDone},
+    {"Y4m16384Square", "y4m", [] { return Y4mClaiming(16384, 16384); }, Outcome::kRefused,
+     "Error while opening file"},
+    {"Y4m100000Square", "y4m", [] { return Y4mClaiming(100000, 100000); }, Outcome::kRefused,
+     "Error while opening file"},
+    {"Y4mOneByTwoBillion", "y4m", [] { return Y4mClaiming(2, 2000000000); }, Outcome::kRefused,
+     "Error while opening file"},
+    {"Y4mBillionFps", "y4m", [] { return Y4mClaiming(32, 24, "1000000000:1"); }, Outcome::kRefused,
+     "Stream #0.0: frame rate 1000000000/1 is out of range"},
+    {"Y4mFrameEveryBillionSeconds", "y4m", [] { return Y4mClaiming(32, 24, "1:1000000000"); }, Outcome::kRefused,
+     "Stream #0.0: frame rate 1/1000000000 is out of range"},
+    {"WavGigahertz", "wav", [] { return WavClaiming(1073757824, 1); }, Outcome::kRefused,
+     "Stream #0.0: sample rate 1073757824 Hz is out of range (at most 768000)"},
+    {"Wav65535Channels", "wav", [] { return WavClaiming(16000, 65535); }, Outcome::kRefused,
+     "Stream #0.0: 65535 channels are out of range (at most 64)"},
 };
+
+const char* kReadErrorLine = "I/O error occurred\r\nUsually that means that input file is truncated and/or corrupted.";
 
 class DamagedInput : public componenttest::ComponentTest, public ::testing::WithParamInterface<InputCase> {};
 class DamagedInputLog : public componenttest::ComponentTest {};
 
-TEST_P(DamagedInput, EndsInFailOrShorterDoneAndKeepsTheInput) {
+TEST_P(DamagedInput, EndsAsDocumentedAndKeepsTheInput) {
   const InputCase& c = GetParam();
   const Watchdog watchdog(100s, c.name);
   const fs::path input = outputDir / (std::string("in.") + c.extension);
@@ -70,26 +132,38 @@ TEST_P(DamagedInput, EndsInFailOrShorterDoneAndKeepsTheInput) {
   const int index = converter->AddInputTask(input.string(), nullptr);
   if (index < 0) {
     outcome = "Fail (input refused): " + converter->LastErrMsg();
-    EXPECT_FALSE(converter->LastErrMsg().empty());
+    EXPECT_EQ(c.outcome, Outcome::kRefused) << outcome;
+    EXPECT_EQ(converter->LastErrMsg(), input.string() + ": " + c.message);
   } else if (!converter->SetTaskOutput(index, output.string(), &options)) {
     outcome = "Fail (output refused): " + converter->LastErrMsg();
-    EXPECT_FALSE(converter->LastErrMsg().empty());
+    ADD_FAILURE() << outcome;
   } else {
     converter->RunTasks(1);
     ASSERT_TRUE(events.WaitForFinalNotice(90s));
     const auto notice = events.Terminates().front();
     outcome = notice.exception ? "Fail (run): " + notice.message : "Done";
-    if (notice.exception) EXPECT_FALSE(notice.message.empty());
-    else EXPECT_TRUE(notice.finished);
+    EXPECT_NE(c.outcome, Outcome::kRefused) << outcome;
+    EXPECT_FALSE(notice.exception) << notice.message;
+    EXPECT_TRUE(notice.finished);
+    bool readError = false;
+    for (const auto& line : events.Logs())
+      readError |= line.level == component::llError && line.text == input.string() + ": " + kReadErrorLine;
+    EXPECT_EQ(readError, c.outcome == Outcome::kDoneWithReadError);
+    if (readError) outcome += ", with the read-error line";
   }
   converter->ClearTaskList();  // frees the engines and their files
 
   std::printf("[ outcome  ] %s: %s\n", c.name, outcome.c_str());
   EXPECT_EQ(Contents(input), bytes) << "the input changed";
   std::error_code error;
+  EXPECT_EQ(fs::exists(output, error), c.outcome != Outcome::kRefused);
   if (fs::exists(output, error)) {
     const fixtures::MediaReport report = fixtures::Inspect(output);
     EXPECT_TRUE(report.opened) << "an output was left that does not play: " << report.error;
+    EXPECT_TRUE(report.error.empty()) << report.error;
+    const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr);
+    EXPECT_GT(video->frames, 0);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "profiles/DeviceLimits.h"
 #include "profiles/RatioText.h"
 #include "profiles/OutputFormats.h"
 #include "profiles/OutputName.h"
@@ -30,6 +31,13 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
 
     component::ResetOutputOptions(outputOptions);
     ReadOutputProfile(controls, outputOptions);
+    ReadFrameRate(controls, outputOptions);
+    if (const TDeviceProfile* device = SelectedDeviceProfile(controls)) {
+      component::TFFmpeg& task = converter.Task(built.TaskIndex);
+      const TSourceFacts source{{task.FrameRate.num, task.FrameRate.den}};
+      for (const std::string& note : ApplyDeviceLimits(*device, controls, source, outputOptions))
+        converter.DoLog(&task, 0, note);
+    }
     outputOptions.AudioVolume = settings.VolumeLevel;
     outputOptions.AspectRatio =
         AspectRatioFor(controls.ComboAspectRatio->ItemIndex(), row.VideoSize, outputOptions.AspectRatio);

@@ -210,6 +210,7 @@ int main(int argc, char** argv) {
     const profiles::TBuiltTask built =
         profiles::BuildConversionTask(converter, controls, {row.input, texts.VideoSize}, settings, outputOptions);
     row.output = built.OutputFile;
+    for (const std::string& note : built.Notes) std::fprintf(stderr, "%s: %s\n", row.input.c_str(), note.c_str());
     if (built.Result == profiles::TBuildResult::Added) {
       taskRows.push_back(static_cast<int>(i));
       continue;

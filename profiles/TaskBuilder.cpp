@@ -35,8 +35,8 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
     if (const TDeviceProfile* device = SelectedDeviceProfile(controls)) {
       component::TFFmpeg& task = converter.Task(built.TaskIndex);
       const TSourceFacts source{{task.FrameRate.num, task.FrameRate.den}};
-      for (const std::string& note : ApplyDeviceLimits(*device, controls, source, outputOptions))
-        converter.DoLog(&task, 0, note);
+      built.Notes = ApplyDeviceLimits(*device, controls, source, outputOptions);
+      for (const std::string& note : built.Notes) converter.DoLog(&task, 0, note);
     }
     outputOptions.AudioVolume = settings.VolumeLevel;
     outputOptions.AspectRatio =

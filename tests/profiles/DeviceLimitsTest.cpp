@@ -203,6 +203,7 @@ TEST_P(DeviceLimits, OutputStaysInsideThePlayersLimits) {
   const TBuiltTask built = BuildConversionTask(converter, controls, {input.string(), ""}, settings, options);
   ASSERT_EQ(built.Result, TBuildResult::Added) << built.Message;
   EXPECT_EQ(notes.size(), static_cast<size_t>(c.notes)) << (notes.empty() ? "" : notes.front());
+  EXPECT_EQ(built.Notes, notes);
   component::TFFmpeg& task = converter.Task(built.TaskIndex);
   task.Start(false);
   ASSERT_FALSE(task.Failed) << task.FailMessage;

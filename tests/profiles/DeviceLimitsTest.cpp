@@ -254,6 +254,32 @@ TEST_P(DeviceLimits, OutputStaysInsideThePlayersLimits) {
 
 INSTANTIATE_TEST_SUITE_P(AppleEntries, DeviceLimits, ::testing::ValuesIn(kCases));
 
+// Sound whose file names six channels but no layout (Sun audio) is still
+// folded into two, not refused and not cut to its first two channels.
+TEST_F(DeviceLimits, SixChannelsWithoutALayoutAreDownmixed) {
+  fixtures::ClipSpec spec;
+  spec.name = "au51";
+  spec.extension = "au";
+  spec.noVideo = true;
+  spec.seconds = 1.0;
+  spec.audio = fixtures::AudioTrack{"pcm_s16be", 48000, 6, "5.1", 0, 440.0, 2};
+  controls.OutputFormat.SetItemIndex(controls.OutputFormat.IndexOf("iPod (*.mp4)"));
+  ASSERT_TRUE(ComboOutputFormatChange(controls));
+  const TBuiltTask built =
+      BuildConversionTask(converter, controls, {fixtures::MakeClip(spec).string(), ""}, settings, options);
+  ASSERT_EQ(built.Result, TBuildResult::Added) << built.Message;
+  component::TFFmpeg& task = converter.Task(built.TaskIndex);
+  task.Start(false);
+  ASSERT_FALSE(task.Failed) << task.FailMessage;
+  const fixtures::MediaReport report = fixtures::Inspect(built.OutputFile);
+  const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
+  ASSERT_NE(audio, nullptr) << report.error;
+  EXPECT_EQ(audio->channels, 2);
+  EXPECT_NEAR(static_cast<double>(audio->decodedSamples) / audio->sampleRate, 1.0, 0.1);
+  ASSERT_EQ(audio->channelPeaks.size(), 2u);
+  for (double peak : audio->channelPeaks) EXPECT_GT(peak, 0.05);
+}
+
 // The Video Framerate items, and "Auto" that names no rate.
 TEST(FrameRateSetting, ItemsNameTheirRates) {
   const std::vector<std::pair<std::string, std::string>> cases = {

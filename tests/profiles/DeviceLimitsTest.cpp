@@ -29,59 +29,38 @@ using namespace profiles;
 // the centre; a camera's full-range 4:2:2 MJPEG; a portrait 59.94 fps 10-bit
 // 4:2:2 H.264 with mono sound at 96 kHz; a PAL 50 fps clip with 5.1 AC-3.
 // All carry fresh noise in every frame, so the encoder spends what it may.
+fixtures::ClipSpec NoisySource(const char* name, const char* extension, const char* videoCodec,
+                               AVPixelFormat pixelFormat, int width, int height, AVRational frameRate,
+                               const fixtures::AudioTrack& audio) {
+  fixtures::ClipSpec s;
+  s.name = name;
+  s.extension = extension;
+  s.videoCodec = videoCodec;
+  s.pixelFormat = pixelFormat;
+  s.width = width;
+  s.height = height;
+  s.frameRate = frameRate;
+  s.noisy = true;
+  s.audio = audio;
+  s.seconds = 1.5;
+  return s;
+}
+
 fixtures::ClipSpec Phone60() {
-  fixtures::ClipSpec s;
-  s.name = "phone60";
-  s.seconds = 1.5;
-  s.videoCodec = "libx264";
-  s.width = 320;
-  s.height = 180;
-  s.frameRate = {60, 1};
-  s.noisy = true;
-  s.audio = fixtures::AudioTrack{"aac", 48000, 6, "5.1", 0, 440.0, 2};
-  return s;
+  return NoisySource("phone60", "mp4", "libx264", AV_PIX_FMT_YUV420P, 320, 180, {60, 1},
+                     {"aac", 48000, 6, "5.1", 0, 440.0, 2});
 }
-
 fixtures::ClipSpec Camera422() {
-  fixtures::ClipSpec s;
-  s.name = "camera422";
-  s.seconds = 1.5;
-  s.extension = "avi";
-  s.videoCodec = "mjpeg";
-  s.pixelFormat = AV_PIX_FMT_YUVJ422P;
-  s.frameRate = {30, 1};
-  s.noisy = true;
-  s.audio = fixtures::AudioTrack{"pcm_s16le", 44100, 2, "", 0, 440.0, -1};
-  return s;
+  return NoisySource("camera422", "avi", "mjpeg", AV_PIX_FMT_YUVJ422P, 320, 240, {30, 1},
+                     {"pcm_s16le", 44100, 2, "", 0, 440.0, -1});
 }
-
 fixtures::ClipSpec Portrait10Bit() {
-  fixtures::ClipSpec s;
-  s.name = "portrait10";
-  s.seconds = 1.5;
-  s.extension = "mkv";
-  s.videoCodec = "libx264";
-  s.pixelFormat = AV_PIX_FMT_YUV422P10LE;
-  s.width = 180;
-  s.height = 320;
-  s.frameRate = {60000, 1001};
-  s.noisy = true;
-  s.audio = fixtures::AudioTrack{"aac", 96000, 1, "", 0, 440.0, -1};
-  return s;
+  return NoisySource("portrait10", "mkv", "libx264", AV_PIX_FMT_YUV422P10LE, 180, 320, {60000, 1001},
+                     {"aac", 96000, 1, "", 0, 440.0, -1});
 }
-
 fixtures::ClipSpec Pal50() {
-  fixtures::ClipSpec s;
-  s.name = "pal50";
-  s.seconds = 1.5;
-  s.extension = "mkv";
-  s.videoCodec = "mpeg4";
-  s.width = 352;
-  s.height = 288;
-  s.frameRate = {50, 1};
-  s.noisy = true;
-  s.audio = fixtures::AudioTrack{"ac3", 48000, 6, "5.1", 0, 440.0, 2};
-  return s;
+  return NoisySource("pal50", "mkv", "mpeg4", AV_PIX_FMT_YUV420P, 352, 288, {50, 1},
+                     {"ac3", 48000, 6, "5.1", 0, 440.0, 2});
 }
 
 // The published limits the output is held to, by player.

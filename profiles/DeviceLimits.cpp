@@ -77,20 +77,20 @@ void LimitFrameRate(const TDeviceProfile& device, TFrameRate chosen, const TSour
     if (rate.Num != source.FrameRate.Num || rate.Den != source.FrameRate.Den) options.FrameRate = FrameRateText(rate);
   } else if (chosen.Value() > cap + 1e-9) {
     const TFrameRate rate = CapIn(chosen, cap);
-    notes.push_back("Frame rate " + FpsText(chosen) + " is above the " + std::to_string(cap) + " fps " +
-                    device.Device + " plays at this size; using " + FpsText(rate));
+    notes.push_back("Frame rate " + FpsText(chosen) + " is above the " + device.Device + " limit of " +
+                    std::to_string(cap) + " fps at this size; using " + FpsText(rate));
     options.FrameRate = FrameRateText(rate);
   }
 }
 
 void LimitVideo(const TDeviceProfile& device, component::TOutputOptions& options, std::vector<std::string>& notes) {
   const bool h264 = options.VideoCodec == "libx264";
-  const bool mpeg4 = options.VideoCodec == "mpeg4" || options.VideoCodec == "libxvid";
+  const bool mpeg4 = options.VideoCodec == "mpeg4";
   if (!h264 && !mpeg4) return;
   const int limit = h264 ? device.H264MaxBitrate : device.Mpeg4MaxBitrate;
   if (options.VideoBitrate > limit) {
-    notes.push_back(std::string("Video bitrate ") + Kbps(options.VideoBitrate) + " is above the " + Kbps(limit) + " " +
-                    device.Device + " plays; using " + Kbps(limit));
+    notes.push_back("Video bitrate " + Kbps(options.VideoBitrate) + " is above the " + device.Device + " limit of " +
+                    Kbps(limit) + "; using " + Kbps(limit));
     options.VideoBitrate = limit;
   }
   options.VideoMaxRate = static_cast<int>(limit * kMaxRateShare);
@@ -105,8 +105,8 @@ void LimitVideo(const TDeviceProfile& device, component::TOutputOptions& options
     AddOption(options, "vlevel", std::to_string(device.H264Level));
     if (!device.H264BFrames) AddOption(options, "bf", "0");
     if (device.H264RefFrames > 0) AddOption(options, "refs", std::to_string(device.H264RefFrames));
-    // Apple's decoders take B-frames only as plain references, without
-    // weighted P prediction.
+    // B-frames that other frames refer to (the pyramid) and weighted P
+    // prediction are what Apple TV's decoder is known to stumble on.
     if (device.H264BFrames) {
       AddOption(options, "b-pyramid", "none");
       AddOption(options, "weightp", "none");
@@ -125,15 +125,14 @@ void LimitAudio(const TDeviceProfile& device, bool mono, component::TOutputOptio
   if (options.AudioSampleRate > 0) {
     const int rate = AllowedSampleRate(options.AudioSampleRate, device.MaxSampleRate);
     if (rate != options.AudioSampleRate) {
-      notes.push_back("Sampling rate " + std::to_string(options.AudioSampleRate) + " Hz is not one " + device.Device +
-                      " plays; using " + std::to_string(rate) + " Hz");
+      notes.push_back("Sampling rate " + std::to_string(options.AudioSampleRate) + " Hz is outside the " +
+                      device.Device + " limits; using " + std::to_string(rate) + " Hz");
       options.AudioSampleRate = rate;
     }
   }
   if (options.AudioBitrate > device.MaxAudioBitrate) {
-    notes.push_back(std::string("Audio bitrate ") + Kbps(options.AudioBitrate) + " is above the " +
-                    Kbps(device.MaxAudioBitrate) + " " + device.Device + " plays; using " +
-                    Kbps(device.MaxAudioBitrate));
+    notes.push_back("Audio bitrate " + Kbps(options.AudioBitrate) + " is above the " + device.Device + " limit of " +
+                    Kbps(device.MaxAudioBitrate) + "; using " + Kbps(device.MaxAudioBitrate));
     options.AudioBitrate = device.MaxAudioBitrate;
   }
 }

@@ -259,6 +259,46 @@ TEST_F(DeviceLimits, SixChannelsWithoutALayoutAreDownmixed) {
   for (double peak : audio->channelPeaks) EXPECT_GT(peak, 0.05);
 }
 
+// The frame rate an Apple output gets from the Video Framerate item and the
+// source's rate, and whether a log line says it was lowered.
+TEST(DeviceFrameRate, AutoDropsToADivisorOrTheCapAndAChosenRateIsCapped) {
+  struct Case {
+    const char* entry;
+    const char* item;
+    TFrameRate source;
+    const char* rate;  // the output record's frame rate; empty: the source's stays
+    size_t notes;
+  };
+  const Case cases[] = {
+      {"iPod (*.mp4)", "Auto", {60, 1}, "30/1", 0},
+      {"iPod (*.mp4)", "Auto", {50, 1}, "25/1", 0},
+      {"iPod (*.mp4)", "Auto", {60000, 1001}, "30000/1001", 0},
+      {"iPod (*.mp4)", "Auto", {120, 1}, "30/1", 0},
+      {"iPod (*.mp4)", "Auto", {40, 1}, "30/1", 0},   // 20 is too far under the cap
+      {"iPod (*.mp4)", "Auto", {25, 1}, "", 0},
+      {"iPod (*.mp4)", "Auto", {0, 1}, "30/1", 0},     // unknown: the cap
+      {"iPod (*.mp4)", "15.0 fps", {60, 1}, "15/1", 0},
+      {"Apple TV H264 (1280 x 720) (*.mp4)", "Auto", {30000, 1001}, "24000/1001", 0},
+      {"Apple TV H264 (1280 x 720) (*.mp4)", "Auto", {48, 1}, "24/1", 0},
+      {"Apple TV H264 (1280 x 720) (*.mp4)", "29.97 fps", {25, 1}, "24000/1001", 1},
+      {"Apple TV H264 (1280 x 720) (*.mp4)", "30.0 fps", {25, 1}, "24/1", 1},
+      {"Apple TV H264 (640 x 480) (*.mp4)", "30.0 fps", {60, 1}, "30/1", 0},
+  };
+  for (const Case& c : cases) {
+    TMemoryControls controls;
+    ComboOutputFormatChange(controls);
+    controls.OutputFormat.SetItemIndex(controls.OutputFormat.IndexOf(c.entry));
+    ASSERT_TRUE(ComboOutputFormatChange(controls));
+    controls.VideoFramerate.SetItemIndex(controls.VideoFramerate.IndexOf(c.item));
+    component::TOutputOptions options;
+    ReadOutputProfile(controls, options);
+    ReadFrameRate(controls, options);
+    const auto notes = ApplyDeviceLimits(*SelectedDeviceProfile(controls), controls, {c.source}, options);
+    EXPECT_EQ(options.FrameRate, c.rate) << c.entry << " " << c.item << " " << c.source.Num;
+    EXPECT_EQ(notes.size(), c.notes) << c.entry << " " << c.item;
+  }
+}
+
 // The Video Framerate items, and "Auto" that names no rate.
 TEST(FrameRateSetting, ItemsNameTheirRates) {
   const std::vector<std::pair<std::string, std::string>> cases = {

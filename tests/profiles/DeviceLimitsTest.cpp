@@ -209,6 +209,9 @@ TEST_P(DeviceLimits, OutputStaysInsideThePlayersLimits) {
     const bool baseline = video->profile == FF_PROFILE_H264_BASELINE ||
                           video->profile == FF_PROFILE_H264_CONSTRAINED_BASELINE;
     EXPECT_TRUE(baseline || (!c.limits.baseline && video->profile == FF_PROFILE_H264_MAIN)) << video->profile;
+    if (c.limits.baseline) {
+      EXPECT_EQ(video->referenceFrames, 1);
+    }
     EXPECT_GT(video->level, 0);
     EXPECT_LE(video->level, c.limits.maxLevel);
   } else {

@@ -1,4 +1,4 @@
-// What the Apple players' limits cost in conversion time: the same clip
+// What the Apple players' limits cost in conversion time: the same clips
 // through the same entries, once with the entry's reading alone (as the
 // encoder defaults left it) and once as the task builder now builds it, with
 // the player's limits. CPU seconds and wall-clock seconds, best of two
@@ -63,45 +63,55 @@ bool Convert(const fs::path& input, const fs::path& folder, TMemoryControls& con
   return !task.Failed;
 }
 
-}  // namespace
-
-int main() {
-  // A phone's clip: 60 fps, 5.1 sound, 10 s.
+fixtures::ClipSpec BenchClip(const char* name, AVRational frameRate) {
   fixtures::ClipSpec spec;
-  spec.name = "device-bench";
+  spec.name = name;
   spec.videoCodec = "libx264";
   spec.width = 640;
   spec.height = 360;
-  spec.frameRate = {60, 1};
+  spec.frameRate = frameRate;
   spec.seconds = 10.0;
   spec.audio = fixtures::AudioTrack{"aac", 48000, 6, "5.1", 0, 440.0, -1};
-  const fs::path input = fixtures::MakeClip(spec);
+  return spec;
+}
+
+}  // namespace
+
+int main() {
+  // A phone's clip (60 fps), where "Auto" and the players' caps also halve
+  // the frames, and a 30 fps clip, where only the encoder settings differ.
+  const fs::path phone = fixtures::MakeClip(BenchClip("device-bench-60", {60, 1}));
+  const fs::path film = fixtures::MakeClip(BenchClip("device-bench-30", {30, 1}));
   const fs::path folder = fs::temp_directory_path() / ("quorvane-device-bench-" + std::to_string(getpid()));
   fs::create_directories(folder);
 
-  struct Entry {
+  struct Run {
+    const fs::path* input;
     const char* caption;
     const char* videoCodec;
   };
-  const Entry entries[] = {{"Apple TV H264 (1280 x 720) (*.mp4)", "H264"},
-                           {"iPod Extra (640 x 480) (*.mp4)", "H264"},
-                           {"iPhone (*.mp4)", "MPEG4"}};
-  std::printf("%-38s %-6s %20s %20s\n", "entry", "codec", "before cpu / wall s", "after cpu / wall s");
+  const Run runs[] = {{&phone, "Apple TV H264 (1280 x 720) (*.mp4)", "H264"},
+                      {&phone, "iPod Extra (640 x 480) (*.mp4)", "H264"},
+                      {&phone, "iPhone (*.mp4)", "MPEG4"},
+                      {&film, "Apple TV H264 (640 x 480) (*.mp4)", "H264"},
+                      {&film, "iPod Extra (640 x 480) (*.mp4)", "H264"}};
+  std::printf("%-6s %-38s %-6s %20s %20s\n", "source", "entry", "codec", "before cpu / wall s",
+              "after cpu / wall s");
   bool ok = true;
-  for (const Entry& entry : entries) {
+  for (const Run& run : runs) {
     Timing before, after;
     for (int round = 0; round < 2; ++round) {
       for (bool withLimits : {false, true}) {
         TMemoryControls controls;
         ComboOutputFormatChange(controls);
-        controls.OutputFormat.SetItemIndex(controls.OutputFormat.IndexOf(entry.caption));
+        controls.OutputFormat.SetItemIndex(controls.OutputFormat.IndexOf(run.caption));
         ComboOutputFormatChange(controls);
-        controls.VideoCodec.SetItemIndex(controls.VideoCodec.IndexOf(entry.videoCodec));
-        ok &= Convert(input, folder, controls, withLimits, withLimits ? after : before);
+        controls.VideoCodec.SetItemIndex(controls.VideoCodec.IndexOf(run.videoCodec));
+        ok &= Convert(*run.input, folder, controls, withLimits, withLimits ? after : before);
       }
     }
-    std::printf("%-38s %-6s %9.2f / %8.2f %9.2f / %8.2f\n", entry.caption, entry.videoCodec, before.cpu, before.wall,
-                after.cpu, after.wall);
+    std::printf("%-6s %-38s %-6s %9.2f / %8.2f %9.2f / %8.2f\n", run.input == &phone ? "60 fps" : "30 fps",
+                run.caption, run.videoCodec, before.cpu, before.wall, after.cpu, after.wall);
   }
   fs::remove_all(folder);
   if (!ok) std::fprintf(stderr, "a conversion failed\n");

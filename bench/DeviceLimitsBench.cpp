@@ -71,7 +71,9 @@ fixtures::ClipSpec BenchClip(const char* name, AVRational frameRate) {
   spec.height = 360;
   spec.frameRate = frameRate;
   spec.seconds = 10.0;
-  spec.audio = fixtures::AudioTrack{"aac", 48000, 6, "5.1", 0, 440.0, -1};
+  spec.audio.sampleRate = 48000;
+  spec.audio.channels = 6;
+  spec.audio.layout = "5.1";
   return spec;
 }
 

@@ -25,6 +25,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace profiles;
 
+// A tone on every channel, or on channel onlyChannel alone.
+fixtures::AudioTrack Sound(const char* codec, int sampleRate, int channels, const char* layout = "",
+                           int onlyChannel = -1) {
+  fixtures::AudioTrack track;
+  track.codec = codec;
+  track.sampleRate = sampleRate;
+  track.channels = channels;
+  track.layout = layout;
+  track.onlyChannel = onlyChannel;
+  return track;
+}
+
 // The hard sources: a phone's 60 fps clip with 5.1 sound whose only voice is
 // the centre; a camera's full-range 4:2:2 MJPEG; a portrait 59.94 fps 10-bit
 // 4:2:2 H.264 with mono sound at 96 kHz; a PAL 50 fps clip with 5.1 AC-3.
@@ -48,19 +60,19 @@ fixtures::ClipSpec NoisySource(const char* name, const char* extension, const ch
 
 fixtures::ClipSpec Phone60() {
   return NoisySource("phone60", "mp4", "libx264", AV_PIX_FMT_YUV420P, 320, 180, {60, 1},
-                     {"aac", 48000, 6, "5.1", 0, 440.0, 2});
+                     Sound("aac", 48000, 6, "5.1", 2));
 }
 fixtures::ClipSpec Camera422() {
   return NoisySource("camera422", "avi", "mjpeg", AV_PIX_FMT_YUVJ422P, 320, 240, {30, 1},
-                     {"pcm_s16le", 44100, 2, "", 0, 440.0, -1});
+                     Sound("pcm_s16le", 44100, 2));
 }
 fixtures::ClipSpec Portrait10Bit() {
   return NoisySource("portrait10", "mkv", "libx264", AV_PIX_FMT_YUV422P10LE, 180, 320, {60000, 1001},
-                     {"aac", 96000, 1, "", 0, 440.0, -1});
+                     Sound("aac", 96000, 1));
 }
 fixtures::ClipSpec Pal50() {
   return NoisySource("pal50", "mkv", "mpeg4", AV_PIX_FMT_YUV420P, 352, 288, {50, 1},
-                     {"ac3", 48000, 6, "5.1", 0, 440.0, 2});
+                     Sound("ac3", 48000, 6, "5.1", 2));
 }
 
 // The published limits the output is held to, by player.
@@ -244,7 +256,7 @@ TEST_F(DeviceLimits, SixChannelsWithoutALayoutAreDownmixed) {
   spec.extension = "au";
   spec.noVideo = true;
   spec.seconds = 1.0;
-  spec.audio = fixtures::AudioTrack{"pcm_s16be", 48000, 6, "5.1", 0, 440.0, 2};
+  spec.audio = Sound("pcm_s16be", 48000, 6, "5.1", 2);
   controls.OutputFormat.SetItemIndex(controls.OutputFormat.IndexOf("iPod (*.mp4)"));
   ASSERT_TRUE(ComboOutputFormatChange(controls));
   const TBuiltTask built =

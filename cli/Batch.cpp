@@ -175,6 +175,12 @@ bool TBatch::StartFile(TSlot& slot, int file) {
   const profiles::TBuiltTask built = profiles::BuildConversionTask(
       slot.Converter, controls_, {row.Input, texts.VideoSize, slot.Temporary}, settings_.Task, outputOptions_);
   building_ = nullptr;
+  // Values lowered to the player's limits are said without -v too (with it,
+  // the engine's log has them).
+  if (!settings_.Verbose) {
+    std::lock_guard lock(logMutex_);
+    for (const std::string& note : built.Notes) std::fprintf(stderr, "%s: %s\n", row.Input.c_str(), note.c_str());
+  }
   if (built.Result == profiles::TBuildResult::Added) {
     events_.Started(file, row);
     slot.Converter.RunTasks(1);

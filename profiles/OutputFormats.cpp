@@ -144,10 +144,9 @@ bool RunProfileRoutine(TProfileControls& c, int profile) {
 
 void RunReading(const TProfileControls& c, int profile, component::TOutputOptions& options) {
   switch (profile) {
-    case 6: return;  // "iPod Video For TV" has no reading
     case 0:
     case 1: Get3GPCodec(c, options); return;
-    case 3: case 4: case 5: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15:
+    case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15:
       GetMP4DeviceCodec(c, options);
       return;
     default: GetAudioVideoCodec(c, options); return;
@@ -182,6 +181,11 @@ void ReadOutputProfile(const TProfileControls& c, component::TOutputOptions& opt
   const std::string text = c.ComboOutputFormat->Text();
   for (const auto& row : kOutputFormats)
     if (text == row.Caption) RunReading(c, row.Profile, options);
+}
+
+const TDeviceProfile* SelectedDeviceProfile(const TProfileControls& c) {
+  const TheAVCodec* row = FindOutputFormat(c.ComboOutputFormat->Text());
+  return row ? DeviceProfileOf(row->Profile) : nullptr;
 }
 
 bool ComboOutputFormatChange(TProfileControls& c) {

@@ -8,6 +8,7 @@
 
 #include "component/OptionRecords.h"
 #include "profiles/Controls.h"
+#include "profiles/DeviceProfiles.h"
 
 namespace profiles {
 
@@ -30,6 +31,9 @@ void ApplyOutputProfile(TProfileControls& c);
 // Runs the reading of the selected row into Options; leaves Options as it is
 // when no row matches or the row has no reading. May raise EConvertError.
 void ReadOutputProfile(const TProfileControls& c, component::TOutputOptions& options);
+
+// The Apple player the selected row makes files for, or none.
+const TDeviceProfile* SelectedDeviceProfile(const TProfileControls& c);
 
 // The profile part of the output format list's change handler: a separator
 // selects the last chosen entry again and changes nothing else (false);

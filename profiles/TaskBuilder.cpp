@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "profiles/DeviceLimits.h"
 #include "profiles/RatioText.h"
 #include "profiles/OutputFormats.h"
 #include "profiles/OutputName.h"
@@ -32,6 +33,13 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
 
     component::ResetOutputOptions(outputOptions);
     ReadOutputProfile(controls, outputOptions);
+    ReadFrameRate(controls, outputOptions);
+    if (const TDeviceProfile* device = SelectedDeviceProfile(controls)) {
+      component::TFFmpeg& task = converter.Task(built.TaskIndex);
+      const TSourceFacts source{{task.FrameRate.num, task.FrameRate.den}};
+      built.Notes = ApplyDeviceLimits(*device, controls, source, outputOptions);
+      for (const std::string& note : built.Notes) converter.DoLog(&task, 0, note);
+    }
     outputOptions.AudioVolume = settings.VolumeLevel;
     outputOptions.AspectRatio =
         AspectRatioFor(controls.ComboAspectRatio->ItemIndex(), row.VideoSize, outputOptions.AspectRatio);

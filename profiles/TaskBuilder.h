@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "component/MediaConverter.h"
 #include "profiles/Controls.h"
@@ -37,6 +38,9 @@ struct TBuiltTask {
   int TaskIndex = -1;
   std::string OutputFile;  // the named output (empty when naming failed)
   std::string Message;     // the component's or the error's text
+  // Chosen values lowered to what the output's player takes, one line each;
+  // also logged at level 0 to the task.
+  std::vector<std::string> Notes;
 };
 
 // OutputOptions is the shared record: reset, read from the profile, then

@@ -69,27 +69,28 @@ struct FormatCase {
   int width, height;
   std::string audioCodec;
   int sampleRate, channels;
+  double fps = 25.0;  // the entry's Video Framerate item; "Auto" keeps the source's 25
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.caption; }
 
-// Channels: the device formats ask for none (the source's count stays); the
-// iPhone and audio formats ask for "Stereo". AAC is the first profile the
+// Channels: every Apple entry and the audio formats ask for "Stereo" (the
+// Apple players take at most two). AAC is the first profile the
 // command line applies, so it keeps the window's initial list: 44100 Hz.
 const FormatCase kFormats[] = {
     {"Apple TV (Normal Quality) (*.mp4)", kVideoStereo, ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
-    {"Apple TV (Good Quality) (*.mp4)", kVideo51, ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 6},
-    {"Apple TV H264 (1280 x 720) (*.mp4)", kVideoStereo, ".mp4", "mov", "h264", 1280, 720, "aac", 48000, 2},
-    {"Apple TV H264 (640 x 480) (*.mp4)", kVideoMono, ".mp4", "mov", "h264", 640, 480, "aac", 48000, 1},
-    {"Apple TV H264 (320 x 240) (*.mp4)", kVideoStereo, ".mp4", "mov", "h264", 320, 240, "aac", 48000, 2},
+    {"Apple TV (Good Quality) (*.mp4)", kVideo51, ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
+    {"Apple TV H264 (1280 x 720) (*.mp4)", kVideoStereo, ".mp4", "mov", "h264", 1280, 720, "aac", 48000, 2, 23.976},
+    {"Apple TV H264 (640 x 480) (*.mp4)", kVideoMono, ".mp4", "mov", "h264", 640, 480, "aac", 48000, 2, 29.97},
+    {"Apple TV H264 (320 x 240) (*.mp4)", kVideoStereo, ".mp4", "mov", "h264", 320, 240, "aac", 48000, 2, 29.97},
     {"iPhone (*.mp4)", kVideoStereo, ".mp4", "mov", "mpeg4", 480, 320, "aac", 44100, 2},
     {"iPhone Extra (640 x 480) (*.mp4)", kVideoMono, ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
     {"iPhone Wide Screen (*.mp4)", kVideo51, ".mp4", "mov", "mpeg4", 720, 480, "aac", 44100, 2},
     {"iPod (*.mp4)", kVideoStereo, ".mp4", "mov", "mpeg4", 320, 240, "aac", 44100, 2},
-    {"iPod Extra (640 x 480) (*.mp4)", kVideoMono, ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 1},
+    {"iPod Extra (640 x 480) (*.mp4)", kVideoMono, ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
     {"iPod Touch (*.mp4)", kVideoStereo, ".mp4", "mov", "mpeg4", 480, 320, "aac", 44100, 2},
     {"iPod Touch Extra (640 x 480) (*.mp4)", kVideoStereo, ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
-    {"iPod Touch Wide Screen (*.mp4)", kVideo51, ".mp4", "mov", "mpeg4", 720, 406, "aac", 44100, 6},
+    {"iPod Touch Wide Screen (*.mp4)", kVideo51, ".mp4", "mov", "mpeg4", 720, 406, "aac", 44100, 2},
     {"AAC - Advance Audio Coding (*.aac)", kAudioStereo, ".aac", "aac", "", 0, 0, "aac", 44100, 2},
     {"M4A - Mpeg4 Audio File (*.m4a)", kAudioMono, ".m4a", "mov", "", 0, 0, "aac", 48000, 2},
     {"MP3 - Mpeg Layer3 Audio (*.mp3)", kAudio51, ".mp3", "mp3", "", 0, 0, "mp3", 48000, 2},
@@ -125,8 +126,8 @@ TEST_P(CatalogueFormat, ConvertsToTheDefaultsOfTheFormat) {
     EXPECT_EQ(video->width, c.width);
     EXPECT_EQ(video->height, c.height);
     EXPECT_EQ(video->decodeErrors, 0);
-    // "Auto" keeps the source's 25 fps: one second is 25 frames.
-    EXPECT_NEAR(static_cast<double>(video->frames), 25.0, 2.5);
+    // One second at the entry's frame rate.
+    EXPECT_NEAR(static_cast<double>(video->frames), c.fps, 2.5);
   }
   const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
   ASSERT_NE(audio, nullptr);

@@ -47,6 +47,7 @@ struct RowCase {
   // libraries lack it the row must fail with this message.
   std::string encoder = "";
   std::string missingMessage = "";
+  double fps = 25.0;  // the row's Video Framerate item; "Auto" keeps the source's 25
 };
 
 void PrintTo(const RowCase& c, std::ostream* os) { *os << c.caption; }
@@ -59,8 +60,8 @@ const RowCase kRows[] = {
     {"3G2 - Mobile Video Format (*.3g2)", ".3g2", "mov", "mpeg4", 176, 144, "amr_nb", 8000, 1, "libopencore_amrnb",
      kNoAmr},
     {"iPod Wide Screen (*.mp4)", ".mp4", "mov", "mpeg4", 720, 406, "aac", 44100, 2},
-    // No reading: the muxer's default encoders at the source's size.
-    {"iPod Video For TV (*.mp4)", ".mp4", "mov", "h264", 160, 120, "aac", 0, 2},
+    // Read as "iPod Extra", whose lists it shows.
+    {"iPod Video For TV (*.mp4)", ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
     {"Apple TV (*.mp4)", ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
     {"AVI - Audio Video Interleave (*.avi)", ".avi", "avi", "mpeg4", 160, 120, "pcm_s16le", 48000, 2},
     {"AVI - DivX Video (*.avi)", ".avi", "avi", "mpeg4", 160, 120, "mp3", 48000, 2},
@@ -73,11 +74,11 @@ const RowCase kRows[] = {
     {"MPEG-2 Movie (*.mpg)", ".mpg", "mpeg", "mpeg2video", 320, 240, "mp2", 44100, 2},
     {"RM - Real Video (*.rm)", ".rm", "rm", "rv10", 320, 240, "ac3", 48000, 2},
     {"WMV - Windows Media Video (*.wmv)", ".wmv", "asf", "wmv2", 320, 240, "wmav2", 48000, 2},
-    {"SWF - Flash Swf (*.swf)", ".swf", "swf", "flv1", 160, 120, "mp3", 44100, 2},
-    {"FLV - Flash Video (*.flv)", ".flv", "flv", "flv1", 160, 120, "mp3", 44100, 2},
-    {"Video CD (*.mpg)", ".mpg", "mpeg", "mpeg1video", 352, 240, "mp2", 44100, 2},
-    {"Super Video CD (*.mpg)", ".mpg", "mpeg", "mpeg2video", 480, 480, "mp2", 44100, 2},
-    {"DVD - VOB (*.vob)", ".vob", "mpeg", "mpeg2video", 160, 120, "ac3", 48000, 2},
+    {"SWF - Flash Swf (*.swf)", ".swf", "swf", "flv1", 160, 120, "mp3", 44100, 2, "", "", 15},
+    {"FLV - Flash Video (*.flv)", ".flv", "flv", "flv1", 160, 120, "mp3", 44100, 2, "", "", 15},
+    {"Video CD (*.mpg)", ".mpg", "mpeg", "mpeg1video", 352, 240, "mp2", 44100, 2, "", "", 29.97},
+    {"Super Video CD (*.mpg)", ".mpg", "mpeg", "mpeg2video", 480, 480, "mp2", 44100, 2, "", "", 29.97},
+    {"DVD - VOB (*.vob)", ".vob", "mpeg", "mpeg2video", 160, 120, "ac3", 48000, 2, "", "", 29.97},
     {"ASF - Advance Streaming Format (*.asf)", ".asf", "asf", "", 0, 0, "mp3", 48000, 2},
     {"AU - SUN Audio (*.au)", ".au", "au", "", 0, 0, "pcm_s16be", 48000, 2},
     {"OGG - Ogg Vorbis Audio (*.ogg)", ".ogg", "ogg", "", 0, 0, "vorbis", 48000, 2},
@@ -87,14 +88,14 @@ const RowCase kRows[] = {
     {"Zune Mpeg4 Video (*.mp4)", ".mp4", "mov", "mpeg4", 320, 240, "aac", 44100, 2},
     {"Zune WMV Windows Media Video (*.wmv)", ".wmv", "asf", "wmv2", 320, 240, "wmav2", 48000, 2},
     {"Zune Mpeg4 AVC Video (*.mp4)", ".mp4", "mov", "h264", 320, 240, "aac", 44100, 2},
-    {"PSP Video (*.mp4)", ".mp4", "mov", "mpeg4", 368, 208, "aac", 24000, 2},
-    {"PSP Video - Good Quality (*.mp4)", ".mp4", "mov", "mpeg4", 368, 208, "aac", 24000, 2},
-    {"PSP Video - Normal Quality (*.mp4)", ".mp4", "mov", "mpeg4", 368, 208, "aac", 24000, 2},
-    {"PSP Video - Small File Size (*.mp4)", ".mp4", "mov", "mpeg4", 160, 112, "aac", 24000, 2},
-    {"PS3 Video (*.mp4)", ".mp4", "mov", "h264", 720, 480, "aac", 44100, 2},
-    {"PS3 Video(480P) (*.mp4)", ".mp4", "mov", "h264", 720, 480, "aac", 44100, 2},
-    {"PS3 Video(720P) (*.mp4)", ".mp4", "mov", "h264", 1280, 720, "aac", 44100, 2},
-    {"PS3 Video(1080P) (*.mp4)", ".mp4", "mov", "h264", 1920, 1072, "aac", 44100, 2},
+    {"PSP Video (*.mp4)", ".mp4", "mov", "mpeg4", 368, 208, "aac", 24000, 2, "", "", 29.97},
+    {"PSP Video - Good Quality (*.mp4)", ".mp4", "mov", "mpeg4", 368, 208, "aac", 24000, 2, "", "", 29.97},
+    {"PSP Video - Normal Quality (*.mp4)", ".mp4", "mov", "mpeg4", 368, 208, "aac", 24000, 2, "", "", 29.97},
+    {"PSP Video - Small File Size (*.mp4)", ".mp4", "mov", "mpeg4", 160, 112, "aac", 24000, 2, "", "", 29.97},
+    {"PS3 Video (*.mp4)", ".mp4", "mov", "h264", 720, 480, "aac", 44100, 2, "", "", 29.97},
+    {"PS3 Video(480P) (*.mp4)", ".mp4", "mov", "h264", 720, 480, "aac", 44100, 2, "", "", 29.97},
+    {"PS3 Video(720P) (*.mp4)", ".mp4", "mov", "h264", 1280, 720, "aac", 44100, 2, "", "", 29.97},
+    {"PS3 Video(1080P) (*.mp4)", ".mp4", "mov", "h264", 1920, 1072, "aac", 44100, 2, "", "", 29.97},
     {"Archos AV500/GMini402 (*.avi)", ".avi", "avi", "mpeg4", 480, 272, "mp3", 48000, 2},
     {"Archos AV700 (*.avi)", ".avi", "avi", "mpeg4", 720, 480, "mp3", 48000, 2},
     {"Creative Zen Vision (*.avi)", ".avi", "avi", "mpeg4", 640, 480, "mp3", 48000, 2},
@@ -102,7 +103,7 @@ const RowCase kRows[] = {
     {"BlackBerry MPEG-4 Video (*.mp4)", ".mp4", "mov", "mpeg4", 320, 240, "aac", 44100, 2},
     {"BlackBerry AVI Video (*.avi)", ".avi", "avi", "h263", 176, 144, "mp3", 44100, 2},
     {"BlackBerry 3GP Video (*.3gp)", ".3gp", "mov", "mpeg4", 176, 144, "amr_nb", 8000, 1, "libopencore_amrnb",
-     kNoAmr},
+     kNoAmr, 15},
     {"BlackBerry AMR Audio", ".amr", "amr", "", 0, 0, "amr_nb", 8000, 1, "libopencore_amrnb", kNoAmr},
 };
 
@@ -166,8 +167,8 @@ void FurtherRow::ConvertAndCheck(const fs::path& input, const Source& source) {
     EXPECT_EQ(video->width, c.width);
     EXPECT_EQ(video->height, c.height);
     EXPECT_EQ(video->decodeErrors, 0);
-    // No row's reading sets a frame rate: the source's 25 fps stay.
-    EXPECT_NEAR(static_cast<double>(video->frames), 25.0 * seconds, 2.5);
+    // The row's frame rate, over the clip's length.
+    EXPECT_NEAR(static_cast<double>(video->frames), c.fps * seconds, 2.5);
   }
   const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
   ASSERT_NE(audio, nullptr);

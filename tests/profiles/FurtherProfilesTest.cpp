@@ -306,7 +306,7 @@ TEST(FurtherProfiles, EveryRowHasARoutineAndRowsSharingOneGiveTheSameLists) {
   }
 }
 
-TEST(FurtherProfiles, AppleRowsReadLikeTheirTwinsExceptTheVideoForTvRow) {
+TEST(FurtherProfiles, AppleRowsReadLikeTheirTwins) {
   TMemoryControls c;
   ChooseRow(c, "iPod Wide Screen (*.mp4)");
   component::TOutputOptions o;
@@ -316,17 +316,17 @@ TEST(FurtherProfiles, AppleRowsReadLikeTheirTwinsExceptTheVideoForTvRow) {
   EXPECT_EQ(o.FrameSize, "720x406");
   EXPECT_EQ(o.AudioChannels, -1);  // the device reading
 
-  // "iPod Video For TV" has no reading: the record keeps the builder's values.
+  // "iPod Video For TV" shows the iPod Extra lists and reads them as that
+  // entry does, so its file keeps to the iPod's frame size too.
   ChooseRow(c, "iPod Video For TV (*.mp4)");
-  component::TOutputOptions untouched, reset;
-  component::ResetOutputOptions(untouched);
-  component::ResetOutputOptions(reset);
-  ReadOutputProfile(c, untouched);
-  EXPECT_EQ(untouched.VideoCodec, reset.VideoCodec);
-  EXPECT_EQ(untouched.AudioCodec, reset.AudioCodec);
-  EXPECT_EQ(untouched.FrameSize, reset.FrameSize);
-  EXPECT_EQ(untouched.VideoBitrate, reset.VideoBitrate);
-  EXPECT_EQ(untouched.AudioSampleRate, reset.AudioSampleRate);
+  component::TOutputOptions forTv;
+  component::ResetOutputOptions(forTv);
+  ReadOutputProfile(c, forTv);
+  EXPECT_EQ(forTv.VideoCodec, "mpeg4");
+  EXPECT_EQ(forTv.AudioCodec, "libfaac");
+  EXPECT_EQ(forTv.FrameSize, "640x480");
+  EXPECT_EQ(forTv.VideoBitrate, 1500000);
+  EXPECT_EQ(forTv.AudioSampleRate, 44100);
 }
 
 TEST(FurtherProfiles, ZuneWmvRefillsTheFrameRatesEveryTime) {

@@ -1,0 +1,175 @@
+#include "profiles/DeviceLimits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace profiles {
+
+namespace {
+
+// The encoder's rate cap and buffer as shares of the device's per-second
+// limit. Bits in any second are at most the buffer plus one second at the
+// cap, so the two together stay under the limit, with room for the last
+// frame that ends inside the second.
+constexpr double kMaxRateShare = 0.75;
+constexpr double kBufferShare = 0.2;
+
+// Sampling rates the AAC encoder takes, ascending.
+constexpr int kAacSampleRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
+
+// Texts of the rates the log lines name.
+std::string Kbps(int bitsPerSecond) { return std::to_string(bitsPerSecond / 1000) + " Kbps"; }
+
+std::string FpsText(TFrameRate rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.5g fps", rate.Value());
+  return text;
+}
+
+// A rate of the NTSC family (den 1001) gets its cap in the same family:
+// 29.97 capped at 24 is 23.976.
+TFrameRate CapIn(TFrameRate family, int cap) {
+  return family.Den == 1001 ? TFrameRate{cap * 1000, 1001} : TFrameRate{cap, 1};
+}
+
+// "Auto": the source's rate up to the cap; above it, the source rate divided
+// by 2, 3 or 4 when that lands close under the cap (60 -> 30, 50 -> 25,
+// 59.94 -> 29.97), else the cap itself.
+TFrameRate AutoRate(TFrameRate source, int cap) {
+  if (!source.Known()) return TFrameRate{cap, 1};
+  if (source.Value() <= cap) return source;
+  for (int divisor = 2; divisor <= 4; ++divisor) {
+    const double divided = source.Value() / divisor;
+    if (divided <= cap + 1e-9 && divided >= 0.8 * cap) {
+      if (source.Num % divisor == 0) return TFrameRate{source.Num / divisor, source.Den};
+      return TFrameRate{source.Num, source.Den * divisor};
+    }
+  }
+  return CapIn(source, cap);
+}
+
+int FrameWidthOf(const std::string& frameSize) { return std::atoi(frameSize.c_str()); }
+
+// The nearest AAC rate at most maxRate (the lower one on a tie).
+int AllowedSampleRate(int rate, int maxRate) {
+  int best = kAacSampleRates[0];
+  for (int allowed : kAacSampleRates)
+    if (allowed <= maxRate && std::abs(allowed - rate) < std::abs(best - rate)) best = allowed;
+  return best;
+}
+
+// MPEG-4 Simple Profile level by frame size: 4a up to 640x480, 5 above.
+int Mpeg4Level(const std::string& frameSize) { return FrameWidthOf(frameSize) > 640 ? 5 : 4; }
+
+void AddOption(component::TOutputOptions& options, const std::string& name, const std::string& value) {
+  if (!options.ExtraOptions.empty()) options.ExtraOptions += '\n';
+  options.ExtraOptions += name + '=' + value;
+}
+
+void LimitFrameRate(const TDeviceProfile& device, TFrameRate chosen, const TSourceFacts& source,
+                    component::TOutputOptions& options, std::vector<std::string>& notes) {
+  const bool large = device.LargeFrameWidth > 0 && FrameWidthOf(options.FrameSize) >= device.LargeFrameWidth;
+  const int cap = large ? device.LargeFrameRate : device.MaxFrameRate;
+  if (!chosen.Known()) {
+    const TFrameRate rate = AutoRate(source.FrameRate, cap);
+    if (rate.Num != source.FrameRate.Num || rate.Den != source.FrameRate.Den) options.FrameRate = FrameRateText(rate);
+  } else if (chosen.Value() > cap + 1e-9) {
+    const TFrameRate rate = CapIn(chosen, cap);
+    notes.push_back("Frame rate " + FpsText(chosen) + " is above the " + device.Device + " limit of " +
+                    std::to_string(cap) + " fps at this size; using " + FpsText(rate));
+    options.FrameRate = FrameRateText(rate);
+  }
+}
+
+void LimitVideo(const TDeviceProfile& device, component::TOutputOptions& options, std::vector<std::string>& notes) {
+  const bool h264 = options.VideoCodec == "libx264";
+  const bool mpeg4 = options.VideoCodec == "mpeg4";
+  if (!h264 && !mpeg4) return;
+  const int limit = h264 ? device.H264MaxBitrate : device.Mpeg4MaxBitrate;
+  if (options.VideoBitrate > limit) {
+    notes.push_back("Video bitrate " + Kbps(options.VideoBitrate) + " is above the " + device.Device + " limit of " +
+                    Kbps(limit) + "; using " + Kbps(limit));
+    options.VideoBitrate = limit;
+  }
+  options.VideoMaxRate = static_cast<int>(limit * kMaxRateShare);
+  options.VideoBufSize = static_cast<int>(limit * kBufferShare);
+  if (options.VideoBitrate > options.VideoMaxRate) options.VideoBitrate = options.VideoMaxRate;
+
+  // The engine takes these as option text: "v" names the video encoder's own
+  // profile and level, apart from the audio encoder's.
+  AddOption(options, "pix_fmt", "yuv420p");
+  if (h264) {
+    AddOption(options, "vprofile", std::to_string(device.H264Profile));
+    AddOption(options, "vlevel", std::to_string(device.H264Level));
+    if (!device.H264BFrames) AddOption(options, "bf", "0");
+    if (device.H264RefFrames > 0) AddOption(options, "refs", std::to_string(device.H264RefFrames));
+    // B-frames that other frames refer to (the pyramid) and weighted P
+    // prediction are what Apple TV's decoder is known to stumble on.
+    if (device.H264BFrames) {
+      AddOption(options, "b-pyramid", "none");
+      AddOption(options, "weightp", "none");
+    }
+    if (device.IpodMuxer) options.FileFormat = "ipod";
+  } else {
+    AddOption(options, "vprofile", "0");  // Simple Profile
+    AddOption(options, "vlevel", std::to_string(Mpeg4Level(options.FrameSize)));
+    AddOption(options, "bf", "0");
+  }
+}
+
+void LimitAudio(const TDeviceProfile& device, bool mono, component::TOutputOptions& options,
+                std::vector<std::string>& notes) {
+  options.AudioChannels = mono ? 1 : device.MaxChannels;
+  if (options.AudioSampleRate > 0) {
+    const int rate = AllowedSampleRate(options.AudioSampleRate, device.MaxSampleRate);
+    if (rate != options.AudioSampleRate) {
+      notes.push_back("Sampling rate " + std::to_string(options.AudioSampleRate) + " Hz is outside the " +
+                      device.Device + " limits; using " + std::to_string(rate) + " Hz");
+      options.AudioSampleRate = rate;
+    }
+  }
+  if (options.AudioBitrate > device.MaxAudioBitrate) {
+    notes.push_back("Audio bitrate " + Kbps(options.AudioBitrate) + " is above the " + device.Device + " limit of " +
+                    Kbps(device.MaxAudioBitrate) + "; using " + Kbps(device.MaxAudioBitrate));
+    options.AudioBitrate = device.MaxAudioBitrate;
+  }
+}
+
+}  // namespace
+
+TFrameRate FrameRateOfText(const std::string& text) {
+  const size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) return {};
+  const char* start = text.c_str() + begin;
+  char* end = nullptr;
+  const double value = std::strtod(start, &end);
+  if (end == start || !(value > 0) || value > 1000) return {};
+  const double whole = std::round(value);
+  if (std::fabs(value - whole) < 1e-6) return TFrameRate{static_cast<int>(whole), 1};
+  // 14.985, 23.975, 23.976, 29.97, 59.94: the NTSC rates n * 1000 / 1001.
+  const double ntsc = std::round(value * 1.001);
+  if (std::fabs(value * 1.001 - ntsc) < 0.01) return TFrameRate{static_cast<int>(ntsc) * 1000, 1001};
+  return TFrameRate{static_cast<int>(std::lround(value * 1000)), 1000};
+}
+
+std::string FrameRateText(TFrameRate rate) { return std::to_string(rate.Num) + "/" + std::to_string(rate.Den); }
+
+void ReadFrameRate(const TProfileControls& c, component::TOutputOptions& options) {
+  const TFrameRate chosen = FrameRateOfText(c.ComboVideoFramerate->Text());
+  if (chosen.Known()) options.FrameRate = FrameRateText(chosen);
+}
+
+std::vector<std::string> ApplyDeviceLimits(const TDeviceProfile& device, const TProfileControls& c,
+                                           const TSourceFacts& source, component::TOutputOptions& options) {
+  std::vector<std::string> notes;
+  if (!options.DisableVideo) {
+    LimitFrameRate(device, FrameRateOfText(c.ComboVideoFramerate->Text()), source, options, notes);
+    LimitVideo(device, options, notes);
+  }
+  LimitAudio(device, c.ComboAudioChannels->Text() == "Mono", options, notes);
+  return notes;
+}
+
+}  // namespace profiles

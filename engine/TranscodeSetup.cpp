@@ -447,8 +447,14 @@ void TCustomFFmpeg::OpenPassLogFile(OutputStreamState& ost, int index) {
   std::string name = (PassLogFileName.empty() ? std::string("ffmpeg2pass") : PassLogFileName) + "-" +
                      std::to_string(index) + ".log";
   if (name.size() >= 1024) name.resize(1023);
+  // An encoder that keeps its own statistics file (libx264's "stats") is
+  // told this name, so that tasks at once never share its default file.
+  const bool ownStatistics =
+      enc->priv_data && binding::AVUtilHlpr->av_opt_find(enc->priv_data, "stats", nullptr, 0, 0) &&
+      binding::AVUtilHlpr->av_opt_set(enc->priv_data, "stats", name.c_str(), 0) >= 0;
   const auto& c = binding::MyUtilHlpr.Api_();
   if (enc->flags & AV_CODEC_FLAG_PASS1) {
+    if (ownStatistics) return;  // the encoder writes the file itself
     ost.PassLogFile.reset(c.fopen(name.c_str(), "w"));
     if (!ost.PassLogFile) FailSetup(msg::kCreatePassFileFail + name);
     return;

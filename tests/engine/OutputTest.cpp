@@ -251,21 +251,44 @@ TEST_F(TranscodeTest, DeinterlacingKeepsThePictureAndRefusesOddFormats) {
   ExpectVideo(InspectPlayable(Out("odd.mp4")), "mpeg4", 322, 242, 2.0, 0.04);
 }
 
+// Both passes run from another folder: the statistics go only to the file
+// named by passlogfile, also for an encoder that keeps its own (libx264).
 TEST_F(TranscodeTest, TwoPassUsesTheStatisticsOfTheFirstPass) {
   const fs::path input = fixtures::H264AacMp4();
+  const int inputFrames = static_cast<int>(fixtures::Inspect(input).First(AVMEDIA_TYPE_VIDEO)->frames);
+  const fs::path elsewhere = dir / "cwd";
+  fs::create_directories(elsewhere);
+  const fs::path previous = fs::current_path();
+  fs::current_path(elsewhere);
+  struct Restore {
+    fs::path folder;
+    ~Restore() { fs::current_path(folder); }
+  } restore{previous};
+
+  for (const char* encoder : {"mpeg4", "libx264"}) {
+    SCOPED_TRACE(encoder);
+    const std::string logName = (dir / (std::string("stats-") + encoder)).string();
+    const Options options{{"vcodec", encoder}, {"b", "400000"}, {"an", ""}, {"passlogfile", logName}};
+    Options first = options, second = options;
+    first.emplace_back("pass", "1");
+    second.emplace_back("pass", "2");
+    engine.Reset();
+    ASSERT_TRUE(Convert(input, first, Out(std::string("pass1-") + encoder + ".mp4")));
+    const fs::path stats = logName + "-0.log";
+    ASSERT_TRUE(fs::exists(stats));
+    EXPECT_GT(fs::file_size(stats), 0u);
+
+    engine.Reset();
+    const fs::path output = Out(std::string("pass2-") + encoder + ".mp4");
+    ASSERT_TRUE(Convert(input, second, output));
+    const fixtures::MediaReport report = InspectPlayable(output);
+    ExpectVideo(report, encoder == std::string("mpeg4") ? "mpeg4" : "h264", 320, 240, 2.0, 0.04);
+    EXPECT_EQ(report.First(AVMEDIA_TYPE_VIDEO)->frames, inputFrames);
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << fs::directory_iterator(elsewhere)->path();
+  }
+
+  engine.Reset();
   const std::string logName = (dir / "stats").string();
-  ASSERT_TRUE(Convert(input, {{"vcodec", "mpeg4"}, {"b", "400000"}, {"an", ""}, {"pass", "1"}, {"passlogfile", logName}},
-                      Out("pass1.mp4")));
-  const fs::path stats = logName + "-0.log";
-  ASSERT_TRUE(fs::exists(stats));
-  EXPECT_GT(fs::file_size(stats), 0u);
-
-  engine.Reset();
-  ASSERT_TRUE(Convert(input, {{"vcodec", "mpeg4"}, {"b", "400000"}, {"an", ""}, {"pass", "2"}, {"passlogfile", logName}},
-                      Out("pass2.mp4")));
-  ExpectVideo(InspectPlayable(Out("pass2.mp4")), "mpeg4", 320, 240, 2.0, 0.04);
-
-  engine.Reset();
   const fs::path output = Out("pass2-missing.mp4");
   ASSERT_TRUE(Prepare(input, {{"vcodec", "mpeg4"}, {"an", ""}, {"pass", "2"}, {"passlogfile", logName + "-none"}},
                       output));

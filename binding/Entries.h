@@ -59,6 +59,7 @@
   X(av_guess_codec)             \
   X(av_filename_number_test)    \
   X(avio_open)                  \
+  X(av_probe_input_buffer2)     \
   X(avio_find_protocol_name)    \
   X(av_read_frame)              \
   X(avformat_write_header)      \

@@ -59,6 +59,17 @@ bool IsRealMediaExtension(const std::string& fileName) {
   return std::string_view(".rmvb").starts_with(extension);
 }
 
+// Whether any demuxer recognises the start of the named file by its
+// content (the name's extension alone makes the library try one anyway).
+bool FormatRecognised(const std::string& fileName) {
+  AVIOContext* io = nullptr;
+  if (binding::AVFormatHlpr->avio_open(&io, fileName.c_str(), AVIO_FLAG_READ) < 0) return true;
+  const AVInputFormat* format = nullptr;
+  const int probed = binding::AVFormatHlpr->av_probe_input_buffer2(io, &format, nullptr, nullptr, 0, 0);
+  binding::AVFormatHlpr->avio_closep(&io);
+  return probed != AVERROR_INVALIDDATA || format;
+}
+
 }  // namespace
 
 std::string TCustomFFmpeg::FormatOpenError(const std::string& fileName, int code) {
@@ -170,7 +181,11 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   const int opened = binding::AVFormatHlpr->avformat_open_input(&opening, fileName.c_str(), ForcedInputFormat,
                                                                 &rawParameters);
   parameters.reset(rawParameters);
-  if (opened < 0) return fail(FormatOpenError(fileName, opened));
+  if (opened < 0) {
+    // Data no demuxer takes is an unknown format, not a damaged header.
+    const bool unknown = opened == AVERROR_INVALIDDATA && !ForcedInputFormat && !FormatRecognised(fileName);
+    return fail(FormatOpenError(fileName, unknown ? AVERROR_DEMUXER_NOT_FOUND : opened));
+  }
   binding::InputContextPtr input(opening);
 
   if (ProgramId != 0) {

@@ -18,15 +18,14 @@ using engine::TCustomFFmpeg;
 class InputFileTest : public IoTest {};
 
 TEST_F(InputFileTest, FilesThatDoNotOpenGiveTheOpenErrorText) {
-  const std::string header = ": Error while parsing header";
   const struct {
     fs::path file;
     std::string suffix;
   } cases[] = {
       {dir / "missing.mp4", ": no such file or directory"},
-      {fixtures::GarbageFile(), header},
-      {fixtures::TruncatedMp4(), header},
-      {fixtures::EmptyFile(), header},
+      {fixtures::GarbageFile(), ": Unknown format"},  // no demuxer takes it
+      {fixtures::EmptyFile(), ": Unknown format"},
+      {fixtures::TruncatedMp4(), ": Error while parsing header"},  // an MP4 whose index is gone
       {dir, ": Error while opening file"},  // a folder is no media file
   };
   for (const auto& c : cases) {

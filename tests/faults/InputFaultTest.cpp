@@ -79,9 +79,8 @@ fixtures::ClipSpec LongClip(const char* name, const char* extension) {
 }
 
 const InputCase kInputs[] = {
-    {"Garbage", "mp4", [] { return Contents(fixtures::GarbageFile()); }, Outcome::kRefused,
-     "Error while parsing header"},
-    {"Empty", "mp4", [] { return std::string(); }, Outcome::kRefused, "Error while parsing header"},
+    {"Garbage", "mp4", [] { return Contents(fixtures::GarbageFile()); }, Outcome::kRefused, "Unknown format"},
+    {"Empty", "mp4", [] { return std::string(); }, Outcome::kRefused, "Unknown format"},
     {"TruncatedMp4", "mp4", [] { return Contents(fixtures::TruncatedMp4()); }, Outcome::kRefused,
      "Error while parsing header"},
     {"TruncatedTs", "ts", [] { return Contents(fixtures::TruncatedTs()); }, Outcome::kDone},

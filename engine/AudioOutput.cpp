@@ -92,7 +92,7 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
       } else if (AudioSyncMethod > 1 && ost.Resampler) {
         const int comp = static_cast<int>(std::clamp<double>(std::trunc(delta), -AudioSyncMethod, AudioSyncMethod));
         if (Verbose > 2 && LogHandler)
-          Log(1, FormatMessage("compensating audio timestamp drift:%f compensation:%d in:%d", delta, comp, encRate));
+          Log(1, FormatMessage("compensating audio timestamp drift:%.2f compensation:%d in:%d", delta, comp, encRate));
         binding::SwResampleHlpr->swr_set_compensation(ost.Resampler.get(), comp, encRate);
       }
     }

@@ -78,8 +78,10 @@ void TCustomFFmpeg::TranscodeLoop() {
     if (packet->stream_index >= 0 && static_cast<unsigned>(packet->stream_index) < input->nb_streams)
       t.Files[chosen].ReadEndUs =
           std::max(t.Files[chosen].ReadEndUs, PacketEndUs(*input->streams[packet->stream_index], *packet));
-    if (DoPktDump) binding::AVFormatHlpr->av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, packet, DoHexDump,
-                                                           input->streams[packet->stream_index]);
+    // The dump was asked for: it is shown at the usual verbosity.
+    if (DoPktDump && packet->stream_index >= 0 && static_cast<unsigned>(packet->stream_index) < input->nb_streams)
+      binding::AVFormatHlpr->av_pkt_dump_log2(nullptr, AV_LOG_INFO, packet, DoHexDump,
+                                              input->streams[packet->stream_index]);
 
     const InputFileState& file = t.Files[chosen];
     if (packet->stream_index < file.StreamCount &&

@@ -193,7 +193,13 @@ void TCustomFFmpeg::TranscodeSetup() {
     if (!BitBuffer) FailSetup(msg::kAvMallocFail);
   }
 
-  // The stream parameters the muxer sees; the encoders' are known once open.
+  // The stream parameters the muxer sees: an encoded stream shows what its
+  // encoder is set to make (the opened encoder's own replace them).
+  for (const auto& ost : t.Outputs) {
+    if (!ost->EncodingNeeded) continue;
+    binding::AVCodecHlpr->avcodec_parameters_from_context(ost->Stream->codecpar, ost->Codec);
+    if (ost->Codec->codec_type == AVMEDIA_TYPE_VIDEO) ost->Stream->avg_frame_rate = ost->Codec->framerate;
+  }
   for (int k = 0; k < OutputFileCount; ++k)
     binding::AVFormatHlpr->av_dump_format(OutputFiles[k].Context.get(), k, OutputFiles[k].FileName.c_str(), 1);
 

@@ -4,9 +4,15 @@
 // handling, PCM sample counts, and the values and lines of the reports.
 #include "tests/engine/TranscodeTest.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
+
+#include "binding/AVUtilHlpr.h"
+#include "binding/legacy/Log.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -296,6 +302,50 @@ TEST_F(TranscodeTest, TwoPassUsesTheStatisticsOfTheFirstPass) {
   EXPECT_EQ(engine.FailMessage, "creat open fail: " + logName + "-none-0.log");
 }
 
+// The library's lines with their levels, as a log callback receives them.
+std::mutex gLibraryLogLock;
+std::vector<std::pair<int, std::string>> gLibraryLog;
+
+void CaptureLibraryLog(void*, int level, const char* format, va_list arguments) {
+  char line[2048];
+  std::vsnprintf(line, sizeof line, format, arguments);
+  std::lock_guard lock(gLibraryLogLock);
+  gLibraryLog.emplace_back(level, line);
+}
+
+// The description of an encoded output names what the encoders make, and a
+// packet dump asked for shows at the usual verbosity (information, level 1).
+TEST_F(TranscodeTest, SetupDescribesEncodedStreamsAndDumpsPacketsWhenAsked) {
+  gLibraryLog.clear();
+  binding::AVUtilHlpr->av_log_set_callback(&CaptureLibraryLog);
+  struct Restore {
+    ~Restore() { binding::AVUtilHlpr->av_log_set_callback(binding::AVUtilHlpr->av_log_default_callback); }
+  } restore;
+  ASSERT_TRUE(Convert(fixtures::H264AacMp4(),
+                      {{"vcodec", "mpeg4"}, {"s", "160x120"}, {"acodec", "aac"}, {"ac", "1"}, {"dump", ""}, {"hex", ""}},
+                      Out("described.mp4")));
+  std::string text;
+  int dumpLines = 0;
+  {
+    std::lock_guard lock(gLibraryLogLock);
+    for (const auto& [level, line] : gLibraryLog) {
+      text += line;
+      if (line.starts_with("stream #")) {
+        ++dumpLines;
+        EXPECT_LE(binding::legacy::LevelToLegacy(level), 1) << line;
+      }
+    }
+  }
+  const size_t output = text.find("Output #0");
+  ASSERT_NE(output, std::string::npos) << text;
+  const std::string description = text.substr(output);
+  EXPECT_TRUE(std::regex_search(description, std::regex(R"(Video: mpeg4[^\n]*160x120[^\n]*25 fps)"))) << description;
+  EXPECT_TRUE(std::regex_search(description, std::regex(R"(Audio: aac[^\n]*44100 Hz, mono)"))) << description;
+  EXPECT_EQ(description.find("none"), std::string::npos) << description;
+  EXPECT_GT(dumpLines, 50);  // every packet read
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"((^|\n)00000000  [0-9a-f]{2} )")));  // with its bytes
+}
+
 // ---- audio drift -----------------------------------------------------------------------
 
 TEST_F(TranscodeTest, AudioDriftInsertsSilenceDropsSamplesOrStretches) {
@@ -335,6 +385,9 @@ TEST_F(TranscodeTest, AudioDriftInsertsSilenceDropsSamplesOrStretches) {
     if (c.lines == 1) {
       EXPECT_TRUE(Logged(1, c.line));
     }
+    const std::regex drift(R"(compensating audio timestamp drift:-?\d+\.\d\d compensation:-?\d+ in:\d+)");
+    for (const LogLine& line : log)
+      if (line.text.starts_with("compensating ")) EXPECT_TRUE(std::regex_match(line.text, drift)) << line.text;
     ExpectAudio(InspectPlayable(output), "pcm_s16le", 44100, 2, c.seconds);
   }
 }

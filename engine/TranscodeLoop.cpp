@@ -99,8 +99,11 @@ void TCustomFFmpeg::TranscodeLoop() {
           packet->dts = static_cast<int64_t>(std::nearbyint(static_cast<double>(packet->dts) * scale));
       }
 
-      // A jump of the input's clock moves the file's offset so the output stays continuous.
-      if (packet->dts != AV_NOPTS_VALUE && ist.NextPts != AV_NOPTS_VALUE && !CopyTs) {
+      // A jump of the input's clock moves the file's offset so the output stays
+      // continuous. Subtitles are sparse: a gap between cues is no jump.
+      const AVMediaType type = ist.Stream->codecpar->codec_type;
+      if (packet->dts != AV_NOPTS_VALUE && ist.NextPts != AV_NOPTS_VALUE && !CopyTs &&
+          (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO)) {
         const int64_t packetDts = Rescale(packet->dts, base, kMicroseconds);
         const int64_t delta = packetDts - ist.NextPts;
         if (std::llabs(delta) > static_cast<int64_t>(DtsDeltaThreshold * 1000000.0) || packetDts + 1 < ist.Pts) {

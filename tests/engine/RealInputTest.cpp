@@ -4,6 +4,10 @@
 // with the pictures whatever the sync mode, start time or offset.
 #include "tests/engine/TranscodeTest.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace enginetest {
 namespace {
 
@@ -163,6 +167,52 @@ TEST_F(TranscodeTest, SubtitleTracksAreEncodedOrCopied) {
     EXPECT_EQ(subtitles->frames, 3);
     EXPECT_NEAR(PlayingTime(AudioOf(report)), seconds, 0.05);
   }
+}
+
+// The times, in seconds, of the subtitle packets of a file.
+std::vector<double> CueTimes(const fs::path& file) {
+  std::vector<double> times;
+  AVFormatContext* context = nullptr;
+  if (avformat_open_input(&context, file.c_str(), nullptr, nullptr) < 0) return times;
+  if (avformat_find_stream_info(context, nullptr) >= 0) {
+    const int index = av_find_best_stream(context, AVMEDIA_TYPE_SUBTITLE, -1, -1, nullptr, 0);
+    AVPacket* packet = av_packet_alloc();
+    while (index >= 0 && packet && av_read_frame(context, packet) >= 0) {
+      if (packet->stream_index == index && packet->pts != AV_NOPTS_VALUE)
+        times.push_back(static_cast<double>(packet->pts) * av_q2d(context->streams[index]->time_base));
+      av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+  }
+  avformat_close_input(&context);
+  return times;
+}
+
+// Cues 12 s apart in a 30 s file: a gap in a sparse stream is no clock jump,
+// so every cue keeps its time and the run reports the whole length.
+TEST_F(TranscodeTest, CopiedSubtitlesKeepTheirTimesAcrossLongGaps) {
+  fixtures::ClipSpec spec = fixtures::H264AacMp4Spec();
+  spec.name = "mkv-sparse-subtitles";
+  spec.extension = "mkv";
+  spec.width = 64;
+  spec.height = 48;
+  spec.seconds = 30.0;
+  spec.subtitleCodec = "subrip";
+  spec.cueSeconds = 12;
+  const fs::path input = fixtures::MakeClip(spec);
+  const std::vector<double> expected = CueTimes(input);
+  ASSERT_EQ(expected.size(), 3u);
+  EXPECT_NEAR(expected[2] - expected[0], 24.0, 0.001);
+
+  const fs::path output = Out("copy.mkv");
+  ASSERT_TRUE(Convert(input, {{"vcodec", "copy"}, {"acodec", "copy"}, {"scodec", "copy"}}, output));
+  const std::vector<double> cues = CueTimes(output);
+  ASSERT_EQ(cues.size(), expected.size());
+  EXPECT_NEAR(cues[0], expected[0], 0.1);  // the output may start the streams a few pictures later
+  for (size_t i = 1; i < cues.size(); ++i) EXPECT_NEAR(cues[i] - cues[0], expected[i] - expected[0], 0.001) << i;
+  const fixtures::MediaReport report = InspectPlayable(output);
+  EXPECT_NEAR(PlayingTime(AudioOf(report)), 30.0, 0.1);
+  EXPECT_NEAR(PlayingTime(*report.First(AVMEDIA_TYPE_VIDEO)), 30.0, 0.1);
 }
 
 // ---- audio and video in step ------------------------------------------------------------

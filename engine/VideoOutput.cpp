@@ -1,6 +1,7 @@
 // The video output path: pre-processing of each decoded picture
 // (deinterlacing, frame hooks), then per output stream frame-rate
 // synchronisation by dropping or duplicating, crop, scale, pad and encoding.
+#include <algorithm>
 #include <cmath>
 
 #include "binding/Messages.h"
@@ -90,6 +91,12 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
   }
 
   count = std::min(count, MaxFrames[ckVideo] - ost.FrameNumber);
+  // Pictures the decoder still held when the time limit was reached are not
+  // shown: only those that start before the limit are encoded.
+  if (RecordingTime != INT64_MAX && tb > 0) {
+    const auto limit = static_cast<int64_t>(std::ceil(static_cast<double>(RecordingTime) / 1000000.0 / tb - 1e-6));
+    count = static_cast<int>(std::clamp<int64_t>(limit - ost.SyncOpts, 0, count));
+  }
   if (count <= 0) return;
 
   legacy::AVPicture input = legacy::PictureOf(picture);

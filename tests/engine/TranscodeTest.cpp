@@ -117,6 +117,15 @@ TEST_F(TranscodeTest, RecordingTimeEndsTheRunWithATrailer) {
   EXPECT_LE(report.First(AVMEDIA_TYPE_VIDEO)->packets, 52);
   EXPECT_NEAR(PlayingTime(*report.First(AVMEDIA_TYPE_VIDEO)), 2.0, 0.12 + 1e-6);
   EXPECT_NEAR(PlayingTime(*report.First(AVMEDIA_TYPE_AUDIO)), 2.0, 0.05);
+
+  // Re-encoded, the pictures still in the decoder at the limit are left out.
+  engine.Reset();
+  const fs::path encoded = Out("first2s-encoded.mp4");
+  ASSERT_TRUE(Convert(FourSecondClip(), {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"t", "2"}}, encoded));
+  const fixtures::MediaReport encodedReport = InspectPlayable(encoded);
+  EXPECT_EQ(encodedReport.First(AVMEDIA_TYPE_VIDEO)->frames, 50);
+  EXPECT_NEAR(PlayingTime(*encodedReport.First(AVMEDIA_TYPE_VIDEO)), 2.0, 1e-6);
+  EXPECT_NEAR(PlayingTime(*encodedReport.First(AVMEDIA_TYPE_AUDIO)), 2.0, 0.1);  // whole AAC frames
 }
 
 TEST_F(TranscodeTest, StopFromTheProgressHandlerLeavesAPlayableShorterFile) {

@@ -126,16 +126,20 @@ TEST_F(TranscodeTest, AudioFramesLargerThanTheBufferAreKept) {
 
 // ---- subtitle tracks --------------------------------------------------------------------
 
-fs::path MkvWithSubtitles() {
+// A small H.264 + AAC Matroska clip with a SubRip track.
+fixtures::ClipSpec SubtitledMkvSpec(const char* name, double seconds, int cueSeconds) {
   fixtures::ClipSpec spec = fixtures::H264AacMp4Spec();
-  spec.name = "mkv-subtitles";
+  spec.name = name;
   spec.extension = "mkv";
   spec.width = 160;
   spec.height = 120;
-  spec.seconds = 3.0;
+  spec.seconds = seconds;
   spec.subtitleCodec = "subrip";
-  return fixtures::MakeClip(spec);
+  spec.cueSeconds = cueSeconds;
+  return spec;
 }
+
+fs::path MkvWithSubtitles() { return fixtures::MakeClip(SubtitledMkvSpec("mkv-subtitles", 3.0, 1)); }
 
 TEST_F(TranscodeTest, SubtitleTracksAreEncodedOrCopied) {
   struct Case {
@@ -191,15 +195,7 @@ std::vector<double> CueTimes(const fs::path& file) {
 // Cues 12 s apart in a 30 s file: a gap in a sparse stream is no clock jump,
 // so every cue keeps its time and the run reports the whole length.
 TEST_F(TranscodeTest, CopiedSubtitlesKeepTheirTimesAcrossLongGaps) {
-  fixtures::ClipSpec spec = fixtures::H264AacMp4Spec();
-  spec.name = "mkv-sparse-subtitles";
-  spec.extension = "mkv";
-  spec.width = 64;
-  spec.height = 48;
-  spec.seconds = 30.0;
-  spec.subtitleCodec = "subrip";
-  spec.cueSeconds = 12;
-  const fs::path input = fixtures::MakeClip(spec);
+  const fs::path input = fixtures::MakeClip(SubtitledMkvSpec("mkv-sparse-subtitles", 30.0, 12));
   const std::vector<double> expected = CueTimes(input);
   ASSERT_EQ(expected.size(), 3u);
   EXPECT_NEAR(expected[2] - expected[0], 24.0, 0.001);

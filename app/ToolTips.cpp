@@ -14,8 +14,8 @@ TToolTipDuration::TToolTipDuration(int milliseconds) : FDuration(milliseconds) {
 bool TToolTipDuration::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::ToolTip) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
-  // Widgets with a duration of their own, without a tip of their own (item
-  // views, whose tips belong to their items) keep Qt's handling.
+  // Widgets that set a duration of their own, and widgets without a tip
+  // (item views, whose tips belong to their items), keep Qt's handling.
   if (!widget || widget->toolTipDuration() >= 0 || widget->toolTip().isEmpty()) return false;
   const auto* help = static_cast<QHelpEvent*>(event);
   QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), FDuration);

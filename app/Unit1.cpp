@@ -371,7 +371,6 @@ void TForm1::FormCreate() {
   };
 
   setWindowTitle("Quorvane");
-  setToolTipDuration(30000);
   HelpFile = QCoreApplication::applicationDirPath() + QDir::separator() + "help.html";
 
   TrackBar1->setValue(5);

@@ -14,6 +14,7 @@
 
 #include "app/Desktop.h"
 #include "app/QtControls.h"
+#include "app/ToolTips.h"
 #include "component/MediaConverter.h"
 #include "profiles/Controls.h"
 
@@ -229,6 +230,8 @@ class TForm1 : public QMainWindow {
 
   TDesktop& FDesktop;
   TQtScheduler FScheduler;
+  // The long tool-tip duration, for every window while this one lives.
+  TToolTipDuration FToolTipDuration;
   std::array<std::unique_ptr<TQtComboBox>, 10> FCombos;
   bool FLibrariesLoaded = false;
   bool FShown = false;

@@ -9,7 +9,8 @@
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Quorvane");
-  QApplication::setApplicationDisplayName("Quorvane");
+  // No display name: Qt would append it to every window title ("Information
+  // - Quorvane"); the titles stand alone.
   QApplication::setOrganizationName("Vantrelle");
   QApplication::setWindowIcon(application.style()->standardIcon(QStyle::SP_MediaPlay));
 

@@ -18,7 +18,6 @@
   X(avcodec_get_name)                \
   X(avcodec_parameters_to_context)   \
   X(avcodec_parameters_from_context) \
-  X(avcodec_descriptor_get)          \
   X(avcodec_open2)                   \
   X(av_codec_is_encoder)                \
   X(avcodec_close)                   \
@@ -35,9 +34,6 @@
   X(av_packet_ref)                      \
   X(av_packet_get_side_data)         \
   X(avcodec_parameters_copy)         \
-  X(av_bsf_get_by_name)              \
-  X(av_bsf_alloc)                    \
-  X(av_bsf_init)                     \
   X(av_bsf_send_packet)              \
   X(av_bsf_receive_packet)           \
   X(av_bsf_free)
@@ -75,7 +71,6 @@
 #define QUORVANE_AVUTIL_ENTRIES(X) \
   X(avutil_version)            \
   X(av_log_set_callback)       \
-  X(av_log_default_callback)   \
   X(av_log_get_level)          \
   X(av_log_set_level)          \
   X(av_log)                    \
@@ -114,7 +109,6 @@
   X(av_channel_layout_copy)    \
   X(av_channel_layout_uninit)  \
   X(av_channel_layout_compare) \
-  X(av_get_bytes_per_sample)   \
   X(av_get_picture_type_char)  \
   X(av_image_fill_arrays)      \
   X(av_image_copy)                       \
@@ -129,7 +123,6 @@
 
 #define QUORVANE_SWRESAMPLE_ENTRIES(X) \
   X(swresample_version)   \
-  X(swr_alloc)            \
   X(swr_free)             \
   X(swr_alloc_set_opts2)  \
   X(swr_init)             \
@@ -139,13 +132,11 @@
 
 /* The C library's own functions (the design's "my_" entries). */
 #define QUORVANE_MYUTIL_ENTRIES(X) \
-  X(vsprintf)                      \
   X(fprintf)                       \
   X(snprintf)                      \
   X(fopen)                         \
   X(ftell)                         \
   X(fread)                         \
-  X(fwrite)                        \
   X(fseek)                         \
   X(fclose)                        \
   X(strtok)                        \

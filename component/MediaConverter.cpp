@@ -106,6 +106,9 @@ int TCustomMediaConverter::AddInputTask(const std::string& fileName, const TInpu
   } catch (const std::exception& error) {
     FLastErrMsg = error.what();
     return -1;
+  } catch (...) {
+    FLastErrMsg = msg::kUnknownError;
+    return -1;
   }
   ConnectHandlers(*task);
   std::lock_guard lock(FLock);
@@ -148,6 +151,9 @@ bool TCustomMediaConverter::SetTaskOutput(int index, const std::string& fileName
     return true;
   } catch (const std::exception& error) {
     FLastErrMsg = error.what();
+    return false;
+  } catch (...) {
+    FLastErrMsg = msg::kUnknownError;
     return false;
   }
 }

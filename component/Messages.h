@@ -19,6 +19,9 @@ inline constexpr const char* kAVFormatNotLoaded = "LibAVFormat not loaded.";
 inline constexpr const char* kAVUtilNotLoaded = "LibAVUtil not loaded.";
 inline constexpr const char* kSwScaleNotLoaded = "LibSwScale not loaded.";
 
+// An exception that carries no message (not a std::exception).
+inline constexpr const char* kUnknownError = "Unknown error";
+
 inline constexpr const char* kVersion = "2.0b";
 
 }  // namespace component::msg

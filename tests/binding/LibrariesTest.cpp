@@ -111,13 +111,13 @@ TEST_F(LibrariesTest, AfterUnloadNothingIsBoundAndLoadingWorksAgain) {
 }
 
 TEST_F(LibrariesTest, PlainNamesAreUsedWhenNotVersioned) {
-  // The unversioned names come with the -dev packages only; what matters is
-  // that the plain file name is the one asked for.
-  const bool loaded = LoadLibraries("", false);
+  // The unversioned names come with the -dev packages, which the build needs:
+  // the plain file names load and bind the real libraries.
+  ASSERT_TRUE(LoadLibraries("", false)) << LibraryLoadError();
+  EXPECT_EQ(LibraryLoadError(), "");
   EXPECT_EQ(AVCodecHlpr.FileName(), "libavcodec.so");
-  if (!loaded) {
-    EXPECT_NE(LibraryLoadError().find(".so error: "), std::string::npos) << LibraryLoadError();
-  }
+  EXPECT_EQ(AVUtilHlpr->av_gcd(12, 18), 6);
+  EXPECT_NE(AVCodecHlpr->avcodec_version, nullptr);
 }
 
 TEST(LibraryModuleTest, MissingVersionedFileNamesThatFile) {

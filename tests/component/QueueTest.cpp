@@ -2,6 +2,7 @@
 // worker threads, the final notice, an empty queue, a failing task, stop
 // before start, and destruction while the queue runs.
 #include <atomic>
+#include <thread>
 
 #include "ComponentTest.h"
 #include "Fixtures.h"
@@ -134,10 +135,38 @@ TEST_F(QueueTest, ATimerOfAClearedQueueStartsNothing) {
 }
 
 TEST_F(QueueTest, DestroyingTheComponentWhileItsQueueRunsStopsEveryTask) {
-  AddThreeTasks();
+  // Three long clips; every progress notice holds its worker a while, so the
+  // first two tasks are still converting when the component goes.
+  fixtures::ClipSpec spec = fixtures::VideoOnlyMp4Spec();
+  spec.name = "queue-long";
+  spec.width = 160;
+  spec.height = 120;
+  spec.seconds = 30.0;
+  for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) AddTask(fixtures::MakeClip(spec), name);
+  std::atomic<bool> destroyed{false}, raisedAfterDestruction{false};
+  auto bothRunning = [&] {
+    bool running[2] = {false, false};
+    for (const auto& notice : events.progress)
+      if (notice.index == 0 || notice.index == 1) running[notice.index] = true;
+    return running[0] && running[1];
+  };
+  events.onProgress = [&](int, int) {
+    if (destroyed) raisedAfterDestruction = true;
+    std::this_thread::sleep_for(300ms);
+  };
   converter->RunTasks(2);
+  ASSERT_TRUE(events.WaitUntil(bothRunning));
   converter.reset();  // must neither hang nor touch freed tasks
-  SUCCEED();
+  destroyed = true;
+  const size_t noticesAtDestruction = events.Terminates().size();
+  std::this_thread::sleep_for(500ms);
+  // No task ran to its end, the third never started, and nothing was raised
+  // once the component was gone.
+  const auto notices = events.Terminates();
+  EXPECT_EQ(notices.size(), noticesAtDestruction);
+  for (const auto& notice : notices) EXPECT_FALSE(notice.finished) << notice.index;
+  EXPECT_FALSE(raisedAfterDestruction);
+  EXPECT_FALSE(std::filesystem::exists(outputDir / "c.mp4"));
 }
 
 TEST_F(QueueTest, DeletingATaskRenumbersTheLaterOnes) {

@@ -1,7 +1,8 @@
 // Many files: 50 short clips two at a time, through the component (with the
 // process's descriptors, threads and resident memory counted before, between
 // and after) and through quorvane-cli; and the peak memory of a 720p
-// conversion, reported (not judged: memory targets live in bench/).
+// conversion, reported and held under a ceiling that only a leak reaches
+// (memory targets live in bench/).
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -98,14 +99,27 @@ TEST(ManyFilesCli, FiftyFilesWithTwoJobsAllDone) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   const auto lines = result.Lines();
   ASSERT_EQ(lines.size(), static_cast<size_t>(kBatch));
+  // Every output "Done" plays: both streams decode to the clip's end.
   for (int i = 0; i < kBatch; ++i) {
     EXPECT_EQ(lines[i][0], "Done") << i;
-    EXPECT_EQ(lines[i][2], (dir / "out" / ("clip" + std::to_string(i) + ".mp4")).string());
+    const fs::path output = dir / "out" / ("clip" + std::to_string(i) + ".mp4");
+    EXPECT_EQ(lines[i][2], output.string());
+    const fixtures::MediaReport report = fixtures::Inspect(output);
+    EXPECT_EQ(report.error, "") << i;
+    const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+    const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(video && audio) << i;
+    EXPECT_EQ(video->frames, 10) << i;  // 0.4 s at 25 fps
+    EXPECT_EQ(video->decodeErrors + audio->decodeErrors, 0) << i;
+    // The audio: 0.4 s, plus the codec frames' padding (MP3 in, AAC out).
+    const double audioSeconds = static_cast<double>(audio->decodedSamples) / audio->sampleRate;
+    EXPECT_GT(audioSeconds, 0.38) << i;
+    EXPECT_LT(audioSeconds, 0.5) << i;
   }
   fs::remove_all(dir);
 }
 
-TEST(PeakMemory, A720pConversionIsReported) {
+TEST(PeakMemory, A720pConversionStaysFarBelowItsCeiling) {
   const Watchdog watchdog(115s, "PeakMemory");
   fixtures::ClipSpec spec = fixtures::Mpeg4Mp3AviSpec();
   spec.name = "faults-720p";
@@ -128,10 +142,24 @@ TEST(PeakMemory, A720pConversionIsReported) {
   ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const fixtures::MediaReport report = fixtures::Inspect(output);
-  EXPECT_EQ(report.First(AVMEDIA_TYPE_VIDEO)->width, 1280);
   fs::remove(output);
+  EXPECT_EQ(report.error, "");
+  const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->width, 1280);
+  EXPECT_EQ(video->frames, 50);
+  EXPECT_EQ(video->decodeErrors, 0);
   std::printf("[ peak     ] 720p, 2 s, MPEG-4 + AAC: max RSS %ld kB\n", usage.ru_maxrss);
   RecordProperty("peak_rss_kb", std::to_string(usage.ru_maxrss));
+  // About 55 MB today; a ceiling far above it, so only a picture queue that
+  // grows with the clip (a hundred 720p pictures) fails here. Under
+  // AddressSanitizer the shadow and the quarantine add their own share.
+#ifdef QUORVANE_ASAN
+  constexpr long kCeilingKb = 1024 * 1024;
+#else
+  constexpr long kCeilingKb = 256 * 1024;
+#endif
+  EXPECT_LT(usage.ru_maxrss, kCeilingKb);
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when the test binary has a slot that CMake did not register as a case
+# (one written in a form the reading of the test file does not catch).
+execute_process(COMMAND ${binary} -functions OUTPUT_VARIABLE listed RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${binary} -functions failed: ${result}")
+endif()
+string(REPLACE "()" "" listed "${listed}")
+string(REGEX REPLACE "[ \t]*\n" ";" listed "${listed}")
+string(REPLACE "|" ";" cases "${cases}")
+foreach(slot IN LISTS listed)
+  string(STRIP "${slot}" slot)
+  if(slot AND NOT slot IN_LIST cases)
+    message(FATAL_ERROR "Slot ${slot} of the window's tests is not registered as a case")
+  endif()
+endforeach()

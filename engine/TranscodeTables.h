@@ -85,7 +85,6 @@ struct OutputStreamState {
   // Video
   int VideoResample = 0;
   binding::FramePtr TempPicture;
-  binding::FramePtr LastPicture;  // the picture last encoded, to fill a rate's gaps with
   binding::SwsContextPtr ScaleContext;
   int ResampleHeight = 0;
   int VideoCrop = 0, CropTop = 0, CropLeft = 0;

@@ -15,26 +15,6 @@ namespace engine {
 using binding::FormatMessage;
 namespace legacy = binding::legacy;
 
-namespace {
-
-// Keeps a copy of the picture just encoded in the stream's last picture.
-void KeepLastPicture(OutputStreamState& ost, const legacy::AVPicture& picture) {
-  const AVCodecContext* enc = ost.Codec;
-  if (!ost.LastPicture) {
-    binding::FramePtr last(binding::AVUtilHlpr->av_frame_alloc());
-    if (!last) return;
-    last->format = enc->pix_fmt;
-    last->width = enc->width;
-    last->height = enc->height;
-    if (binding::AVUtilHlpr->av_frame_get_buffer(last.get(), 0) < 0) return;  // gaps repeat the new picture
-    ost.LastPicture = std::move(last);
-  }
-  legacy::AVPicture last = legacy::PictureOf(ost.LastPicture.get());
-  legacy::av_picture_copy(&last, &picture, enc->pix_fmt, enc->width, enc->height);
-}
-
-}  // namespace
-
 void TCustomFFmpeg::PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture) {
   ++HookFrameNumber;
   const int64_t frameTime = ist.Pts;
@@ -97,10 +77,6 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
       count = 0;
     else if (VideoSyncMethod == 2)
       ost.SyncOpts = std::llrint(ipts / tb);
-    else if (ost.LastPicture && vdelta > 0.5)
-      // More than half a slot late: the slots before the picture's own time
-      // show the picture before it, so each picture starts at its time.
-      count = static_cast<int>(std::nearbyint(vdelta)) + 1;
     else if (vdelta > 1.1)
       count = static_cast<int>(std::nearbyint(vdelta));
     if (count == 0) {
@@ -166,11 +142,10 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
   for (int i = 0; i < count; ++i) {
     if (StopRequested) return;
     if (i > 0) platform::TThread::PauseGate();
-    const bool fill = i + 1 < count && ost.LastPicture;
     // The encoder copies a frame that owns no buffers, so the scratch
     // pictures can be reused for the next frame at once.
     binding::AVUtilHlpr->av_frame_unref(frame);
-    legacy::SetPicture(frame, fill ? legacy::PictureOf(ost.LastPicture.get()) : final);
+    legacy::SetPicture(frame, final);
     frame->format = enc->pix_fmt;
     frame->width = enc->width;
     frame->height = enc->height;
@@ -208,7 +183,6 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
     ++ost.SyncOpts;
     ++ost.FrameNumber;
   }
-  if (sync) KeepLastPicture(ost, final);
 }
 
 }  // namespace engine

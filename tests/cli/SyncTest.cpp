@@ -32,15 +32,16 @@ struct SyncCase {
   std::string extension;
   double audioFrame;  // seconds of one frame of the row's audio encoder
   std::string encoder = "";  // needed beyond what every build has
-  // One picture of the output's rate where the row lowers the clip's 25 fps:
-  // a picture dropped for the rate moves the flash to the next output picture.
+  // One picture of the output's rate where the row converts the clip's 25 fps
+  // to another rate: the flash then lands on the output picture next to its
+  // time (the frame-rate conversion places pictures to within one frame).
   double pictureSlack = 0.0;
 };
 
 void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.caption; }
 
 const SyncCase kCases[] = {
-    {"Apple TV H264 (320 x 240) (*.mp4)", ".mp4", 1024.0 / 48000},
+    {"Apple TV H264 (320 x 240) (*.mp4)", ".mp4", 1024.0 / 48000, "", 1001.0 / 30000},
     {"iPod (*.mp4)", ".mp4", 1024.0 / 44100},
     {"AVI - DivX Video (*.avi)", ".avi", 1152.0 / 48000},
     {"FLV - Flash Video (*.flv)", ".flv", 1152.0 / 44100, "", 1.0 / 15},

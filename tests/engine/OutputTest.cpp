@@ -319,7 +319,9 @@ TEST_F(TranscodeTest, SetupDescribesEncodedStreamsAndDumpsPacketsWhenAsked) {
   gLibraryLog.clear();
   binding::AVUtilHlpr->av_log_set_callback(&CaptureLibraryLog);
   struct Restore {
-    ~Restore() { binding::AVUtilHlpr->av_log_set_callback(binding::AVUtilHlpr->av_log_default_callback); }
+    // The test links the library itself (through the fixtures): its default
+    // callback is the one the loaded library started with.
+    ~Restore() { binding::AVUtilHlpr->av_log_set_callback(&av_log_default_callback); }
   } restore;
   ASSERT_TRUE(Convert(fixtures::H264AacMp4(),
                       {{"vcodec", "mpeg4"}, {"s", "160x120"}, {"acodec", "aac"}, {"ac", "1"}, {"dump", ""}, {"hex", ""}},
@@ -387,7 +389,9 @@ TEST_F(TranscodeTest, AudioDriftInsertsSilenceDropsSamplesOrStretches) {
     }
     const std::regex drift(R"(compensating audio timestamp drift:-?\d+\.\d\d compensation:-?\d+ in:\d+)");
     for (const LogLine& line : log)
-      if (line.text.starts_with("compensating ")) EXPECT_TRUE(std::regex_match(line.text, drift)) << line.text;
+      if (line.text.starts_with("compensating ")) {
+        EXPECT_TRUE(std::regex_match(line.text, drift)) << line.text;
+      }
     ExpectAudio(InspectPlayable(output), "pcm_s16le", 44100, 2, c.seconds);
   }
 }

@@ -1,6 +1,6 @@
 // quorvane-cli with --jobs 1 against --jobs 2: four files, wall-clock time
-// of the whole run, best of three rounds each. Prints the figures and the
-// speed-up; exits 1 when a run fails.
+// of the whole run, best of three rounds each (one with --quick). Prints the
+// figures and the speed-up; exits 1 when a run fails.
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -48,7 +48,8 @@ double ChildCpuSeconds() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 && std::string(argv[1]) == "--quick" ? 1 : 3;
   const fs::path out = fs::temp_directory_path() / ("quorvane-cli-bench-" + std::to_string(getpid()));
   fs::create_directories(out);
   std::vector<std::string> files;
@@ -63,7 +64,7 @@ int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("4 files of 20 s, 320x240 25 fps MPEG-4 + AAC, to \"%s\"\n", format.c_str());
   double best[3] = {0, 1e9, 1e9};
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     for (int jobs : {1, 2}) {
       std::vector<std::string> arguments = {"-y", "-j", std::to_string(jobs), "-f", format, "-o", out.string()};
       arguments.insert(arguments.end(), files.begin(), files.end());

@@ -63,6 +63,7 @@ struct Content {
   std::string error;
   int64_t videoFrames = 0;
   int width = 0, height = 0;
+  AVRational sampleAspect{0, 1};
   double videoSeconds = 0;   // frames / frame rate
   double videoFrameSeconds = 0;  // one picture
   double audioSeconds = 0;   // decoded samples / sample rate
@@ -164,6 +165,7 @@ Content Decode(const fs::path& file) {
     content.videoFrames = video->frames;
     content.width = video->width;
     content.height = video->height;
+    content.sampleAspect = video->sampleAspect;
     if (video->frameRate.num > 0) {
       content.videoFrameSeconds = 1 / av_q2d(video->frameRate);
       content.videoSeconds = video->frames * content.videoFrameSeconds;
@@ -218,11 +220,13 @@ const std::vector<std::string> kHandBrakeNoFilters = {
     "--no-hqdn",        "--no-nlmeans", "--no-chroma-smooth", "--no-unsharp", "--no-lapsharp",
     "--no-deblock",     "--no-grayscale", "--no-markers", "--no-optimize"};
 
-std::vector<std::string> HandBrake(const fs::path& source, const fs::path& output, std::vector<std::string> video,
+// The whole 16:9 picture (no cropping) stored in a 4:3 frame size with 4:3
+// pixels, as the other sides store it.
+std::vector<std::string> HandBrake(const fs::path& source, const fs::path& output, const std::vector<std::string>& video,
                                    const std::vector<std::string>& audio) {
   std::vector<std::string> command = {"HandBrakeCLI", "-i", source.string(), "-o", output.string(),
                                       "--format", "av_mp4", "--min-duration", "0", "--crop", "0:0:0:0",
-                                      "--custom-anamorphic", "--pixel-aspect", "1:1"};
+                                      "--custom-anamorphic", "--pixel-aspect", "4:3"};
   command.insert(command.end(), kHandBrakeNoFilters.begin(), kHandBrakeNoFilters.end());
   command.insert(command.end(), video.begin(), video.end());
   command.insert(command.end(), audio.begin(), audio.end());
@@ -280,7 +284,7 @@ std::vector<Work> Works(const Settings& settings, const fs::path& out) {
     work.sides.push_back({"ffmpeg",
                           Ffmpeg(source, out / "appletv-ffmpeg.mp4",
                                  {"-c:v", "libx264", "-b:v", "2000k", "-maxrate", "3750k", "-bufsize", "1000k",
-                                  "-rc_init_occupancy", "750k", "-s", "640x480", "-r", "30000/1001", "-pix_fmt",
+                                  "-rc_init_occupancy", "750k", "-s", "640x480", "-aspect", "16:9", "-r", "30000/1001", "-pix_fmt",
                                   "yuv420p", "-profile:v", "main", "-level:v", "3.1", "-b-pyramid", "none",
                                   "-weightp", "none", "-c:a", "aac", "-b:a", "64k", "-ar", "48000", "-ac", "2"}),
                           {}, out / "appletv-ffmpeg.mp4"});
@@ -305,7 +309,7 @@ std::vector<Work> Works(const Settings& settings, const fs::path& out) {
     work.sides.push_back({"ffmpeg",
                           Ffmpeg(source, out / "ipod-ffmpeg.mp4",
                                  {"-c:v", "mpeg4", "-b:v", "512k", "-maxrate", "1875k", "-bufsize", "500k",
-                                  "-rc_init_occupancy", "375k", "-s", "320x240", "-pix_fmt", "yuv420p", "-profile:v",
+                                  "-rc_init_occupancy", "375k", "-s", "320x240", "-aspect", "16:9", "-pix_fmt", "yuv420p", "-profile:v",
                                   "0", "-level:v", "4", "-bf", "0", "-g", "12", "-c:a", "aac", "-b:a", "64k", "-ar",
                                   "44100", "-ac", "2"}),
                           {}, out / "ipod-ffmpeg.mp4"});
@@ -374,8 +378,8 @@ bool RunWork(const Work& work, const Settings& settings, const fs::path& out) {
     results[i].content = Decode(work.sides[i].output);
   }
 
-  std::printf("%-13s %8s %8s %8s %7s %8s %8s %8s   %s\n", "tool", "wall s", "CPU s", "peak MB", "frames", "video s",
-              "audio s", "picture", "quorvane / tool: wall, CPU, peak memory");
+  std::printf("%-13s %8s %8s %8s %7s %8s %8s %-12s %s\n", "tool", "wall s", "CPU s", "peak MB", "frames", "video s",
+              "audio s", "picture sar", "quorvane / tool: wall, CPU, peak memory");
   const Result& ours = results[0];
   const bool oursGood = ours.failure.empty() && ours.content.error.empty();
   for (size_t i = 0; i < work.sides.size(); ++i) {
@@ -395,8 +399,10 @@ bool RunWork(const Work& work, const Settings& settings, const fs::path& out) {
       if (has) std::snprintf(text, sizeof text, "%.3f", value);
       return std::string(text);
     };
-    const std::string picture = c.hasVideo ? std::to_string(c.width) + "x" + std::to_string(c.height) : "-";
-    std::printf("%-13s %8.2f %8.2f %8.1f %7lld %8s %8s %8s   ", side.tool.c_str(), r.median.wall, r.median.cpu,
+    std::string picture = c.hasVideo ? std::to_string(c.width) + "x" + std::to_string(c.height) : "-";
+    if (c.sampleAspect.num > 0)
+      picture += " " + std::to_string(c.sampleAspect.num) + ":" + std::to_string(c.sampleAspect.den);
+    std::printf("%-13s %8.2f %8.2f %8.1f %7lld %8s %8s %-12s ", side.tool.c_str(), r.median.wall, r.median.cpu,
                 r.median.peakMb, static_cast<long long>(c.videoFrames), seconds(c.hasVideo, c.videoSeconds).c_str(),
                 seconds(c.hasAudio, c.audioSeconds).c_str(), picture.c_str());
     if (!c.error.empty())

@@ -91,7 +91,8 @@ double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
 
 // The program's path: as given when it has a slash, else found on PATH.
 std::optional<fs::path> FindProgram(const std::string& name) {
-  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? std::optional<fs::path>(name) : std::nullopt;
+  if (name.find('/') != std::string::npos)
+    return access(name.c_str(), X_OK) == 0 ? std::optional<fs::path>(name) : std::nullopt;
   const char* path = std::getenv("PATH");
   std::string folders = path ? path : "/usr/bin:/bin";
   for (size_t start = 0; start <= folders.size();) {
@@ -222,18 +223,18 @@ const std::vector<std::string> kHandBrakeNoFilters = {
 
 // The whole 16:9 picture (no cropping) stored in a 4:3 frame size with 4:3
 // pixels, as the other sides store it.
-std::vector<std::string> HandBrake(const fs::path& source, const fs::path& output, const std::vector<std::string>& video,
-                                   const std::vector<std::string>& audio) {
+std::vector<std::string> HandBrake(const fs::path& source, const fs::path& output,
+                                   const std::vector<std::string>& options) {
   std::vector<std::string> command = {"HandBrakeCLI", "-i", source.string(), "-o", output.string(),
                                       "--format", "av_mp4", "--min-duration", "0", "--crop", "0:0:0:0",
                                       "--custom-anamorphic", "--pixel-aspect", "4:3"};
   command.insert(command.end(), kHandBrakeNoFilters.begin(), kHandBrakeNoFilters.end());
-  command.insert(command.end(), video.begin(), video.end());
-  command.insert(command.end(), audio.begin(), audio.end());
+  command.insert(command.end(), options.begin(), options.end());
   return command;
 }
 
-std::vector<std::string> Ffmpeg(const fs::path& source, const fs::path& output, const std::vector<std::string>& codecs) {
+std::vector<std::string> Ffmpeg(const fs::path& source, const fs::path& output,
+                                const std::vector<std::string>& codecs) {
   std::vector<std::string> command = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
                                       "-i", source.string()};
   command.insert(command.end(), codecs.begin(), codecs.end());
@@ -250,7 +251,6 @@ Side Quorvane(const std::string& format, const fs::path& source, const fs::path&
 // profiles/DeviceLimits.cpp: rate cap 75 % and buffer 20 % of the player's
 // figure, initial buffer fill 3/4) written as each peer's options.
 std::vector<Work> Works(const Settings& settings, const fs::path& out) {
-  auto wanted = [&settings](const char* key) { return settings.work.empty() || settings.work == key; };
   const double videoSeconds = settings.quick ? 10 : 60;
   const double audioSeconds = settings.quick ? 60 : 600;
   fixtures::ClipSpec footage;
@@ -273,64 +273,62 @@ std::vector<Work> Works(const Settings& settings, const fs::path& out) {
   wav.audio.noise = 0.05;
   wav.seconds = audioSeconds;
 
+  // Per work: quorvane-cli's entry, then the same settings as ffmpeg's and
+  // HandBrakeCLI's options (none: the reason HandBrake cannot do it).
+  struct Plan {
+    const char* key;
+    const char* entry;
+    const char* extension;
+    const char* settings;
+    const fixtures::ClipSpec& source;
+    std::vector<std::string> ffmpeg;
+    std::vector<std::string> handBrake;
+    const char* handBrakeMissing;
+  };
+  const Plan plans[] = {
+      {"appletv", "Apple TV H264 (640 x 480)", "mp4",
+       "libx264 2000k (cap 3750k, buffer 1000k) 640x480 29.97 fps yuv420p Main 3.1, no B-pyramid, no weighted P; "
+       "AAC 64k 48 kHz stereo",
+       footage,
+       {"-c:v", "libx264", "-b:v", "2000k", "-maxrate", "3750k", "-bufsize", "1000k", "-rc_init_occupancy", "750k",
+        "-s", "640x480", "-aspect", "16:9", "-r", "30000/1001", "-pix_fmt", "yuv420p", "-profile:v", "main",
+        "-level:v", "3.1", "-b-pyramid", "none", "-weightp", "none", "-c:a", "aac", "-b:a", "64k", "-ar", "48000",
+        "-ac", "2"},
+       {"-w", "640", "-l", "480", "-e", "x264", "--encoder-preset", "medium", "--encoder-profile", "main",
+        "--encoder-level", "3.1", "-b", "2000", "-r", "29.97", "--cfr", "-x",
+        "vbv-maxrate=3750:vbv-bufsize=1000:vbv-init=0.75:b-pyramid=none:weightp=0:keyint=250:min-keyint=25", "-E",
+        "av_aac", "-B", "64", "-R", "48", "-6", "stereo"},
+       nullptr},
+      {"ipod", "iPod", "mp4",
+       "MPEG-4 Part 2 512k (cap 1875k, buffer 500k) 320x240 30 fps (the source's) yuv420p Simple Profile level 4, "
+       "no B-frames, GOP 12; AAC 64k 44.1 kHz stereo",
+       footage,
+       {"-c:v", "mpeg4", "-b:v", "512k", "-maxrate", "1875k", "-bufsize", "500k", "-rc_init_occupancy", "375k", "-s",
+        "320x240", "-aspect", "16:9", "-pix_fmt", "yuv420p", "-profile:v", "0", "-level:v", "4", "-bf", "0", "-g",
+        "12", "-c:a", "aac", "-b:a", "64k", "-ar", "44100", "-ac", "2"},
+       {"-w", "320", "-l", "240", "-e", "mpeg4", "-b", "512", "-r", "30", "--cfr", "-x",
+        "maxrate=1875000:bufsize=500000:rc_init_occupancy=375000:bf=0:g=12", "-E", "av_aac", "-B", "64", "-R",
+        "44.1", "-6", "stereo"},
+       nullptr},
+      {"mp3", "MP3 - Mpeg Layer3 Audio", "mp3", "LAME MP3 192k 48 kHz stereo", wav,
+       {"-c:a", "libmp3lame", "-b:a", "192k", "-ar", "48000", "-ac", "2"},
+       {},
+       "n/a: HandBrake writes no audio-only file (MP4, MKV, WebM only)"},
+  };
+
   std::vector<Work> works;
-  if (wanted("appletv")) {
-    Work work{"appletv", "\"Apple TV H264 (640 x 480)\"",
-              "libx264 2000k (cap 3750k, buffer 1000k) 640x480 29.97 fps yuv420p Main 3.1, no B-pyramid, no "
-              "weighted P; AAC 64k 48 kHz stereo",
-              footage, {}};
+  for (const Plan& plan : plans) {
+    if (!settings.work.empty() && settings.work != plan.key) continue;
+    Work work{plan.key, std::string("\"") + plan.entry + "\"", plan.settings, plan.source, {}};
     const fs::path source = fixtures::MakeClip(work.source);
-    work.sides.push_back(Quorvane("Apple TV H264 (640 x 480)", source, out / "appletv-quorvane.mp4"));
-    work.sides.push_back({"ffmpeg",
-                          Ffmpeg(source, out / "appletv-ffmpeg.mp4",
-                                 {"-c:v", "libx264", "-b:v", "2000k", "-maxrate", "3750k", "-bufsize", "1000k",
-                                  "-rc_init_occupancy", "750k", "-s", "640x480", "-aspect", "16:9", "-r", "30000/1001", "-pix_fmt",
-                                  "yuv420p", "-profile:v", "main", "-level:v", "3.1", "-b-pyramid", "none",
-                                  "-weightp", "none", "-c:a", "aac", "-b:a", "64k", "-ar", "48000", "-ac", "2"}),
-                          {}, out / "appletv-ffmpeg.mp4"});
-    work.sides.push_back(
-        {"HandBrakeCLI",
-         HandBrake(source, out / "appletv-handbrake.mp4",
-                   {"-w", "640", "-l", "480", "-e", "x264", "--encoder-preset", "medium", "--encoder-profile", "main",
-                    "--encoder-level", "3.1", "-b", "2000", "-r", "29.97", "--cfr", "-x",
-                    "vbv-maxrate=3750:vbv-bufsize=1000:vbv-init=0.75:b-pyramid=none:weightp=0:keyint=250:"
-                    "min-keyint=25"},
-                   {"-E", "av_aac", "-B", "64", "-R", "48", "-6", "stereo"}),
-         {}, out / "appletv-handbrake.mp4"});
-    works.push_back(std::move(work));
-  }
-  if (wanted("ipod")) {
-    Work work{"ipod", "\"iPod\"",
-              "MPEG-4 Part 2 512k (cap 1875k, buffer 500k) 320x240 30 fps (the source's) yuv420p Simple Profile "
-              "level 4, no B-frames, GOP 12; AAC 64k 44.1 kHz stereo",
-              footage, {}};
-    const fs::path source = fixtures::MakeClip(work.source);
-    work.sides.push_back(Quorvane("iPod", source, out / "ipod-quorvane.mp4"));
-    work.sides.push_back({"ffmpeg",
-                          Ffmpeg(source, out / "ipod-ffmpeg.mp4",
-                                 {"-c:v", "mpeg4", "-b:v", "512k", "-maxrate", "1875k", "-bufsize", "500k",
-                                  "-rc_init_occupancy", "375k", "-s", "320x240", "-aspect", "16:9", "-pix_fmt", "yuv420p", "-profile:v",
-                                  "0", "-level:v", "4", "-bf", "0", "-g", "12", "-c:a", "aac", "-b:a", "64k", "-ar",
-                                  "44100", "-ac", "2"}),
-                          {}, out / "ipod-ffmpeg.mp4"});
-    work.sides.push_back(
-        {"HandBrakeCLI",
-         HandBrake(source, out / "ipod-handbrake.mp4",
-                   {"-w", "320", "-l", "240", "-e", "mpeg4", "-b", "512", "-r", "30", "--cfr", "-x",
-                    "maxrate=1875000:bufsize=500000:rc_init_occupancy=375000:bf=0:g=12"},
-                   {"-E", "av_aac", "-B", "64", "-R", "44.1", "-6", "stereo"}),
-         {}, out / "ipod-handbrake.mp4"});
-    works.push_back(std::move(work));
-  }
-  if (wanted("mp3")) {
-    Work work{"mp3", "\"MP3 - Mpeg Layer3 Audio\"", "LAME MP3 192k 48 kHz stereo", wav, {}};
-    const fs::path source = fixtures::MakeClip(work.source);
-    work.sides.push_back(Quorvane("MP3 - Mpeg Layer3 Audio", source, out / "mp3-quorvane.mp3"));
-    work.sides.push_back({"ffmpeg",
-                          Ffmpeg(source, out / "mp3-ffmpeg.mp3",
-                                 {"-c:a", "libmp3lame", "-b:a", "192k", "-ar", "48000", "-ac", "2"}),
-                          {}, out / "mp3-ffmpeg.mp3"});
-    work.sides.push_back({"HandBrakeCLI", {}, "n/a: HandBrake writes no audio-only file (MP4, MKV, WebM only)", {}});
+    auto output = [&](const char* tool) { return out / (std::string(plan.key) + "-" + tool + "." + plan.extension); };
+    work.sides.push_back(Quorvane(plan.entry, source, output("quorvane")));
+    work.sides.push_back({"ffmpeg", Ffmpeg(source, output("ffmpeg"), plan.ffmpeg), {}, output("ffmpeg")});
+    if (plan.handBrakeMissing)
+      work.sides.push_back({"HandBrakeCLI", {}, plan.handBrakeMissing, {}});
+    else
+      work.sides.push_back(
+          {"HandBrakeCLI", HandBrake(source, output("handbrake"), plan.handBrake), {}, output("handbrake")});
     works.push_back(std::move(work));
   }
   return works;
@@ -361,7 +359,8 @@ bool RunWork(const Work& work, const Settings& settings, const fs::path& out) {
       const Side& side = work.sides[i];
       if (side.command.empty() || !results[i].failure.empty()) continue;
       std::string failure;
-      const std::optional<Figures> figures = Measure(side.command, out / (work.key + "-" + side.tool + ".log"), failure);
+      const fs::path log = out / (work.key + "-" + side.tool + ".log");
+      const std::optional<Figures> figures = Measure(side.command, log, failure);
       if (!figures)
         results[i].failure = failure;
       else if (round >= warmUps)

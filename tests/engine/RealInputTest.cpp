@@ -275,5 +275,50 @@ TEST_F(TranscodeTest, AudioStaysInStepWithThePicturesInEverySyncMode) {
   }
 }
 
+// Frame-rate conversion: each output picture is the one whose time covers
+// it, so every flash lands on the output picture nearest its time and its
+// beep stays within half an output picture and an audio frame. The AVI
+// source (MPEG-4 and MP3, as a muxer writes them) stores its second picture
+// as an empty chunk, "the picture before again": its first picture stands for
+// two frame times, as a player shows it, and no other picture is added.
+TEST_F(TranscodeTest, FrameRateConversionShowsEachPictureAtItsTime) {
+  struct Case {
+    const char* label;
+    AVRational sourceRate;
+    const char* outputRate;  // nullptr: the source's
+    bool avi;
+    int frames;
+  };
+  const Case cases[] = {
+      {"25 to 30", {25, 1}, "30", false, 90},
+      {"30 to 25", {30, 1}, "25", false, 75},
+      {"60 to 30", {60, 1}, "30", false, 90},
+      {"29.97 to 25", {30000, 1001}, "25", false, 75},
+      {"25, AVI with a repeated picture", {25, 1}, nullptr, true, 76},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fixtures::ClipSpec spec = FlashAndBeepSpec();
+    spec.name = std::string("flash-beep-rate-") + (c.avi ? "avi" : std::to_string(c.sourceRate.num));
+    spec.seconds = 3.0;
+    spec.frameRate = c.sourceRate;
+    if (c.avi) {
+      spec.extension = "avi";
+      spec.videoCodec = "mpeg4";
+      spec.audio.codec = "libmp3lame";
+      spec.audio.sampleRate = 44100;
+    }
+    engine.Reset();
+    Options options = {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"ar", "44100"}};
+    if (c.outputRate) options.push_back({"r", c.outputRate});
+    const fs::path output = Out("rate.mp4");
+    ASSERT_TRUE(Convert(fixtures::MakeClip(spec), options, output));
+    const fixtures::MediaReport report = InspectPlayable(output);
+    EXPECT_EQ(report.First(AVMEDIA_TYPE_VIDEO)->frames, c.frames);
+    const double outputRate = c.outputRate ? std::stod(c.outputRate) : av_q2d(c.sourceRate);
+    ExpectInStep(output, 3, 0, 0.5 / outputRate + 1024.0 / 44100);
+  }
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -15,7 +15,10 @@ struct PicturePlacement {
 
 // Slot: the picture's time in output slots. NextSlot: the first slot not yet
 // encoded. Without a previous picture the first one also fills the slots from
-// the output's start.
-PicturePlacement PlacePicture(double slot, int64_t nextSlot, bool hasPrevious);
+// the output's start. SameRate: the source's frame rate is the output's; its
+// pictures then keep one slot each unless one is nearly a whole slot off (a
+// missing or doubled picture), so a clock that jitters around half a slot
+// adds and drops nothing.
+PicturePlacement PlacePicture(double slot, int64_t nextSlot, bool hasPrevious, bool sameRate);
 
 }  // namespace engine

@@ -109,7 +109,8 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
       else
         ost.SyncOpts = std::llrint(ipts / tb);
     } else {
-      placement = PlacePicture(ipts / tb, ost.SyncOpts, ost.LastPicture != nullptr);
+      const bool sameRate = ist.FrameTimeBase.num > 0 && std::abs(av_q2d(ist.FrameTimeBase) / tb - 1.0) < 0.001;
+      placement = PlacePicture(ipts / tb, ost.SyncOpts, ost.LastPicture != nullptr, sameRate);
     }
     if (placement.Copies == 0) {
       ++FramesDrop;

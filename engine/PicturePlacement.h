@@ -1,7 +1,8 @@
 // Frame-rate conversion: where a decoded picture goes among the output's
 // frame slots. Each picture starts in the slot nearest its own time and is
 // shown until the next picture starts, so every slot shows the picture whose
-// display interval covers it, to within half a slot.
+// display interval covers it, to within half a slot (at the source's own rate,
+// to within the jitter of its clock).
 #pragma once
 
 #include <cstdint>

@@ -1,18 +1,14 @@
 // quorvane: the desktop batch converter. Files and folders named on the
 // command line join the list at start-up ("Open with" from a file manager).
 #include <QApplication>
-#include <QStyle>
 
+#include "app/Application.h"
 #include "app/MediaFiles.h"
 #include "app/Unit1.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  QApplication::setApplicationName("Quorvane");
-  // No display name: Qt would append it to every window title ("Information
-  // - Quorvane"); the titles stand alone.
-  QApplication::setOrganizationName("Vantrelle");
-  QApplication::setWindowIcon(application.style()->standardIcon(QStyle::SP_MediaPlay));
+  app::NameApplication(application);
 
   app::TForm1 form1;
   if (!form1.LibrariesLoaded()) return 1;

@@ -85,6 +85,7 @@ struct OutputStreamState {
   // Video
   int VideoResample = 0;
   binding::FramePtr TempPicture;
+  binding::FramePtr LastPicture;  // the picture last encoded, shown in the slots before the next
   binding::SwsContextPtr ScaleContext;
   int ResampleHeight = 0;
   int VideoCrop = 0, CropTop = 0, CropLeft = 0;

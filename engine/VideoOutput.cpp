@@ -9,11 +9,41 @@
 #include "binding/legacy/Picture.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
+#include "engine/PicturePlacement.h"
+#include "engine/Timestamps.h"
 
 namespace engine {
 
 using binding::FormatMessage;
 namespace legacy = binding::legacy;
+
+namespace {
+
+// The time of a decoded picture, in microseconds: its own timestamp when the
+// decoder passes one on. The packet that released it is later than the
+// picture when the decoder holds pictures back.
+int64_t PictureTime(const OutputStreamState& ost, const InputStreamState& ist, const AVFrame& picture) {
+  if (ost.SyncInput != &ist || picture.best_effort_timestamp == AV_NOPTS_VALUE) return ost.SyncInput->Pts;
+  return Rescale(picture.best_effort_timestamp, ist.Stream->time_base, kMicroseconds);
+}
+
+// Keeps a copy of the picture just encoded, to fill the slots before the next.
+void KeepLastPicture(OutputStreamState& ost, const legacy::AVPicture& picture) {
+  const AVCodecContext* enc = ost.Codec;
+  if (!ost.LastPicture) {
+    binding::FramePtr last(binding::AVUtilHlpr->av_frame_alloc());
+    if (!last) return;
+    last->format = enc->pix_fmt;
+    last->width = enc->width;
+    last->height = enc->height;
+    if (binding::AVUtilHlpr->av_frame_get_buffer(last.get(), 0) < 0) return;  // gaps show the next picture
+    ost.LastPicture = std::move(last);
+  }
+  legacy::AVPicture last = legacy::PictureOf(ost.LastPicture.get());
+  legacy::av_picture_copy(&last, &picture, enc->pix_fmt, enc->width, enc->height);
+}
+
+}  // namespace
 
 void TCustomFFmpeg::PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture) {
   ++HookFrameNumber;
@@ -66,31 +96,36 @@ void TCustomFFmpeg::PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture
 void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, AVFrame* picture, int& frameSize) {
   AVCodecContext* enc = ost.Codec;
   frameSize = 0;
-  int count = 1;
+  PicturePlacement placement;
 
   const double tb = av_q2d(enc->time_base);
   const bool sync = VideoSyncMethod > 0 || (VideoSyncMethod != 0 && tb > 0.001);
-  const double ipts = static_cast<double>(ost.SyncInput->Pts - StartTime) / 1000000.0;
+  const double ipts = static_cast<double>(PictureTime(ost, ist, *picture) - StartTime) / 1000000.0;
   if (sync) {
     const double vdelta = ipts / tb - static_cast<double>(ost.SyncOpts);
-    if (vdelta < -1.1)
-      count = 0;
-    else if (VideoSyncMethod == 2)
-      ost.SyncOpts = std::llrint(ipts / tb);
-    else if (vdelta > 1.1)
-      count = static_cast<int>(std::nearbyint(vdelta));
-    if (count == 0) {
+    if (VideoSyncMethod == 2) {
+      if (vdelta < -1.1)
+        placement.Copies = 0;
+      else
+        ost.SyncOpts = std::llrint(ipts / tb);
+    } else {
+      const bool sameRate = ist.FrameTimeBase.num > 0 && std::abs(av_q2d(ist.FrameTimeBase) / tb - 1.0) < 0.001;
+      placement = PlacePicture(ipts / tb, ost.SyncOpts, ost.LastPicture != nullptr, sameRate);
+    }
+    if (placement.Copies == 0) {
       ++FramesDrop;
       if (Verbose > 2 && LogHandler) Log(1, "*** drop!");
-    } else if (count > 1) {
-      FramesDup += count - 1;
-      if (Verbose > 2 && LogHandler) Log(1, FormatMessage("*** %d dup!", count - 1));
+    } else if (placement.Fill + placement.Copies > 1) {
+      FramesDup += placement.Fill + placement.Copies - 1;
+      if (Verbose > 2 && LogHandler) Log(1, FormatMessage("*** %d dup!", placement.Fill + placement.Copies - 1));
     }
   } else {
     ost.SyncOpts = std::llrint(ipts / tb);
   }
+  if (placement.Copies == 0) return;
 
-  count = std::min(count, MaxFrames[ckVideo] - ost.FrameNumber);
+  // The slots before the picture come first, so limits cut at the end.
+  int count = std::min(placement.Fill + placement.Copies, MaxFrames[ckVideo] - ost.FrameNumber);
   // Pictures the decoder still held when the time limit was reached are not
   // shown: only those that start before the limit are encoded.
   if (RecordingTime != INT64_MAX && tb > 0) {
@@ -145,7 +180,7 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
     // The encoder copies a frame that owns no buffers, so the scratch
     // pictures can be reused for the next frame at once.
     binding::AVUtilHlpr->av_frame_unref(frame);
-    legacy::SetPicture(frame, final);
+    legacy::SetPicture(frame, i < placement.Fill ? legacy::PictureOf(ost.LastPicture.get()) : final);
     frame->format = enc->pix_fmt;
     frame->width = enc->width;
     frame->height = enc->height;
@@ -183,6 +218,7 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
     ++ost.SyncOpts;
     ++ost.FrameNumber;
   }
+  if (sync && VideoSyncMethod != 2) KeepLastPicture(ost, final);
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -41,6 +42,7 @@
 #include <QTreeWidget>
 
 #include "app/AboutForm.h"
+#include "app/Application.h"
 #include "app/BatchStatus.h"
 #include "app/Links.h"
 #include "app/LogForm.h"
@@ -165,6 +167,22 @@ class AppTest : public QObject {
       QCOMPARE(form->RowCount(), files.size());
     }
     if (!outputFolder.isEmpty()) form->EditOutputFolder->setText(outputFolder);
+  }
+  // Hovers Widget and returns how long its tool tip stays up: the interval
+  // of the expiry timer of Qt's tip label (its short fade timer aside).
+  static int ShownToolTipDuration(QWidget* widget) {
+    QToolTip::hideText();
+    const QPoint at = widget->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &hover);
+    if (!QToolTip::isVisible() || QToolTip::text() != widget->toolTip()) return -1;
+    int longest = -1;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "qtooltip_label" && top->isVisible())
+        for (const auto& timer : QAbstractEventDispatcher::instance()->registeredTimers(top))
+          longest = std::max(longest, timer.interval);
+    QToolTip::hideText();
+    return longest;
   }
   bool WaitIdle() {
     return QTest::qWaitFor([&] { return !form->Converting && !form->TimerConvertAgain->isActive(); }, kLongWaitMs);
@@ -909,6 +927,36 @@ class AppTest : public QObject {
     form->FormAbout->Label2Click();
     QCOMPARE(desktop.urls.back(), QUrl(app::kWebSite));
   }
+
+  // The titles stand alone: the application has no display name of its own,
+  // which Qt would append to every title a window manager shows ("About -
+  // Quorvane"). Only a display name that was set stops following the name.
+  void titlesStandAlone() {
+    const QString name = QCoreApplication::applicationName();
+    QCOMPARE(name, QString("Quorvane"));
+    QCoreApplication::setApplicationName("probe");
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QCoreApplication::setApplicationName(name);
+    QCOMPARE(displayName, QString("probe"));
+    OpenWindow();
+    QCOMPARE(form->windowTitle(), QString("Quorvane"));
+    QCOMPARE(form->FormAbout->windowTitle(), QString("About"));
+  }
+
+  // Every window's tool tips stay up for 30 s, also in windows other than
+  // the main one and in those made later.
+  void toolTipsStayUpInEveryWindow() {
+    OpenWindow();
+    QWidget later;
+    auto* button = new QToolButton(&later);
+    later.show();
+    QWidget* tipped[] = {form->ComboLetterBox, form->Form4->CheckBoxOverWrite, button};
+    for (QWidget* widget : tipped) {
+      if (widget->toolTip().isEmpty()) widget->setToolTip("A hint");
+      widget->window()->show();
+      QCOMPARE(ShownToolTipDuration(widget), app::kToolTipDurationMs);
+    }
+  }
 };
 
 int main(int argc, char* argv[]) {
@@ -916,6 +964,7 @@ int main(int argc, char* argv[]) {
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   QApplication application(argc, argv);
+  app::NameApplication(application);
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
   AppTest test;

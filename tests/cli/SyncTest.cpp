@@ -32,19 +32,15 @@ struct SyncCase {
   std::string extension;
   double audioFrame;  // seconds of one frame of the row's audio encoder
   std::string encoder = "";  // needed beyond what every build has
-  // One picture of the output's rate where the row converts the clip's 25 fps
-  // to another rate: the flash then lands on the output picture next to its
-  // time (the frame-rate conversion places pictures to within one frame).
-  double pictureSlack = 0.0;
 };
 
 void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.caption; }
 
 const SyncCase kCases[] = {
-    {"Apple TV H264 (320 x 240) (*.mp4)", ".mp4", 1024.0 / 48000, "", 1001.0 / 30000},
+    {"Apple TV H264 (320 x 240) (*.mp4)", ".mp4", 1024.0 / 48000},
     {"iPod (*.mp4)", ".mp4", 1024.0 / 44100},
     {"AVI - DivX Video (*.avi)", ".avi", 1152.0 / 48000},
-    {"FLV - Flash Video (*.flv)", ".flv", 1152.0 / 44100, "", 1.0 / 15},
+    {"FLV - Flash Video (*.flv)", ".flv", 1152.0 / 44100},
     {"MPEG-1 Movie (*.mpg)", ".mpg", 1152.0 / 44100},
     // ASF counts time in whole milliseconds.
     {"WMV - Windows Media Video (*.wmv)", ".wmv", 2048.0 / 48000 + 0.001},
@@ -79,7 +75,7 @@ TEST_P(Sync, EachBeepStaysWithinAnAudioFrameOfItsFlash) {
     ASSERT_EQ(marks.flashes.size(), 4u);
     // The audio that starts late has no burst for the first flash.
     for (const double offset : fixtures::BeepOffsets(marks, audioStart > 0 ? 1 : 0))
-      EXPECT_NEAR(offset, 0.0, c.audioFrame + c.pictureSlack);
+      EXPECT_NEAR(offset, 0.0, c.audioFrame);
   }
 }
 

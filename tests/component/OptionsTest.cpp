@@ -149,6 +149,21 @@ TEST_F(OptionsTest, AnUnknownOutputFormatIsTheLastError) {
   EXPECT_EQ(converter->LastErrMsg(), "Unknown output format: no-such-muxer");
 }
 
+// The application's own event handlers may throw anything, not only standard
+// exceptions: a log event that throws while the output is set up fails that
+// setup with a message, and the task stays in the queue.
+TEST_F(OptionsTest, AnythingAnEventThrowsDuringSetupFailsTheSetup) {
+  const int index = AddTask(fixtures::VideoOnlyMp4(), "");
+  converter->OnLog = [](int, component::TLogLevel, const std::string& text) {
+    if (text.find("me_threshold") != std::string::npos) throw 42;
+  };
+  TOutputOptions options;
+  options.ExtraOptions = "me_threshold=5";  // logged as ignored while the encoder is set up
+  EXPECT_FALSE(converter->SetTaskOutput(index, (outputDir / "out.mp4").string(), &options));
+  EXPECT_EQ(converter->LastErrMsg(), "Unknown error");
+  EXPECT_EQ(converter->TaskCount(), 1);
+}
+
 TEST_F(OptionsTest, HookRangesAreKeptOnlyWhenNoHookEventIsAsked) {
   const int index = AddTask(fixtures::VideoOnlyMp4(), "");
   TOutputOptions options;

@@ -275,5 +275,57 @@ TEST_F(TranscodeTest, AudioStaysInStepWithThePicturesInEverySyncMode) {
   }
 }
 
+// Frame-rate conversion: each output picture is the one whose time covers
+// it, so every flash lands on the output picture nearest its time and its
+// beep stays within half an output picture and an audio frame. At the same
+// rate a jittery clock adds or drops no picture. The AVI source (MPEG-4 and
+// MP3, as the libraries' muxer writes them) stores its second picture as an
+// empty chunk, "the picture before again": its first picture stands for two
+// frame times, as a player shows it, and no other picture is added.
+TEST_F(TranscodeTest, FrameRateConversionShowsEachPictureAtItsTime) {
+  struct Case {
+    const char* label;
+    AVRational sourceRate;
+    const char* outputRate;  // nullptr: the source's
+    const char* container;  // "avi": MPEG-4 and MP3; "mkv": MPEG-4 with a jittery clock; else H.264 in MP4
+    int frames;
+  };
+  const Case cases[] = {
+      {"25 to 30", {25, 1}, "30", "mp4", 90},
+      {"30 to 25", {30, 1}, "25", "mp4", 75},
+      {"60 to 30", {60, 1}, "30", "mp4", 90},
+      {"29.97 to 25", {30000, 1001}, "25", "mp4", 75},
+      {"25, jittery clock", {25, 1}, nullptr, "mkv", 75},
+      {"25, AVI with a repeated picture", {25, 1}, nullptr, "avi", 76},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string container = c.container;
+    fixtures::ClipSpec spec = FlashAndBeepSpec();
+    spec.name = "flash-beep-rate-" + container + "-" + std::to_string(c.sourceRate.num);
+    spec.seconds = 3.0;
+    spec.frameRate = c.sourceRate;
+    if (container != "mp4") {
+      spec.extension = container;
+      spec.videoCodec = "mpeg4";
+      spec.maxBFrames = 0;
+    }
+    if (container == "mkv") spec.timestampJitterFrames = 0.3;  // 12 ms
+    if (container == "avi") {
+      spec.audio.codec = "libmp3lame";
+      spec.audio.sampleRate = 44100;
+    }
+    engine.Reset();
+    Options options = {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"ar", "44100"}};
+    if (c.outputRate) options.push_back({"r", c.outputRate});
+    const fs::path output = Out("rate.mp4");
+    ASSERT_TRUE(Convert(fixtures::MakeClip(spec), options, output));
+    const fixtures::MediaReport report = InspectPlayable(output);
+    EXPECT_EQ(report.First(AVMEDIA_TYPE_VIDEO)->frames, c.frames);
+    const double outputRate = c.outputRate ? std::stod(c.outputRate) : av_q2d(c.sourceRate);
+    ExpectInStep(output, 3, 0, 0.5 / outputRate + 1024.0 / 44100);
+  }
+}
+
 }  // namespace
 }  // namespace enginetest

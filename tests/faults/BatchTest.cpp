@@ -109,7 +109,9 @@ TEST(ManyFilesCli, FiftyFilesWithTwoJobsAllDone) {
     const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
     const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
     ASSERT_TRUE(video && audio) << i;
-    EXPECT_EQ(video->frames, 10) << i;  // 0.4 s at 25 fps
+    // 0.4 s at 25 fps, and the AVI's second picture is an empty chunk (the
+    // picture before again): 10 pictures over 11 frame times.
+    EXPECT_EQ(video->frames, 11) << i;
     EXPECT_EQ(video->decodeErrors + audio->decodeErrors, 0) << i;
     // The audio: 0.4 s, plus the codec frames' padding (MP3 in, AAC out).
     const double audioSeconds = static_cast<double>(audio->decodedSamples) / audio->sampleRate;
@@ -147,7 +149,9 @@ TEST(PeakMemory, A720pConversionStaysFarBelowItsCeiling) {
   const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
   ASSERT_NE(video, nullptr);
   EXPECT_EQ(video->width, 1280);
-  EXPECT_EQ(video->frames, 50);
+  // 2 s at 25 fps; the AVI's second picture is an empty chunk (the picture
+  // before again), so the first picture stands for two frame times.
+  EXPECT_EQ(video->frames, 51);
   EXPECT_EQ(video->decodeErrors, 0);
   std::printf("[ peak     ] 720p, 2 s, MPEG-4 + AAC: max RSS %ld kB\n", usage.ru_maxrss);
   RecordProperty("peak_rss_kb", std::to_string(usage.ru_maxrss));

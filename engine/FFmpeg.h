@@ -1,13 +1,25 @@
-// The engine object: one instance converts one task. It holds every setting the
-// ffmpeg-style options can set, the opened input and output files, the run
-// state of its worker thread, and the callbacks through which it reports.
+// The engine object: one instance converts one task. TCustomFFmpeg is the
+// front: every name the component, the handlers and the tests use reads
+// `engine.Name`. Its state lives in three places, by lifetime:
+//   EngineOptions.h       the options: every setting of one task, each default
+//                         written once (TEngineOptions, a base of this class)
+//   TranscodeTables.h     the run: what a Transcode opens and allocates, per
+//                         input and output stream (TranscodeCounters.h: what it
+//                         counts, also a base of this class)
+//   this header           the operations: life cycle, option handlers, input
+//                         and output opening, the transcode steps, the run
+//                         flags and the callbacks through which it reports.
+// The binding's rule for which door to FFmpeg to use is in binding/Libraries.h.
 //
-// The object's operations are spread over several files by concern:
-//   FFmpegState.cpp       defaults, Create, Reset, FreeResources, Destroy
+// The operations are spread over several files by concern:
+//   FFmpegState.cpp       Create, SetDefaults, Reset, FreeResources, Destroy
 //   FFmpegLifecycle.cpp   Start, Run, NotifyTerminate, Stop, Pause, Resume
 //   FFmpegDispatch.cpp    ParseOption and the option text walk
 //   FFmpegGeneric.cpp     the generic library option path
 //   FFmpegHandlers*.cpp   the handlers of the option vocabulary
+//   InputFile.cpp, OutputFile.cpp, Target.cpp   opening inputs, outputs, presets
+//   Transcode*.cpp, *Output.cpp, PacketProcessing.cpp, Report.cpp, HookSteps.cpp
+//                         the transcode
 #pragma once
 
 #include <array>

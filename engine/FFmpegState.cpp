@@ -2,8 +2,9 @@
 #include <cfenv>
 #include <filesystem>
 
+#include "binding/AVFormatHlpr.h"
 #include "binding/Libraries.h"
-#include "binding/legacy/Formats.h"
+#include "binding/Ownership.h"
 #include "binding/legacy/Options.h"
 #include "engine/FFmpeg.h"
 
@@ -48,7 +49,7 @@ void TCustomFFmpeg::Reset() {
   FailMessage.clear();
   for (int kind = 0; kind < CodecKindCount; ++kind)
     CodecOptionSets[kind] = binding::legacy::avcodec_alloc_context2(static_cast<AVMediaType>(kind));
-  FormatOptionSet = binding::legacy::av_alloc_format_context();
+  FormatOptionSet.reset(binding::AVFormatHlpr->avformat_alloc_context());
   ScaleOptionSet.reset(binding::SwScaleHlpr->sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P,
                                                             SwsFlags, nullptr, nullptr, nullptr));
 }

@@ -1,6 +1,8 @@
 /* The entry points bound from each library, in binding order.
  *
- * Every entry is required: a library that lacks one fails to load. Each list
+ * Every entry is required: a library that lacks one fails to load. So a list
+ * holds exactly the entries the program calls, no more: an entry bound for
+ * nothing would only make a library that lacks it unusable. Each list
  * is an X-macro so that the function-pointer tables, the lookup order and the
  * test stand-in libraries are all generated from this one place. Plain C
  * preprocessor text, so C sources (the stand-ins) can include it too. */
@@ -8,7 +10,6 @@
 #define QUORVANE_BINDING_ENTRIES_H
 
 #define QUORVANE_AVCODEC_ENTRIES(X) \
-  X(avcodec_version)                 \
   X(avcodec_alloc_context3)          \
   X(avcodec_free_context)            \
   X(avcodec_find_encoder)            \
@@ -39,7 +40,6 @@
   X(av_bsf_free)
 
 #define QUORVANE_AVFORMAT_ENTRIES(X) \
-  X(avformat_version)           \
   X(avformat_alloc_context)     \
   X(avformat_alloc_output_context2) \
   X(avformat_free_context)      \
@@ -69,7 +69,6 @@
   X(av_pkt_dump_log2)
 
 #define QUORVANE_AVUTIL_ENTRIES(X) \
-  X(avutil_version)            \
   X(av_log_set_callback)       \
   X(av_log_get_level)          \
   X(av_log_set_level)          \
@@ -92,7 +91,6 @@
   X(av_get_pix_fmt_string)     \
   X(av_get_pix_fmt_name)       \
   X(av_channel_layout_default) \
-  X(av_gcd)                    \
   X(av_dict_set)               \
   X(av_dict_get)               \
   X(av_dict_free)              \
@@ -115,14 +113,12 @@
   X(av_pix_fmt_desc_get)
 
 #define QUORVANE_SWSCALE_ENTRIES(X) \
-  X(swscale_version) \
   X(sws_getContext)  \
   X(sws_freeContext) \
   X(sws_scale) \
   X(sws_getCachedContext)
 
 #define QUORVANE_SWRESAMPLE_ENTRIES(X) \
-  X(swresample_version)   \
   X(swr_free)             \
   X(swr_alloc_set_opts2)  \
   X(swr_init)             \
@@ -133,13 +129,11 @@
 /* The C library's own functions (the design's "my_" entries). */
 #define QUORVANE_MYUTIL_ENTRIES(X) \
   X(fprintf)                       \
-  X(snprintf)                      \
   X(fopen)                         \
   X(ftell)                         \
   X(fread)                         \
   X(fseek)                         \
   X(fclose)                        \
-  X(strtok)                        \
   X(strtol)                        \
   X(strtod)
 

@@ -2,11 +2,13 @@
 // through the library's own entry point.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 
 #include "binding/AVCodecHlpr.h"
 #include "binding/AVFormatHlpr.h"
 #include "binding/AVUtilHlpr.h"
+#include "binding/MyUtilHlpr.h"
 #include "binding/SwResampleHlpr.h"
 #include "binding/SwScaleHlpr.h"
 
@@ -62,6 +64,13 @@ struct BsfContextFree {
   }
 };
 
+// A file opened with the C-runtime module's fopen.
+struct CFileClose {
+  void operator()(FILE* file) const {
+    if (MyUtilHlpr->fclose) MyUtilHlpr->fclose(file);
+  }
+};
+
 // A string or block allocated with the library's allocator.
 using LibString = std::unique_ptr<char, LibFree>;
 template <class T>
@@ -75,5 +84,6 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextFree>;
 using BsfContextPtr = std::unique_ptr<AVBSFContext, BsfContextFree>;
+using CFilePtr = std::unique_ptr<FILE, CFileClose>;
 
 }  // namespace binding

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "binding/AVFormatHlpr.h"
 #include "binding/Messages.h"
-#include "binding/legacy/Formats.h"
 #include "binding/legacy/Log.h"
 #include "component/Messages.h"
 #include "engine/FFmpeg.h"
@@ -62,7 +62,7 @@ bool TAVProbe::LoadFile(const std::string& fileName, const std::string& formatNa
   CloseFile();
   const AVInputFormat* format = nullptr;
   if (!formatName.empty()) {
-    format = binding::legacy::av_find_input_format(formatName.c_str());
+    format = binding::AVFormatHlpr->av_find_input_format(formatName.c_str());
     if (!format) {
       FLastErrMsg = binding::FormatMessage(msg::kUnknownInputFormat, formatName.c_str());
       return false;

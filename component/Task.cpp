@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "binding/AVFormatHlpr.h"
 #include "binding/Messages.h"
-#include "binding/legacy/Formats.h"
 #include "component/MediaConverter.h"
 #include "component/Messages.h"
 #include "engine/Messages.h"
@@ -53,7 +53,7 @@ void TFFmpeg::Transcode() {
 void TFFmpeg::ApplyInputOptions() {
   const TInputOptions& options = InputOptions;
   if (!options.FileFormat.empty()) {
-    ForcedInputFormat = binding::legacy::av_find_input_format(options.FileFormat.c_str());
+    ForcedInputFormat = binding::AVFormatHlpr->av_find_input_format(options.FileFormat.c_str());
     if (!ForcedInputFormat) throw FFMpegException(FormatMessage(msg::kUnknownInputFormat, options.FileFormat.c_str()));
   }
   if (options.StartTimeMs > 0) StartTime = static_cast<int64_t>(options.StartTimeMs) * 1000;
@@ -69,7 +69,7 @@ void TFFmpeg::ApplyOutputOptions() {
       PgmyuvHack = 1;
       Log(1, engine::msg::kPgmyuvDeprecated);
     }
-    ForcedOutputFormat = binding::legacy::guess_format(name.c_str(), nullptr, nullptr);
+    ForcedOutputFormat = binding::AVFormatHlpr->av_guess_format(name.c_str(), nullptr, nullptr);
     if (!ForcedOutputFormat) throw FFMpegException(FormatMessage(msg::kUnknownOutputFormat, name.c_str()));
   }
   if (o.PacketSize > 0) SetGenericOptionInt("packetsize", o.PacketSize);

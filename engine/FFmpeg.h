@@ -1,13 +1,25 @@
-// The engine object: one instance converts one task. It holds every setting the
-// ffmpeg-style options can set, the opened input and output files, the run
-// state of its worker thread, and the callbacks through which it reports.
+// The engine object: one instance converts one task. TCustomFFmpeg is the
+// front: every name the component, the handlers and the tests use reads
+// `engine.Name`. Its state lives in three places, by lifetime:
+//   EngineOptions.h       the options: every setting of one task, each default
+//                         written once (TEngineOptions, a base of this class)
+//   TranscodeTables.h     the run: what a Transcode opens and allocates, per
+//                         input and output stream (TranscodeCounters.h: what it
+//                         counts, also a base of this class)
+//   this header           the operations: life cycle, option handlers, input
+//                         and output opening, the transcode steps, the run
+//                         flags and the callbacks through which it reports.
+// The binding's rule for which door to FFmpeg to use is in binding/Libraries.h.
 //
-// The object's operations are spread over several files by concern:
-//   FFmpegState.cpp       defaults, Create, Reset, FreeResources, Destroy
+// The operations are spread over several files by concern:
+//   FFmpegState.cpp       Create, SetDefaults, Reset, FreeResources, Destroy
 //   FFmpegLifecycle.cpp   Start, Run, NotifyTerminate, Stop, Pause, Resume
 //   FFmpegDispatch.cpp    ParseOption and the option text walk
 //   FFmpegGeneric.cpp     the generic library option path
 //   FFmpegHandlers*.cpp   the handlers of the option vocabulary
+//   InputFile.cpp, OutputFile.cpp, Target.cpp   opening inputs, outputs, presets
+//   Transcode*.cpp, *Output.cpp, PacketProcessing.cpp, Report.cpp, HookSteps.cpp
+//                         the transcode
 #pragma once
 
 #include <array>
@@ -27,9 +39,11 @@ extern "C" {
 
 #include "binding/Ownership.h"
 #include "binding/legacy/Picture.h"
+#include "engine/EngineOptions.h"
 #include "engine/FFMpegException.h"
 #include "engine/FrameHook.h"
 #include "engine/MediaFiles.h"
+#include "engine/TranscodeCounters.h"
 #include "engine/TranscodeTables.h"
 #include "platform/Bitmap.h"
 #include "platform/Thread.h"
@@ -38,24 +52,6 @@ namespace engine {
 
 class TCustomFFmpeg;
 class TFFmpegThread;
-
-struct TStreamMap {
-  int FileIndex = 0;
-  int StreamIndex = 0;
-  int SyncFileIndex = 0;
-  int SyncStreamIndex = 0;
-};
-
-struct TMetaDataMap {
-  int OutFile = 0;
-  int InFile = 0;
-};
-
-enum class THookAction { haContinue, haIgnore, haStop };
-
-// Codec kinds that index per-kind tables (MaxFrames, codec option sets).
-enum TCodecKind { ckVideo = 0, ckAudio = 1, ckData = 2, ckSubtitle = 3, ckAttachment = 4 };
-inline constexpr int CodecKindCount = 5;
 
 using TLogHandler = std::function<void(TCustomFFmpeg* sender, int level, const std::string& message)>;
 // frame number, fps, current duration (ms), quality, bitrate (kbit/s), current
@@ -81,7 +77,7 @@ std::vector<std::string> SplitHookArguments(const std::string& value);
 // True for the option names that take no value (a command line gives them alone).
 bool IsFlagOption(const std::string& name);
 
-class TCustomFFmpeg {
+class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
  public:
   TCustomFFmpeg();  // Create
   virtual ~TCustomFFmpeg();  // Destroy
@@ -202,112 +198,12 @@ class TCustomFFmpeg {
   std::vector<AVCodecContext*> OpenDecoders;
   int64_t TimerStart = 0;  // wall clock (µs) at which the read loop started
 
-  // ---- option state --------------------------------------------------------
-  std::array<TInputFile, MaxFiles> InputFiles;
-  int InputFileCount = 0;
-  std::array<int64_t, MaxFiles> InputFileTsOffset{};
-  std::array<std::array<double, MaxStreams>, MaxFiles> InputTsScale{};
-  std::array<TOutputFile, MaxFiles> OutputFiles;
-  int OutputFileCount = 0;
-  std::array<TStreamMap, MaxFiles> StreamMaps{};
-  int StreamMapCount = 0;
-  std::array<TMetaDataMap, MaxFiles> MetaDataMaps{};
-  int MetaDataMapCount = 0;
-
-  const AVInputFormat* ForcedInputFormat = nullptr;
-  const AVOutputFormat* ForcedOutputFormat = nullptr;
-  int FrameWidth = 0;
-  int FrameHeight = 0;
-  float FrameAspectRatio = 0;
-  int FramePixFmt = -1;
-  int AudioSampleFmt = -1;
-  int PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0;
-  std::array<int, 3> PadColor{16, 128, 128};
-  int CropTop = 0, CropBottom = 0, CropLeft = 0, CropRight = 0;
-  std::array<int, 4> MaxFrames{};
-  AVRational FrameRate{0, 0};
-  float VideoQScale = 0;
-  binding::LibBlock<uint16_t> IntraMatrix;
-  binding::LibBlock<uint16_t> InterMatrix;
-  binding::LibString VideoRcOverride;
-  int VideoDisable = 0;
-  int VideoDiscard = 0;
-  binding::LibString VideoCodecName;
-  int VideoCodecTag = 0;
-  int SameQuality = 0;
-  int Deinterlace = 0;
-  int TopFieldFirst = -1;
-  int MeThreshold = 0;
-  int IntraDcPrecision = 8;
-  int LoopInput = 0;
-  int LoopOutput = -1;
-  int QpHist = 0;
-  int IntraOnly = 0;
-  int AudioSampleRate = 44100;
-  float AudioQScale = -99999;
-  int AudioDisable = 0;
-  int AudioChannels = 2;
-  binding::LibString AudioCodecName;
-  int AudioCodecTag = 0;
-  std::string AudioLanguage;
-  int SubtitleDisable = 0;
-  binding::LibString SubtitleCodecName;
-  std::string SubtitleLanguage;
-  float MuxPreload = 0.5f;
-  float MuxMaxDelay = 0.7f;
-  int64_t RecordingTime = INT64_MAX;
-  int64_t StartTime = 0;
-  int64_t RecTimestamp = 0;
-  int64_t InputTsOffset = 0;
-  std::string Title, Author, Copyright, Comment, Genre, Album;
-  int Year = 0;
-  int Track = 0;
-  int DoHexDump = 0, DoPktDump = 0, DoPsnr = 0;
-  int DoPass = 0;
-  std::string PassLogFileName;
-  int AudioStreamCopy = 0, VideoStreamCopy = 0, SubtitleStreamCopy = 0;
-  int VideoSyncMethod = -1;
-  int AudioSyncMethod = 0;
-  float AudioDriftThreshold = 0.1f;
-  uint8_t CopyTs = 0;
-  int Shortest = 0;
-  int VideoGlobalHeader = 0;
-  binding::LibString VStatsFileName;
-  FILE* VStatsFile = nullptr;  // C-runtime file, closed by FreeResources
-  int ProgramId = 0;
-  int RateEmu = 0;
-  int VideoChannel = 0;
-  binding::LibString VideoStandard;
-  int AudioVolume = 256;
-  uint8_t UsingVHook = 0;
-  int Verbose = 1;
-  int ThreadCount = 1;
-  int InputSync = 0;
-  uint64_t LimitFileSize = 0;
-  int PgmyuvHack = 0;
-  float DtsDeltaThreshold = 10.0f;
-  int SwsFlags = 4;  // bicubic
-  std::vector<std::string> OptionNames;
-  // Generic options no option set took (name, value): an unknown name, or a
-  // value refused. Each goes to the muxers and encoders of the run that have
-  // it as their own option ("muxrate", "preset", libx264's "profile"); a
-  // value refused there too is logged and dropped, never fails the run.
-  std::vector<std::pair<std::string, std::string>> UnclaimedOptions;
-  std::array<binding::CodecContextPtr, CodecKindCount> CodecOptionSets;
-  binding::FormatContextPtr FormatOptionSet;
-  binding::SwsContextPtr ScaleOptionSet;
-  // Frame hooks: the modules added by "vhook", the decision for the current
-  // frame, the frame-time ranges (sorted by end) and the bitmap hook's state.
-  THookList HookList;
-  THookAction CurrentHookAction = THookAction::haContinue;
-  std::vector<THookRange> HookRanges;
-  int HookRangeIndex = 0;
+  // The bitmap hook's picture, made at its first frame.
   std::unique_ptr<platform::TBitmap> HookBitmap;
 
-  // Transcode statistics and buffers.
-  int64_t VideoSize = 0, AudioSize = 0, ExtraSize = 0;
-  int FramesDup = 0, FramesDrop = 0;
-  int BitBufferSize = 262144;
+  // Transcode buffers.
+  static constexpr int kInitialBitBufferSize = 262144;
+  int BitBufferSize = kInitialBitBufferSize;
   binding::LibBlock<uint8_t> BitBuffer;
 
   // ---- run state and links to the component ---------------------------------
@@ -321,7 +217,6 @@ class TCustomFFmpeg {
   // A read error ended an input before its end (a cut or damaged file): the
   // run may still finish, with less than the input held. Logged at level 0.
   std::atomic<bool> InputReadError{false};
-  int TotalDurationMs = -1;
   std::string LastErrorMessage;
   TLogHandler LogHandler;
   TProgressHandler ProgressHandler;
@@ -406,9 +301,6 @@ class TCustomFFmpeg {
   int hookRgbBufferSize_ = 0;
   binding::SwsContextPtr toRgbContext_;
   binding::SwsContextPtr fromRgbContext_;
-
- public:
-  int HookFrameNumber = 0;
 
  private:
   std::mutex workerMutex_;  // guards the two threads below between the GUI and worker threads

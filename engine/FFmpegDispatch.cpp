@@ -2,7 +2,7 @@
 // of its value, and the walk over a text of name=value lines.
 #include <string_view>
 
-#include "binding/legacy/Memory.h"
+#include "binding/AVUtilHlpr.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
 #include "engine/NumberText.h"
@@ -25,7 +25,7 @@ struct OptionEntry {
 #define FLAG_FIELD(field) [](TCustomFFmpeg& e, const std::string&, const std::string&) { e.field = 1; }
 #define TEXT_FIELD(field) [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.field = v; }
 #define LIB_TEXT_FIELD(field) \
-  [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.field.reset(binding::legacy::av_strdup(v.c_str())); }
+  [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.field.reset(binding::AVUtilHlpr->av_strdup(v.c_str())); }
 #define INT_SETTER(setter) [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.setter(StrToInt(v)); }
 #define TEXT_SETTER(setter) [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.setter(v); }
 

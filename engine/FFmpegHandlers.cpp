@@ -6,16 +6,14 @@
 
 #include <unistd.h>
 
+#include "binding/AVFormatHlpr.h"
 #include "binding/AVUtilHlpr.h"
 #include "binding/Libraries.h"
 #include "binding/Messages.h"
 #include "binding/MyUtilHlpr.h"
-#include "binding/legacy/Formats.h"
+#include "binding/Ownership.h"
 #include "binding/legacy/Log.h"
-#include "binding/legacy/Memory.h"
 #include "binding/legacy/Options.h"
-#include "binding/legacy/Parsing.h"
-#include "binding/legacy/PixelFormats.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
 #include "engine/NumberText.h"
@@ -71,8 +69,8 @@ void TCustomFFmpeg::SetFormat(const std::string& value) {
     PgmyuvHack = 1;
     Log(1, msg::kPgmyuvDeprecated);
   }
-  ForcedInputFormat = binding::legacy::av_find_input_format(name.c_str());
-  ForcedOutputFormat = binding::legacy::guess_format(name.c_str(), nullptr, nullptr);
+  ForcedInputFormat = binding::AVFormatHlpr->av_find_input_format(name.c_str());
+  ForcedOutputFormat = binding::AVFormatHlpr->av_guess_format(name.c_str(), nullptr, nullptr);
   if (!ForcedInputFormat && !ForcedOutputFormat)
     throw FFMpegException(FormatMessage(msg::kUnknownFormat, name.c_str()));
 }
@@ -86,13 +84,13 @@ void TCustomFFmpeg::SetBitrate(const std::string& name, const std::string& value
 
 void TCustomFFmpeg::SetFrameRate(const std::string& value) {
   if (value.empty()) return;
-  if (binding::legacy::av_parse_video_frame_rate(&FrameRate, value.c_str()) < 0)
+  if (binding::AVUtilHlpr->av_parse_video_rate(&FrameRate, value.c_str()) < 0)
     throw FFMpegException(msg::kIncorrectFrameRate);
 }
 
 void TCustomFFmpeg::SetFrameSize(const std::string& value) {
   if (value.empty()) return;
-  if (binding::legacy::av_parse_video_frame_size(&FrameWidth, &FrameHeight, value.c_str()) < 0)
+  if (binding::AVUtilHlpr->av_parse_video_size(&FrameWidth, &FrameHeight, value.c_str()) < 0)
     throw FFMpegException(msg::kIncorrectFrameSize);
   if (FrameWidth % 2 != 0 || FrameHeight % 2 != 0) throw FFMpegException(msg::kFrameSizeMultiple);
 }
@@ -117,12 +115,12 @@ void TCustomFFmpeg::SetAspectRatio(const std::string& value) {
 
 void TCustomFFmpeg::SetPixelFormat(const std::string& value) {
   if (value != "list") {
-    FramePixFmt = binding::legacy::avcodec_get_pix_fmt(value.c_str());
+    FramePixFmt = binding::AVUtilHlpr->av_get_pix_fmt(value.c_str());
     return;
   }
   for (int format = -1; format <= 39; ++format) {
     char line[256];
-    binding::legacy::avcodec_pix_fmt_string(line, sizeof line, format);
+    binding::AVUtilHlpr->av_get_pix_fmt_string(line, sizeof line, static_cast<AVPixelFormat>(format));
     std::string text = line;
     const size_t first = text.find_first_not_of(" \t\r\n");
     const size_t last = text.find_last_not_of(" \t\r\n");
@@ -190,7 +188,7 @@ void TCustomFFmpeg::SetCodecName(AVMediaType kind, const std::string& value) {
   if (value == "copy")
     copy = 1;
   else
-    name.reset(binding::legacy::av_strdup(value.c_str()));
+    name.reset(binding::AVUtilHlpr->av_strdup(value.c_str()));
 }
 
 namespace {
@@ -217,7 +215,7 @@ void TCustomFFmpeg::SetAudioTag(const std::string& value) {
 }
 
 void TCustomFFmpeg::SetMatrix(binding::LibBlock<uint16_t>& matrix, const std::string& value) {
-  matrix.reset(static_cast<uint16_t*>(binding::legacy::av_mallocz(64 * sizeof(uint16_t))));
+  matrix.reset(static_cast<uint16_t*>(binding::AVUtilHlpr->av_mallocz(64 * sizeof(uint16_t))));
   if (!matrix) throw FFMpegException("Out of memory");
   const char* text = value.c_str();
   for (int i = 0; i < 64; ++i) {
@@ -277,8 +275,8 @@ void TCustomFFmpeg::SetInputTsScale(const std::string& value) {
 }
 
 int64_t TCustomFFmpeg::ParseTime(const std::string& option, const std::string& value, bool isDuration) const {
-  const int64_t us = binding::legacy::parse_date(value.c_str(), isDuration ? 1 : 0);
-  if (us == binding::legacy::kNoTimestamp)
+  int64_t us = 0;
+  if (binding::AVUtilHlpr->av_parse_time(&us, value.c_str(), isDuration ? 1 : 0) < 0)
     throw FFMpegException(
         FormatMessage(msg::kInvalidTimeSpec, isDuration ? "duration" : "date", option.c_str(), value.c_str()));
   return us;
@@ -316,7 +314,7 @@ void TCustomFFmpeg::SetVStats() {
 }
 
 void TCustomFFmpeg::SetVStatsFile(const std::string& value) {
-  VStatsFileName.reset(binding::legacy::av_strdup(value.c_str()));
+  VStatsFileName.reset(binding::AVUtilHlpr->av_strdup(value.c_str()));
 }
 
 void TCustomFFmpeg::SetVerbose(int level) {

@@ -2,9 +2,9 @@
 #include <cfenv>
 #include <filesystem>
 
+#include "binding/AVFormatHlpr.h"
 #include "binding/Libraries.h"
-#include "binding/MyUtilHlpr.h"
-#include "binding/legacy/Formats.h"
+#include "binding/Ownership.h"
 #include "binding/legacy/Options.h"
 #include "engine/FFmpeg.h"
 
@@ -31,99 +31,14 @@ const FloatingPointEnvironment gFloatingPoint;
 
 }  // namespace
 
-TCustomFFmpeg::TCustomFFmpeg() {
-  ProgressIntervalUs = 500000;
-  Running = StopRequested = Finished = Terminated = Failed = false;
-  TotalDurationMs = -1;
-  SetDefaults();
-}
+TCustomFFmpeg::TCustomFFmpeg() = default;  // every field starts at its initialiser
 
 void TCustomFFmpeg::SetDefaults() {
-  // Owned library objects are released by FreeResources, not here.
-  InputFileCount = 0;
-  OutputFileCount = 0;
-  InputFileTsOffset.fill(0);
-  for (auto& scales : InputTsScale) scales.fill(0.0);
-  StreamMaps = {};
-  StreamMapCount = 0;
-  MetaDataMaps = {};
-  MetaDataMapCount = 0;
-  ForcedInputFormat = nullptr;
-  ForcedOutputFormat = nullptr;
-  FrameWidth = FrameHeight = 0;
-  FrameAspectRatio = 0;
-  FramePixFmt = -1;
-  AudioSampleFmt = -1;
-  PadTop = PadBottom = PadLeft = PadRight = 0;
-  PadColor = {16, 128, 128};
-  CropTop = CropBottom = CropLeft = CropRight = 0;
-  MaxFrames.fill(2147483647);
-  FrameRate = {0, 0};
-  VideoQScale = 0;
-  VideoDisable = 0;
-  VideoDiscard = 0;
-  VideoCodecTag = 0;
-  SameQuality = 0;
-  Deinterlace = 0;
-  TopFieldFirst = -1;
-  MeThreshold = 0;
-  IntraDcPrecision = 8;
-  LoopInput = 0;
-  LoopOutput = -1;
-  QpHist = 0;
-  IntraOnly = 0;
-  AudioSampleRate = 44100;
-  AudioQScale = -99999;
-  AudioDisable = 0;
-  AudioChannels = 2;
-  AudioCodecTag = 0;
-  AudioLanguage.clear();
-  SubtitleDisable = 0;
-  SubtitleLanguage.clear();
-  MuxPreload = 0.5f;
-  MuxMaxDelay = 0.7f;
-  RecordingTime = INT64_MAX;
-  StartTime = 0;
-  RecTimestamp = 0;
-  InputTsOffset = 0;
-  Title.clear();
-  Author.clear();
-  Copyright.clear();
-  Comment.clear();
-  Genre.clear();
-  Album.clear();
-  Year = 0;
-  Track = 0;
-  DoHexDump = DoPktDump = DoPsnr = 0;
-  DoPass = 0;
-  PassLogFileName.clear();
-  AudioStreamCopy = VideoStreamCopy = SubtitleStreamCopy = 0;
-  VideoSyncMethod = -1;
-  AudioSyncMethod = 0;
-  AudioDriftThreshold = 0.1f;
-  CopyTs = 0;
-  Shortest = 0;
-  VideoGlobalHeader = 0;
-  ProgramId = 0;
-  RateEmu = 0;
-  VideoChannel = 0;
-  AudioVolume = 256;
-  UsingVHook = 0;
-  Verbose = 1;
-  ThreadCount = 1;
-  InputSync = 0;
-  LimitFileSize = 0;
-  PgmyuvHack = 0;
-  DtsDeltaThreshold = 10.0f;
-  SwsFlags = 4;
-  CurrentHookAction = THookAction::haContinue;
-  HookRanges.clear();
-  HookRangeIndex = 0;
-  HookFrameNumber = 0;
-  VideoSize = AudioSize = ExtraSize = 0;
-  FramesDup = FramesDrop = 0;
-  BitBufferSize = 262144;
-  TotalDurationMs = -1;
+  // The defaults are the initialisers of the two structs. What the options
+  // own is normally gone already (FreeResources); a fresh struct frees the rest.
+  static_cast<TEngineOptions&>(*this) = TEngineOptions{};
+  static_cast<TTranscodeCounters&>(*this) = TTranscodeCounters{};
+  BitBufferSize = kInitialBitBufferSize;  // the run's encode buffer
 }
 
 void TCustomFFmpeg::Reset() {
@@ -132,10 +47,9 @@ void TCustomFFmpeg::Reset() {
   SetDefaults();
   Running = StopRequested = Finished = Terminated = Failed = InputReadError = false;
   FailMessage.clear();
-  TotalDurationMs = -1;
   for (int kind = 0; kind < CodecKindCount; ++kind)
     CodecOptionSets[kind] = binding::legacy::avcodec_alloc_context2(static_cast<AVMediaType>(kind));
-  FormatOptionSet = binding::legacy::av_alloc_format_context();
+  FormatOptionSet.reset(binding::AVFormatHlpr->avformat_alloc_context());
   ScaleOptionSet.reset(binding::SwScaleHlpr->sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P,
                                                             SwsFlags, nullptr, nullptr, nullptr));
 }
@@ -165,22 +79,18 @@ void TCustomFFmpeg::ReleaseOutputFile(TOutputFile& file) {
 
 void TCustomFFmpeg::FreeResources() {
   if (!binding::LibrariesLoaded()) return;
-  for (auto& set : CodecOptionSets) set.reset();
+  // The library objects and memory of the options; their plain values stay
+  // until SetDefaults.
+  CodecOptionSets = {};
   FormatOptionSet.reset();
   ScaleOptionSet.reset();
   for (int i = 0; i < OutputFileCount; ++i) ReleaseOutputFile(OutputFiles[i]);
   OutputFileCount = 0;
-  for (int i = 0; i < InputFileCount; ++i) {
-    for (auto& codec : InputFiles[i].StreamCodecs) codec.reset();
-    InputFiles[i].Context.reset();
-  }
+  InputFiles = {};
   InputFileCount = 0;
   IntraMatrix.reset();
   InterMatrix.reset();
-  if (VStatsFile) {
-    binding::MyUtilHlpr->fclose(VStatsFile);
-    VStatsFile = nullptr;
-  }
+  VStatsFile.reset();
   VStatsFileName.reset();
   OptionNames.clear();
   UnclaimedOptions.clear();
@@ -191,8 +101,9 @@ void TCustomFFmpeg::FreeResources() {
   VideoRcOverride.reset();
   AudioLanguage.clear();
   SubtitleLanguage.clear();
-  BitBuffer.reset();
   ReleaseFrameHooks(HookList);
+  // The run's buffers and the hook's picture and scalers.
+  BitBuffer.reset();
   HookBitmap.reset();
   hookBuffer_.reset();
   hookBufferSize_ = 0;

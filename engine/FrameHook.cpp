@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "binding/AVUtilHlpr.h"
 #include "binding/legacy/Log.h"
@@ -57,10 +58,11 @@ int AddFrameHook(THookList& list, const std::vector<std::string>& arguments) {
     }
   }
 
+  // The entry owns a context only once Configure has made it: Release is set last.
   THookEntry entry;
   entry.Configure = reinterpret_cast<QuorvaneHookConfigure>(dlsym(module->Handle, "Configure"));
   entry.Process = reinterpret_cast<QuorvaneHookProcess>(dlsym(module->Handle, "Process"));
-  entry.Release = reinterpret_cast<QuorvaneHookRelease>(dlsym(module->Handle, "Release"));
+  const auto release = reinterpret_cast<QuorvaneHookRelease>(dlsym(module->Handle, "Release"));
   if (!entry.Process) {
     LibraryLog("Failed to find Process entrypoint in " + fileName + "\n");
     return -2;
@@ -85,7 +87,8 @@ int AddFrameHook(THookList& list, const std::vector<std::string>& arguments) {
       return -22;
     }
   }
-  list.push_back(entry);
+  entry.Release = release;
+  list.push_back(std::move(entry));
   return 0;
 }
 
@@ -94,9 +97,29 @@ void ProcessFrameHooks(THookList& list, QuorvaneHookPicture* picture, int pixelF
   for (THookEntry& entry : list) entry.Process(entry.Context, picture, pixelFormat, width, height, pts);
 }
 
+THookEntry::THookEntry(THookEntry&& other) noexcept
+    : Configure(other.Configure),
+      Process(other.Process),
+      Release(std::exchange(other.Release, nullptr)),
+      Context(std::exchange(other.Context, nullptr)) {}
+
+THookEntry& THookEntry::operator=(THookEntry&& other) noexcept {
+  if (this != &other) {
+    THookEntry released(std::move(*this));
+    Configure = other.Configure;
+    Process = other.Process;
+    Release = std::exchange(other.Release, nullptr);
+    Context = std::exchange(other.Context, nullptr);
+  }
+  return *this;
+}
+
+THookEntry::~THookEntry() {
+  if (Release) Release(Context);
+}
+
 void ReleaseFrameHooks(THookList& list) {
-  for (THookEntry& entry : list)
-    if (entry.Release) entry.Release(entry.Context);
+  for (THookEntry& entry : list) THookEntry released(std::move(entry));
   list.clear();
 }
 

@@ -11,6 +11,9 @@
 
 namespace engine {
 
+// What the hooks do with the current frame: run, skip it, or stop for the rest of the run.
+enum class THookAction { haContinue, haIgnore, haStop };
+
 // One frame-time range of the hook modules, in microseconds.
 struct THookRange {
   int64_t Start = 0;
@@ -18,12 +21,18 @@ struct THookRange {
   bool operator==(const THookRange&) const = default;
 };
 
-// One added module: its entry points and the context its Configure made.
+// One added module: its entry points and the context its Configure made,
+// which the entry owns: its destruction calls the module's Release.
 struct THookEntry {
   QuorvaneHookConfigure Configure = nullptr;
   QuorvaneHookProcess Process = nullptr;
   QuorvaneHookRelease Release = nullptr;
   void* Context = nullptr;
+
+  THookEntry() = default;
+  THookEntry(THookEntry&& other) noexcept;
+  THookEntry& operator=(THookEntry&& other) noexcept;
+  ~THookEntry();
 };
 
 using THookList = std::vector<THookEntry>;
@@ -34,7 +43,7 @@ using THookList = std::vector<THookEntry>;
 int AddFrameHook(THookList& list, const std::vector<std::string>& arguments);
 void ProcessFrameHooks(THookList& list, QuorvaneHookPicture* picture, int pixelFormat, int width, int height,
                        int64_t pts);
-// Calls each module's Release and empties the list.
+// Calls each module's Release, in the order they were added, and empties the list.
 void ReleaseFrameHooks(THookList& list);
 
 }  // namespace engine

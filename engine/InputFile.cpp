@@ -7,9 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "binding/AVFormatHlpr.h"
 #include "binding/Messages.h"
+#include "binding/Ownership.h"
 #include "binding/legacy/Aliases.h"
-#include "binding/legacy/Formats.h"
 #include "binding/legacy/Log.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
@@ -138,7 +139,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   };
   if (InputFileCount >= MaxFiles) return fail(FormatMessage(msg::kTooManyInputFiles, MaxFiles));
 
-  binding::FormatContextPtr context = binding::legacy::av_alloc_format_context();
+  binding::FormatContextPtr context(binding::AVFormatHlpr->avformat_alloc_context());
   if (!context) return fail(FormatOpenError(fileName, AVERROR(ENOMEM)));
 
   // The format parameters, as the options of the demuxers that take them.

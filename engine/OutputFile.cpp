@@ -7,9 +7,10 @@
 #include <optional>
 #include <string_view>
 
+#include "binding/AVFormatHlpr.h"
+#include "binding/AVUtilHlpr.h"
 #include "binding/Messages.h"
-#include "binding/legacy/Formats.h"
-#include "binding/legacy/Memory.h"
+#include "binding/Ownership.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
 
@@ -120,7 +121,7 @@ bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
   if (OutputFileCount >= MaxFiles) return fail(FormatMessage(msg::kTooManyOutputFiles, MaxFiles));
 
   TOutputFile& file = OutputFiles[OutputFileCount];
-  file.Context = binding::legacy::av_alloc_format_context();
+  file.Context.reset(binding::AVFormatHlpr->avformat_alloc_context());
   if (!file.Context) return fail(FormatOpenError(fileName, AVERROR(ENOMEM)));
   // Until the file is stored below, a failure releases what was built here.
   auto release = [&file, &fail](std::string message) {
@@ -132,10 +133,10 @@ bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
   AVFormatContext* context = file.Context.get();
 
   const AVOutputFormat* format =
-      ForcedOutputFormat ? ForcedOutputFormat : binding::legacy::guess_format(nullptr, fileName.c_str(), nullptr);
+      ForcedOutputFormat ? ForcedOutputFormat : binding::AVFormatHlpr->av_guess_format(nullptr, fileName.c_str(), nullptr);
   if (!format) return release(FormatMessage(msg::kNoOutputFormat, fileName.c_str()));
   context->oformat = format;
-  context->url = binding::legacy::av_strdup(fileName.c_str());
+  context->url = binding::AVUtilHlpr->av_strdup(fileName.c_str());
   file.FileName = fileName;
   // The server-feed format ("ffm") no longer exists, so no feed layout is copied.
 
@@ -312,7 +313,7 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
     // The codec context frees its matrices: give it copies.
     auto copyMatrix = [](const binding::LibBlock<uint16_t>& matrix) -> uint16_t* {
       if (!matrix) return nullptr;
-      auto* copy = static_cast<uint16_t*>(binding::legacy::av_mallocz(64 * sizeof(uint16_t)));
+      auto* copy = static_cast<uint16_t*>(binding::AVUtilHlpr->av_mallocz(64 * sizeof(uint16_t)));
       if (copy) std::memcpy(copy, matrix.get(), 64 * sizeof(uint16_t));
       return copy;
     };
@@ -349,7 +350,7 @@ void TCustomFFmpeg::ParseRcOverride(AVCodecContext* codec) {
     q = static_cast<int>(std::strtol(text, &next, 10));
     text = next;
     auto* table = static_cast<RcOverride*>(
-        binding::legacy::av_realloc(codec->rc_override, sizeof(RcOverride) * static_cast<size_t>(count + 1)));
+        binding::AVUtilHlpr->av_realloc(codec->rc_override, sizeof(RcOverride) * static_cast<size_t>(count + 1)));
     if (!table) throw FFMpegException("Out of memory");
     codec->rc_override = table;
     RcOverride& entry = table[count++];

@@ -125,24 +125,25 @@ void TCustomFFmpeg::PrintReport(bool last) {
 void TCustomFFmpeg::WriteVideoStats(OutputStreamState& ost, int frameSize) {
   const auto& c = binding::MyUtilHlpr.Api_();
   if (!VStatsFile) {
-    VStatsFile = c.fopen(VStatsFileName.get(), "w");
+    VStatsFile.reset(c.fopen(VStatsFileName.get(), "w"));
     if (!VStatsFile) throw FFMpegException(std::string(msg::kFopenFail) + VStatsFileName.get());
   }
+  FILE* const file = VStatsFile.get();
   const AVCodecContext* enc = ost.Codec;
   if (enc->codec_type != AVMEDIA_TYPE_VIDEO || !ost.Encoder) return;
   const binding::legacy::CodedFrame& coded = ost.Encoder->coded_frame;
-  c.fprintf(VStatsFile, "frame= %5d q= %2.1f ", ost.FrameNumber, static_cast<double>(coded.quality) / FF_QP2LAMBDA);
+  c.fprintf(file, "frame= %5d q= %2.1f ", ost.FrameNumber, static_cast<double>(coded.quality) / FF_QP2LAMBDA);
   if (enc->flags & AV_CODEC_FLAG_PSNR)
-    c.fprintf(VStatsFile, "PSNR= %6.2f ",
+    c.fprintf(file, "PSNR= %6.2f ",
               Psnr(static_cast<double>(coded.error[0]) / (static_cast<double>(enc->width) * enc->height * 255.0 * 255.0)));
-  c.fprintf(VStatsFile, "f_size= %6d ", frameSize);
+  c.fprintf(file, "f_size= %6d ", frameSize);
   const double base = av_q2d(enc->time_base);
   const double ti1 = std::max(static_cast<double>(ost.SyncOpts) * base, 0.01);
   const double bitrate = frameSize * 8 / base / 1000;
   const double average = static_cast<double>(VideoSize) * 8 / ti1 / 1000;
-  c.fprintf(VStatsFile, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
+  c.fprintf(file, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
             static_cast<double>(VideoSize) / 1024, ti1, bitrate, average);
-  c.fprintf(VStatsFile, "type= %c\n", binding::AVUtilHlpr->av_get_picture_type_char(
+  c.fprintf(file, "type= %c\n", binding::AVUtilHlpr->av_get_picture_type_char(
                                           static_cast<AVPictureType>(coded.pict_type)));
 }
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "binding/AVFormatHlpr.h"
 #include "binding/Messages.h"
-#include "binding/legacy/Formats.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
 
@@ -126,7 +126,7 @@ void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& normNa
 
   if (preset->VideoCodec) SetVideoCodecName(preset->VideoCodec);
   if (preset->AudioCodec) SetAudioCodecName(preset->AudioCodec);
-  ForcedOutputFormat = binding::legacy::guess_format(preset->Format, nullptr, nullptr);
+  ForcedOutputFormat = binding::AVFormatHlpr->av_guess_format(preset->Format, nullptr, nullptr);
   if (!ForcedOutputFormat) throw FFMpegException(FormatMessage(msg::kUnknownOutputFormat, preset->Format));
   SetFrameSize(pal ? preset->PalSize : preset->NtscSize);
   if (preset->NtscPixelFormat) SetPixelFormat(pal ? preset->PalPixelFormat : preset->NtscPixelFormat);

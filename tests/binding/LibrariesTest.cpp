@@ -63,19 +63,19 @@ TEST_F(LibrariesTest, EmptyPathLoadsEverythingFromTheSearchPath) {
   EXPECT_EQ(AVUtilHlpr.FileName(), kAvutilFile);
 
   // The bound entries are the real ones.
-  EXPECT_EQ(AVUtilHlpr->av_gcd(12, 18), 6);
-  EXPECT_EQ(AVCodecHlpr->avcodec_version() >> 16, static_cast<unsigned>(LIBAVCODEC_VERSION_MAJOR));
+  EXPECT_EQ(AVUtilHlpr->av_rescale(12, 3, 2), 18);
+  EXPECT_STREQ(AVCodecHlpr->avcodec_get_name(AV_CODEC_ID_H264), "h264");
   EXPECT_EQ(MyUtilHlpr->strtol("0x10", nullptr, 0), 16);
 }
 
 TEST_F(LibrariesTest, LoadingTwiceIsIdempotent) {
   ASSERT_TRUE(LoadLibraries("", true));
-  const auto gcd = AVUtilHlpr->av_gcd;
+  const auto rescale = AVUtilHlpr->av_rescale;
   // A second call returns at once: even a folder with a broken library is not looked at.
   EXPECT_TRUE(LoadLibraries(QUORVANE_STUB_FOLDER, true));
   EXPECT_EQ(LibraryLoadError(), "");
-  EXPECT_EQ(AVUtilHlpr->av_gcd, gcd);
-  EXPECT_EQ(AVUtilHlpr->av_gcd(9, 6), 3);
+  EXPECT_EQ(AVUtilHlpr->av_rescale, rescale);
+  EXPECT_EQ(AVUtilHlpr->av_rescale(9, 2, 6), 3);
 }
 
 TEST_F(LibrariesTest, MissingEntryFailsItsLibraryAndUnloadsTheOnesBefore) {
@@ -92,13 +92,13 @@ TEST_F(LibrariesTest, MissingEntryFailsItsLibraryAndUnloadsTheOnesBefore) {
 
   // libavcodec and libavformat were bound before; everything is unloaded again.
   EXPECT_FALSE(AnyModuleLoaded());
-  EXPECT_EQ(AVCodecHlpr->avcodec_version, nullptr);
+  EXPECT_EQ(AVCodecHlpr->avcodec_get_name, nullptr);
   EXPECT_EQ(AVUtilHlpr->av_strdup, nullptr);
 
   // A new call starts from scratch and binds the real library.
   ASSERT_TRUE(LoadLibraries("", true)) << LibraryLoadError();
   EXPECT_EQ(LibraryLoadError(), "");
-  EXPECT_EQ(AVUtilHlpr->av_gcd(12, 18), 6);
+  EXPECT_EQ(AVUtilHlpr->av_rescale(12, 3, 2), 18);
 }
 
 TEST_F(LibrariesTest, AfterUnloadNothingIsBoundAndLoadingWorksAgain) {
@@ -107,7 +107,7 @@ TEST_F(LibrariesTest, AfterUnloadNothingIsBoundAndLoadingWorksAgain) {
   EXPECT_FALSE(LibrariesLoaded());
   EXPECT_FALSE(AnyModuleLoaded());
   ASSERT_TRUE(LoadLibraries("", true));
-  EXPECT_EQ(AVUtilHlpr->av_gcd(4, 6), 2);
+  EXPECT_EQ(AVUtilHlpr->av_rescale(4, 6, 3), 8);
 }
 
 TEST_F(LibrariesTest, PlainNamesAreUsedWhenNotVersioned) {
@@ -116,8 +116,8 @@ TEST_F(LibrariesTest, PlainNamesAreUsedWhenNotVersioned) {
   ASSERT_TRUE(LoadLibraries("", false)) << LibraryLoadError();
   EXPECT_EQ(LibraryLoadError(), "");
   EXPECT_EQ(AVCodecHlpr.FileName(), "libavcodec.so");
-  EXPECT_EQ(AVUtilHlpr->av_gcd(12, 18), 6);
-  EXPECT_NE(AVCodecHlpr->avcodec_version, nullptr);
+  EXPECT_EQ(AVUtilHlpr->av_rescale(12, 3, 2), 18);
+  EXPECT_NE(AVCodecHlpr->avcodec_get_name, nullptr);
 }
 
 TEST(LibraryModuleTest, MissingVersionedFileNamesThatFile) {
@@ -136,7 +136,7 @@ TEST(LibraryModuleTest, MissingVersionedFileNamesThatFile) {
   EXPECT_EQ(module.Error(), error);
   EXPECT_FALSE(module.Loaded());
   EXPECT_FALSE(module.Bound());
-  EXPECT_EQ(module->avcodec_version, nullptr);
+  EXPECT_EQ(module->avcodec_get_name, nullptr);
 }
 
 TEST(LibraryModuleTest, FolderIsTriedBeforeTheSearchPath) {
@@ -160,10 +160,10 @@ TEST(LibraryModuleTest, FolderIsTriedBeforeTheSearchPath) {
   // Without the folder the real library binds.
   EXPECT_TRUE(module.Load(true, "", &error)) << error;
   EXPECT_TRUE(module.Bound());
-  EXPECT_EQ(module->av_gcd(10, 4), 2);
+  EXPECT_EQ(module->av_rescale(10, 4, 2), 20);
   // Loading a bound module again is a no-op that succeeds.
   EXPECT_TRUE(module.Load(true, QUORVANE_STUB_FOLDER, &error));
-  EXPECT_EQ(module->av_gcd(10, 4), 2);
+  EXPECT_EQ(module->av_rescale(10, 4, 2), 20);
   module.Unload();
 }
 

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "binding/AVFormatHlpr.h"
 #include "binding/AVUtilHlpr.h"
-#include "binding/legacy/Formats.h"
+#include "binding/Ownership.h"
 #include "binding/legacy/Options.h"
 #include "tests/engine/EngineTest.h"
 
@@ -113,7 +114,7 @@ TEST_F(GenericOptionTest, CopyOptionValuesHonoursTheFlags) {
   EXPECT_EQ(audio->bit_rate, 96000);
   EXPECT_EQ(audio->gop_size, 12);  // "g" is no audio option
 
-  auto format = binding::legacy::av_alloc_format_context();
+  auto format = binding::FormatContextPtr(binding::AVFormatHlpr->avformat_alloc_context());
   engine.CopyOptionValues(format.get(), engine.FormatOptionSet.get(), AV_OPT_FLAG_DECODING_PARAM);
   EXPECT_EQ(format->probesize, 654321);
 

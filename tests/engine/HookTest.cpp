@@ -181,6 +181,22 @@ TEST_F(HookTest, ModulesThatCannotBeAddedAreRefusedWithTheirReason) {
   EXPECT_EQ(engine::AddFrameHook(list, {}), -2);
 }
 
+TEST_F(HookTest, ModulesAddedButNeverRunAreReleasedOnceByTheirOwner) {
+  // Reset releases the engine's modules; a list of its own releases its
+  // entries when it goes, once each, though the list moved them as it grew.
+  engine.ParseOption("vhook", Counter("a"));
+  {
+    engine::THookList list;
+    for (const char* tag : {"b", "c", "d"})
+      ASSERT_EQ(engine::AddFrameHook(list, engine::SplitHookArguments(Counter(tag))), 0);
+    engine.Reset();
+    EXPECT_TRUE(engine.HookList.empty());
+  }
+  EXPECT_EQ(Record(), (std::vector<std::string>{"configure a 3 63", "configure b 3 63", "configure c 3 63",
+                                                 "configure d 3 63", "release a 0", "release b 0", "release c 0",
+                                                 "release d 0"}));
+}
+
 TEST_F(HookTest, ModuleWithOnlyProcessIsAddedWithoutConfigureAndSeesEveryFrame) {
   engine.ParseOption("vhook", QUORVANE_HOOK_PROCESS_ONLY);
   ASSERT_EQ(engine.HookList.size(), 1u);

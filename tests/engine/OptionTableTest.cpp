@@ -2,6 +2,9 @@
 // messages of the vocabulary come from the inputs that should produce them.
 #include <cstring>
 #include <functional>
+#include <sstream>
+#include <string_view>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -30,8 +33,10 @@ struct Reach {
 
 class OptionTableTest : public EngineTest {};
 
-TEST_F(OptionTableTest, EveryNamedOptionReachesItsField) {
-  const std::vector<Reach> table = {
+// Every option name the dispatcher knows, with a value and the field it sets
+// (on an engine whose frame size is 640x480).
+const std::vector<Reach>& OptionTable() {
+  static const std::vector<Reach> table = {
       // Files, formats and timing
       {"f", "mp4", [](auto& e) { return e.ForcedOutputFormat && std::strcmp(e.ForcedOutputFormat->name, "mp4") == 0; }},
       {"map", "0.1", [](auto& e) { return e.StreamMapCount == 1 && e.StreamMaps[0].StreamIndex == 1; }},
@@ -124,7 +129,11 @@ TEST_F(OptionTableTest, EveryNamedOptionReachesItsField) {
       // The generic path
       {"g", "30", [](auto& e) { return e.CodecOptionSets[engine::ckVideo]->gop_size == 30; }},
   };
-  for (const Reach& row : table) {
+  return table;
+}
+
+TEST_F(OptionTableTest, EveryNamedOptionReachesItsField) {
+  for (const Reach& row : OptionTable()) {
     SCOPED_TRACE(std::string(row.name) + "=" + row.value);
     engine.Reset();
     engine.FrameWidth = 640;
@@ -159,6 +168,133 @@ TEST_F(OptionTableTest, UnknownNamesChangeNothing) {
   EXPECT_EQ(engine.Title, "");
   EXPECT_TRUE(engine.OptionNames.empty());
   EXPECT_TRUE(log.empty());
+}
+
+// A field's value as text, for comparing two engines field by field; an owned
+// library object or block shows whether it is there.
+template <class T>
+std::string Show(const T& value) {
+  if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
+    std::ostringstream text;
+    text << +static_cast<std::conditional_t<std::is_enum_v<T>, int, T>>(value);
+    return text.str();
+  } else if constexpr (requires { value.load(); }) {
+    return Show(value.load());
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return '"' + value + '"';
+  } else if constexpr (std::is_same_v<T, binding::LibString>) {
+    return Text(value);
+  } else if constexpr (std::is_same_v<T, AVRational>) {
+    return Show(value.num) + "/" + Show(value.den);
+  } else if constexpr (std::is_pointer_v<T> || requires { value.get(); }) {
+    return value ? "set" : "none";
+  } else if constexpr (requires { value.FileIndex; }) {
+    return Show(value.FileIndex) + "." + Show(value.StreamIndex) + ":" + Show(value.SyncFileIndex) + "." +
+           Show(value.SyncStreamIndex);
+  } else if constexpr (requires { value.OutFile; }) {
+    return Show(value.OutFile) + ":" + Show(value.InFile);
+  } else if constexpr (requires { value.Start; }) {
+    return Show(value.Start) + "-" + Show(value.End);
+  } else if constexpr (requires { value.Streams; }) {  // an output file
+    return Show(value.Context) + " " + value.FileName + (value.Created ? " created" : "");
+  } else if constexpr (requires { value.StreamCodecs; }) {  // an input file
+    return Show(value.Context) + (value.RateEmu ? " rate-emulated" : "");
+  } else if constexpr (requires { value.first; }) {
+    return value.first + "=" + value.second;
+  } else if constexpr (requires { value.Process; }) {  // a hook entry
+    return value.Context ? "configured" : "bare";
+  } else {  // arrays and lists
+    std::string text = "[";
+    for (const auto& item : value) text += Show(item) + ",";
+    return text + "]";
+  }
+}
+
+struct Field {
+  const char* name;
+  std::function<std::string(const TCustomFFmpeg&)> show;
+};
+
+#define FIELD(name) \
+  Field { #name, [](const TCustomFFmpeg& e) { return Show(e.name); } }
+
+// Every field of the options and the run counters, the run flags, and what the
+// option sets hold.
+const std::vector<Field> kResetFields = {
+    FIELD(InputFiles), FIELD(InputFileCount), FIELD(InputFileTsOffset), FIELD(InputTsScale), FIELD(OutputFiles),
+    FIELD(OutputFileCount), FIELD(StreamMaps), FIELD(StreamMapCount), FIELD(MetaDataMaps), FIELD(MetaDataMapCount),
+    FIELD(ForcedInputFormat), FIELD(ForcedOutputFormat), FIELD(FrameWidth), FIELD(FrameHeight),
+    FIELD(FrameAspectRatio), FIELD(FramePixFmt), FIELD(PadTop), FIELD(PadBottom), FIELD(PadLeft), FIELD(PadRight),
+    FIELD(PadColor), FIELD(CropTop), FIELD(CropBottom), FIELD(CropLeft), FIELD(CropRight), FIELD(MaxFrames),
+    FIELD(FrameRate), FIELD(VideoQScale), FIELD(IntraMatrix), FIELD(InterMatrix), FIELD(VideoRcOverride),
+    FIELD(VideoDisable), FIELD(VideoDiscard), FIELD(VideoCodecName), FIELD(VideoCodecTag), FIELD(SameQuality),
+    FIELD(Deinterlace), FIELD(TopFieldFirst), FIELD(MeThreshold), FIELD(IntraDcPrecision), FIELD(IntraOnly),
+    FIELD(QpHist), FIELD(VideoSyncMethod), FIELD(VideoGlobalHeader), FIELD(VideoChannel), FIELD(VideoStandard),
+    FIELD(SwsFlags), FIELD(AudioSampleFmt), FIELD(AudioSampleRate), FIELD(AudioQScale), FIELD(AudioDisable),
+    FIELD(AudioChannels), FIELD(AudioCodecName), FIELD(AudioCodecTag), FIELD(AudioLanguage),
+    FIELD(AudioSyncMethod), FIELD(AudioDriftThreshold), FIELD(AudioVolume), FIELD(SubtitleDisable),
+    FIELD(SubtitleCodecName), FIELD(SubtitleLanguage), FIELD(AudioStreamCopy), FIELD(VideoStreamCopy),
+    FIELD(SubtitleStreamCopy), FIELD(LoopInput), FIELD(LoopOutput), FIELD(MuxPreload), FIELD(MuxMaxDelay),
+    FIELD(RecordingTime), FIELD(StartTime), FIELD(RecTimestamp), FIELD(InputTsOffset), FIELD(CopyTs),
+    FIELD(Shortest), FIELD(InputSync), FIELD(LimitFileSize), FIELD(DtsDeltaThreshold), FIELD(ProgramId),
+    FIELD(RateEmu), FIELD(PgmyuvHack), FIELD(ThreadCount), FIELD(TotalDurationMs), FIELD(Title), FIELD(Author),
+    FIELD(Copyright), FIELD(Comment), FIELD(Genre), FIELD(Album), FIELD(Year), FIELD(Track), FIELD(DoHexDump),
+    FIELD(DoPktDump), FIELD(DoPsnr), FIELD(DoPass), FIELD(PassLogFileName), FIELD(VStatsFileName),
+    FIELD(VStatsFile), FIELD(Verbose), FIELD(OptionNames), FIELD(UnclaimedOptions), FIELD(CodecOptionSets),
+    FIELD(FormatOptionSet), FIELD(ScaleOptionSet), FIELD(UsingVHook), FIELD(HookList), FIELD(HookRanges),
+    FIELD(VideoSize), FIELD(AudioSize), FIELD(ExtraSize), FIELD(FramesDup), FIELD(FramesDrop),
+    FIELD(CurrentHookAction), FIELD(HookRangeIndex), FIELD(HookFrameNumber), FIELD(HookBitmap),
+    FIELD(BitBufferSize), FIELD(BitBuffer), FIELD(Running), FIELD(StopRequested), FIELD(Finished),
+    FIELD(Terminated), FIELD(Failed), FIELD(FailMessage), FIELD(InputReadError),
+    Field{"video OptionSet values", [](const TCustomFFmpeg& e) {
+            const AVCodecContext* video = e.CodecOptionSets[engine::ckVideo].get();
+            return video ? Show(video->bit_rate) + " " + Show(video->gop_size) : "none";
+          }},
+};
+
+TEST_F(OptionTableTest, AResetEngineEqualsANewOne) {
+  TCustomFFmpeg fresh;
+  std::vector<std::string> before;
+  for (const Field& field : kResetFields) before.push_back(field.show(fresh));
+  fresh.Reset();
+
+  // Every option of the table, as far as they go together, and what a run counts.
+  engine.FrameWidth = 640;
+  engine.FrameHeight = 480;
+  for (const Reach& row : OptionTable()) {
+    try {
+      engine.ParseOption(row.name, row.value);
+    } catch (const engine::FFMpegException&) {
+    }
+  }
+  engine.ParseOption("nosuchoption", "1");
+  engine.Year = 2008;
+  engine.Track = 3;
+  engine.AudioSampleFmt = AV_SAMPLE_FMT_FLT;
+  engine.HookRanges = {{0, 1000}};
+  engine.VideoSize = engine.AudioSize = engine.ExtraSize = 100;
+  engine.FramesDup = engine.FramesDrop = 2;
+  engine.CurrentHookAction = engine::THookAction::haStop;
+  engine.HookRangeIndex = engine.HookFrameNumber = 5;
+  engine.BitBufferSize = 1 << 20;
+  engine.Failed = true;
+  engine.FailMessage = "failed";
+
+  std::vector<std::string> set;
+  for (const Field& field : kResetFields) set.push_back(field.show(engine));
+  engine.Reset();
+  int changed = 0;
+  for (size_t i = 0; i < kResetFields.size(); ++i) {
+    SCOPED_TRACE(kResetFields[i].name);
+    const std::string value = kResetFields[i].show(engine);
+    EXPECT_EQ(value, kResetFields[i].show(fresh));
+    if (value != set[i]) ++changed;
+    // Reset differs from creation only in the option sets it makes.
+    if (std::string_view(kResetFields[i].name).find("OptionSet") == std::string_view::npos)
+      EXPECT_EQ(value, before[i]);
+  }
+  // The options above really set most fields, so the comparison can tell.
+  EXPECT_GT(changed, 100);
 }
 
 struct Refusal {

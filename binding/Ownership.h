@@ -56,11 +56,6 @@ struct SwrContextFree {
     if (SwResampleHlpr->swr_free) SwResampleHlpr->swr_free(&context);
   }
 };
-struct BsfContextFree {
-  void operator()(AVBSFContext* context) const {
-    if (AVCodecHlpr->av_bsf_free) AVCodecHlpr->av_bsf_free(&context);
-  }
-};
 
 // A string or block allocated with the library's allocator.
 using LibString = std::unique_ptr<char, LibFree>;
@@ -74,6 +69,5 @@ using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextFree>;
-using BsfContextPtr = std::unique_ptr<AVBSFContext, BsfContextFree>;
 
 }  // namespace binding

@@ -186,8 +186,8 @@ class TCustomFFmpeg {
   void OutputVideo(OutputStreamState& ost, InputStreamState& ist, AVFrame* picture, int& frameSize);
   void PrintReport(bool last);
   void WriteVideoStats(OutputStreamState& ost, int frameSize);
-  // Writes one packet (timestamps in the output stream's time base) through
-  // the stream's bitstream filters; raises on a write error.
+  // Writes one packet (timestamps in the output stream's time base); the
+  // muxer takes its reference. Raises on a write error.
   void WriteFrame(OutputStreamState& ost, AVPacket* packet);
   void ReleaseTranscodeTables();
   // The hook decision for the frame at Pts (µs): the before-hook handler or the ranges.
@@ -308,7 +308,6 @@ class TCustomFFmpeg {
   int64_t VideoSize = 0, AudioSize = 0, ExtraSize = 0;
   int FramesDup = 0, FramesDrop = 0;
   int BitBufferSize = 262144;
-  binding::LibBlock<uint8_t> BitBuffer;
 
   // ---- run state and links to the component ---------------------------------
   std::shared_ptr<TFFmpegThread> WorkerThread;
@@ -329,6 +328,9 @@ class TCustomFFmpeg {
   TBeforeHookHandler BeforeHookHandler;
   TCustomHookHandler CustomHookHandler;
   int64_t ProgressIntervalUs = 500000;
+  // The cores this engine's codecs may use (0: all of the machine's). The
+  // component gives each task its share when several run at once.
+  int CoreShare = 0;
 
  protected:
   // The conversion itself; raises FFMpegException on failure.
@@ -361,6 +363,8 @@ class TCustomFFmpeg {
   void OpenPassLogFile(OutputStreamState& ost, int index);
   void OpenCodecs();
   void OpenEncoder(OutputStreamState& ost);
+  // The threads of a codec about to be opened: the engine's share of the cores.
+  void SetCodecThreads(AVCodecContext* codec) const;
   // Sets on Options (the own options of an encoder or a muxer) each unclaimed
   // option it has, and adds those it accepts to Accepted; a value it refuses
   // is logged (level 0, naming Owner) and dropped.
@@ -383,7 +387,11 @@ class TCustomFFmpeg {
   // At the end of the input: what the resampler holds, then every queued
   // sample, encoded.
   void FinishAudioQueue(OutputStreamState& ost);
-  void WriteAudioPacket(OutputStreamState& ost, uint8_t* data, int size);
+  // Writes what an encoder handed out (Packet, timestamps in the encoder's
+  // time base; empty when it held the frame back) with the facts of its coded frame.
+  void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet);
+  // The engine's packet for what an encoder hands out.
+  AVPacket* EncodedPacket();
   void CopyPacket(OutputStreamState& ost, InputStreamState& ist, const AVPacket* packet, const uint8_t* data, int size);
   [[noreturn]] void FailSetup(const std::string& message);
 
@@ -393,13 +401,13 @@ class TCustomFFmpeg {
   // Scratch buffers of this engine (never shared between running engines).
   std::vector<uint8_t> audioDecodeBuffer_;
   std::vector<uint8_t> audioScratchBuffer_;
-  std::vector<uint8_t> audioEncodeBuffer_;
   std::vector<uint8_t> silenceBuffer_;
   std::vector<uint8_t> subtitleEncodeBuffer_;
   binding::FramePtr decodedPicture_;
   binding::FramePtr encodeFrame_;
   binding::PacketPtr readPacket_;
   binding::PacketPtr copyPacket_;
+  binding::PacketPtr encodedPacket_;  // what an encoder handed out last
   binding::LibBlock<uint8_t> hookBuffer_;
   int hookBufferSize_ = 0;
   binding::LibBlock<uint8_t> hookRgbBuffer_;

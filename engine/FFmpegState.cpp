@@ -191,7 +191,6 @@ void TCustomFFmpeg::FreeResources() {
   VideoRcOverride.reset();
   AudioLanguage.clear();
   SubtitleLanguage.clear();
-  BitBuffer.reset();
   ReleaseFrameHooks(HookList);
   HookBitmap.reset();
   hookBuffer_.reset();

@@ -104,7 +104,6 @@ struct OutputStreamState {
   // back or repeats; and whether a copied stream's was mended (logged once).
   int64_t LastDts = AV_NOPTS_VALUE;
   bool DtsMendLogged = false;
-  std::vector<binding::BsfContextPtr> BitstreamFilters;
 };
 
 struct TranscodeTables {

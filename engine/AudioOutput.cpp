@@ -118,12 +118,17 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
   } else if (ost.FrameNumber < MaxFrames[ckAudio] && dataSize > 0) {  // a resampler may give nothing yet
     const int count = dataSize / (2 * encChannels);
     ost.SyncOpts += count;
-    const int result = binding::legacy::avcodec_encode_audio(*ost.Encoder, EncodedPacket(),
-                                                             reinterpret_cast<const int16_t*>(data), count);
-    if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
-    WriteEncodedPacket(ost, EncodedPacket());
+    EncodeAudioFrame(ost, data, count);
     ++ost.FrameNumber;
   }
+}
+
+void TCustomFFmpeg::EncodeAudioFrame(OutputStreamState& ost, const uint8_t* samples, int shortCount) {
+  AVPacket* packet = EncodedPacket(ost);
+  const int result = binding::legacy::avcodec_encode_audio(*ost.Encoder, packet,
+                                                           reinterpret_cast<const int16_t*>(samples), shortCount);
+  if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
+  WriteEncodedPacket(ost, packet);
 }
 
 void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
@@ -146,10 +151,7 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
       std::fill(audioScratchBuffer_.begin(), audioScratchBuffer_.begin() + static_cast<std::ptrdiff_t>(frameBytes), 0);
     }
     ost.SampleFifo.Read(audioScratchBuffer_.data(), static_cast<size_t>(samples) * sampleBytes);
-    const int result = binding::legacy::avcodec_encode_audio(
-        *ost.Encoder, EncodedPacket(), reinterpret_cast<const int16_t*>(audioScratchBuffer_.data()), shortCount);
-    if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
-    WriteEncodedPacket(ost, EncodedPacket());
+    EncodeAudioFrame(ost, audioScratchBuffer_.data(), shortCount);
     ost.SyncOpts += samples;
     ++ost.FrameNumber;
   }

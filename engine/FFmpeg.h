@@ -390,8 +390,12 @@ class TCustomFFmpeg {
   // Writes what an encoder handed out (Packet, timestamps in the encoder's
   // time base; empty when it held the frame back) with the facts of its coded frame.
   void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet);
-  // The engine's packet for what an encoder hands out.
-  AVPacket* EncodedPacket();
+  // The stream's packet for what its encoder hands out.
+  AVPacket* EncodedPacket(OutputStreamState& ost);
+  // Drains the stream's encoder into the file.
+  void DrainEncoder(OutputStreamState& ost);
+  // Encodes one frame of Samples (see legacy::avcodec_encode_audio) and writes the packet.
+  void EncodeAudioFrame(OutputStreamState& ost, const uint8_t* samples, int shortCount);
   void CopyPacket(OutputStreamState& ost, InputStreamState& ist, const AVPacket* packet, const uint8_t* data, int size);
   [[noreturn]] void FailSetup(const std::string& message);
 
@@ -407,7 +411,6 @@ class TCustomFFmpeg {
   binding::FramePtr encodeFrame_;
   binding::PacketPtr readPacket_;
   binding::PacketPtr copyPacket_;
-  binding::PacketPtr encodedPacket_;  // what an encoder handed out last
   binding::LibBlock<uint8_t> hookBuffer_;
   int hookBufferSize_ = 0;
   binding::LibBlock<uint8_t> hookRgbBuffer_;

@@ -234,15 +234,7 @@ void TCustomFFmpeg::EndOfInput(int index) {
     AVCodecContext* enc = ost->Codec;
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO && enc->frame_size <= 1) continue;
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO) FinishAudioQueue(*ost);
-    for (;;) {
-      int result = -1;
-      if (enc->codec_type == AVMEDIA_TYPE_AUDIO)
-        result = binding::legacy::avcodec_encode_audio(*ost->Encoder, EncodedPacket(), nullptr);
-      else if (enc->codec_type == AVMEDIA_TYPE_VIDEO)
-        result = binding::legacy::avcodec_encode_video(*ost->Encoder, EncodedPacket(), nullptr);
-      if (result <= 0) break;
-      WriteEncodedPacket(*ost, EncodedPacket());
-    }
+    if (enc->codec_type == AVMEDIA_TYPE_AUDIO || enc->codec_type == AVMEDIA_TYPE_VIDEO) DrainEncoder(*ost);
   }
 }
 

@@ -162,14 +162,24 @@ void TCustomFFmpeg::TranscodeLoop() {
   Finished = !StopRequested;
   readPacket_.reset();
   copyPacket_.reset();
-  encodedPacket_.reset();
   ReleaseTranscodeTables();
 }
 
-AVPacket* TCustomFFmpeg::EncodedPacket() {
-  if (!encodedPacket_) encodedPacket_.reset(binding::AVCodecHlpr->av_packet_alloc());
-  if (!encodedPacket_) throw FFMpegException(msg::kAvMallocFail);
-  return encodedPacket_.get();
+AVPacket* TCustomFFmpeg::EncodedPacket(OutputStreamState& ost) {
+  if (!ost.EncodedPacket) ost.EncodedPacket.reset(binding::AVCodecHlpr->av_packet_alloc());
+  if (!ost.EncodedPacket) throw FFMpegException(msg::kAvMallocFail);
+  return ost.EncodedPacket.get();
+}
+
+void TCustomFFmpeg::DrainEncoder(OutputStreamState& ost) {
+  const bool video = ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO;
+  for (;;) {
+    AVPacket* packet = EncodedPacket(ost);
+    const int result = video ? binding::legacy::avcodec_encode_video(*ost.Encoder, packet, nullptr)
+                             : binding::legacy::avcodec_encode_audio(*ost.Encoder, packet, nullptr);
+    if (result <= 0) break;
+    WriteEncodedPacket(ost, packet);
+  }
 }
 
 void TCustomFFmpeg::WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet) {

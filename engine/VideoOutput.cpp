@@ -157,10 +157,11 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
     frame->quality = static_cast<int>(std::nearbyint(SameQuality && ist.Quality > 0 ? ist.Quality : ost.Quality));
     frame->pict_type = MeThreshold == 0 ? AV_PICTURE_TYPE_NONE : picture->pict_type;
     frame->pts = ost.SyncOpts;
-    const int result = legacy::avcodec_encode_video(*ost.Encoder, EncodedPacket(), frame);
+    AVPacket* packet = EncodedPacket(ost);
+    const int result = legacy::avcodec_encode_video(*ost.Encoder, packet, frame);
     legacy::SetPicture(frame, legacy::AVPicture{});
     if (result < 0) throw FFMpegException(msg::kVideoEncodingFailed);
-    WriteEncodedPacket(ost, EncodedPacket());
+    WriteEncodedPacket(ost, packet);
     if (result > 0) frameSize = result;
     ++ost.SyncOpts;
     ++ost.FrameNumber;

@@ -67,5 +67,31 @@ TEST_F(TranscodeTest, CodecThreadsKeepEveryFrameTimeAndSampleOfASingleThreadedRu
   }
 }
 
+// Stopped half-way, the pictures the threaded decoder and encoder still hold
+// are flushed into the file: every written picture decodes, up to the stop.
+TEST_F(TranscodeTest, StopWithCodecThreadsFlushesWhatTheCodecsHold) {
+  const fs::path output = Out("stopped-threads.mp4");
+  ASSERT_TRUE(Prepare(Source422With51(), {{"vcodec", "libx264"}, {"acodec", "aac"}, {"ac", "2"}}, output));
+  engine.CoreShare = 4;
+  engine.ProgressIntervalUs = 0;  // a report after every packet
+  int stoppedAtFrame = 0;
+  engine.ProgressHandler = [&](engine::TCustomFFmpeg* sender, int frame, int, int durationMs, float, float, int64_t,
+                               int) {
+    if (durationMs >= 700 && !sender->StopRequested) {
+      sender->StopRequested = true;
+      stoppedAtFrame = frame;
+    }
+  };
+  engine.Start(false);
+  EXPECT_FALSE(engine.Failed) << engine.FailMessage;
+  EXPECT_FALSE(engine.Finished);
+  const fixtures::MediaReport report = InspectPlayable(output);
+  const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+  ASSERT_NE(video, nullptr);
+  EXPECT_GE(video->frames, stoppedAtFrame);  // nothing handed to the encoder is lost
+  EXPECT_LT(video->frames, 93);              // the stop took effect
+  EXPECT_NEAR(PlayingTime(*video), static_cast<double>(video->frames) / 60, 1e-6);
+}
+
 }  // namespace
 }  // namespace enginetest

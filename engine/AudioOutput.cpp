@@ -123,10 +123,10 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
   }
 }
 
-void TCustomFFmpeg::EncodeAudioFrame(OutputStreamState& ost, const uint8_t* samples, int shortCount) {
+void TCustomFFmpeg::EncodeAudioFrame(OutputStreamState& ost, const uint8_t* samples, int sampleCount) {
   AVPacket* packet = EncodedPacket(ost);
   const int result = binding::legacy::avcodec_encode_audio(*ost.Encoder, packet,
-                                                           reinterpret_cast<const int16_t*>(samples), shortCount);
+                                                           reinterpret_cast<const int16_t*>(samples), sampleCount);
   if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
   WriteEncodedPacket(ost, packet);
 }

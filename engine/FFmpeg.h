@@ -395,7 +395,7 @@ class TCustomFFmpeg {
   // Drains the stream's encoder into the file.
   void DrainEncoder(OutputStreamState& ost);
   // Encodes one frame of Samples (see legacy::avcodec_encode_audio) and writes the packet.
-  void EncodeAudioFrame(OutputStreamState& ost, const uint8_t* samples, int shortCount);
+  void EncodeAudioFrame(OutputStreamState& ost, const uint8_t* samples, int sampleCount);
   void CopyPacket(OutputStreamState& ost, InputStreamState& ist, const AVPacket* packet, const uint8_t* data, int size);
   [[noreturn]] void FailSetup(const std::string& message);
 

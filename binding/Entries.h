@@ -34,10 +34,8 @@
   X(av_packet_unref)                 \
   X(av_packet_ref)                      \
   X(av_packet_get_side_data)         \
-  X(avcodec_parameters_copy)         \
-  X(av_bsf_send_packet)              \
-  X(av_bsf_receive_packet)           \
-  X(av_bsf_free)
+  X(av_packet_move_ref)              \
+  X(avcodec_parameters_copy)
 
 #define QUORVANE_AVFORMAT_ENTRIES(X) \
   X(avformat_alloc_context)     \

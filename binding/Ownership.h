@@ -58,11 +58,6 @@ struct SwrContextFree {
     if (SwResampleHlpr->swr_free) SwResampleHlpr->swr_free(&context);
   }
 };
-struct BsfContextFree {
-  void operator()(AVBSFContext* context) const {
-    if (AVCodecHlpr->av_bsf_free) AVCodecHlpr->av_bsf_free(&context);
-  }
-};
 
 // A file opened with the C-runtime module's fopen.
 struct CFileClose {
@@ -83,7 +78,6 @@ using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextFree>;
-using BsfContextPtr = std::unique_ptr<AVBSFContext, BsfContextFree>;
 using CFilePtr = std::unique_ptr<FILE, CFileClose>;
 
 }  // namespace binding

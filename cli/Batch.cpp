@@ -77,6 +77,7 @@ TBatch::TBatch(const profiles::TProfileControls& controls, TBatchSettings settin
   for (int n = 0; n < settings_.Jobs; ++n) {
     slots_.push_back(std::make_unique<TSlot>());
     slots_.back()->Number = n;
+    slots_.back()->Converter.ConvertersAtOnce = settings_.Jobs;
     Connect(*slots_.back());
   }
 }

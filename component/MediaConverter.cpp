@@ -2,6 +2,8 @@
 // the event dispatchers, stop, pause and resume.
 #include "component/MediaConverter.h"
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "binding/AVUtilHlpr.h"
@@ -226,6 +228,12 @@ void TCustomMediaConverter::StartNext() {
   }
 }
 
+int TCustomMediaConverter::CoreShare() const {
+  const int machine = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int tasksAtOnce = std::clamp(std::min(FThreadCount, FTasks.Count()), 1, machine) * std::max(ConvertersAtOnce, 1);
+  return std::max(1, machine / tasksAtOnce);
+}
+
 void TCustomMediaConverter::StartTask(int index) {
   std::unique_lock lock(FLock);
   if (FThreadCount <= 0) {
@@ -238,6 +246,7 @@ void TCustomMediaConverter::StartTask(int index) {
   TFFmpeg& task = FTasks.Items(index);
   task.ProgressIntervalUs = static_cast<int64_t>(FProgressInterval) * 1000;
   task.SetVerbose(static_cast<int>(FLogLevel) - 1);
+  task.CoreShare = CoreShare();
   auto thread = task.Start(true, ToThreadPriority(FThreadPriority));
   task.FWorker = thread;
   if (thread) {
@@ -255,6 +264,7 @@ void TCustomMediaConverter::StartTaskOnTimer(int index, unsigned generation) {
     task = &FTasks.Items(index);
     task->ProgressIntervalUs = static_cast<int64_t>(FProgressInterval) * 1000;
     task->SetVerbose(static_cast<int>(FLogLevel) - 1);
+    task->CoreShare = CoreShare();
     task->ThreadId = platform::CurrentThreadId();
   }
   // The whole conversion runs here, on the GUI thread, without the lock: the

@@ -96,6 +96,10 @@ class TCustomMediaConverter {
   TCustomMediaConverter& operator=(const TCustomMediaConverter&) = delete;
 
   std::string About;  // free text, no effect
+  // Converters of this process that run their tasks beside this one's (a
+  // batch of several converters): each task's codecs get their share of the
+  // machine's cores, so that tasks at once do not crowd each other out.
+  int ConvertersAtOnce = 1;
 
   bool LoadLibraries(const std::string& path, bool versioned);
   // The new task's index, or -1 with LastErrMsg set.
@@ -140,6 +144,8 @@ class TCustomMediaConverter {
 
   void StartNext();
   void StartTask(int index);
+  // The cores each task of this queue run may use.
+  int CoreShare() const;
   // Stops every task and waits for its worker, once. The workers call this
   // object's virtual dispatchers, so the most derived class's destructor
   // calls it before its own part of the object goes.

@@ -14,14 +14,7 @@ using binding::FormatMessage;
 namespace {
 
 constexpr size_t kAudioScratchSize = 262144;
-constexpr size_t kAudioEncodeSize = 524288;
 constexpr int kMaxSilenceBytes = 131072;
-
-// The byte count a sample-based (PCM) encoder is given for Size bytes of
-// 16-bit samples: as many bytes as the same samples take in its own size.
-int PcmByteCount(const AVCodecContext* enc, int size) {
-  return size / 2 * binding::legacy::CodedSampleBytes(enc);
-}
 
 }  // namespace
 
@@ -32,7 +25,6 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
   const int encChannels = enc->ch_layout.nb_channels;
   const int encRate = enc->sample_rate;
   if (audioScratchBuffer_.size() < kAudioScratchSize) audioScratchBuffer_.resize(kAudioScratchSize);
-  if (audioEncodeBuffer_.size() < kAudioEncodeSize) audioEncodeBuffer_.resize(kAudioEncodeSize);
   if (decChannels <= 0 || encChannels <= 0 || decRate <= 0 || encRate <= 0) return;
 
   if (encChannels != decChannels) ost.AudioResample = 1;
@@ -124,35 +116,19 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
     ost.SampleFifo.Write(data, static_cast<size_t>(dataSize));
     EncodeAudioFrames(ost, false);
   } else if (ost.FrameNumber < MaxFrames[ckAudio] && dataSize > 0) {  // a resampler may give nothing yet
-    ost.SyncOpts += dataSize / (2 * encChannels);
-    // The coded block is as large as the byte count: a large decoded frame
-    // needs a larger buffer than the usual one.
-    const int count = PcmByteCount(enc, dataSize);
-    if (audioEncodeBuffer_.size() < static_cast<size_t>(count)) audioEncodeBuffer_.resize(static_cast<size_t>(count));
-    const int result = binding::legacy::avcodec_encode_audio(*ost.Encoder, audioEncodeBuffer_.data(), count,
-                                                             reinterpret_cast<const int16_t*>(data));
-    if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
-    AudioSize += result;
-    WriteAudioPacket(ost, audioEncodeBuffer_.data(), result);
+    const int count = dataSize / (2 * encChannels);
+    ost.SyncOpts += count;
+    EncodeAudioFrame(ost, data, count);
     ++ost.FrameNumber;
   }
 }
 
-void TCustomFFmpeg::WriteAudioPacket(OutputStreamState& ost, uint8_t* data, int size) {
-  if (size <= 0) return;  // the encoder holds the frame back
-  const AVCodecContext* enc = ost.Codec;
-  binding::PacketPtr packet(binding::AVCodecHlpr->av_packet_alloc());
-  if (!packet) throw FFMpegException(msg::kAvMallocFail);
-  packet->data = data;
-  packet->size = size;
-  const binding::legacy::CodedFrame& coded = ost.Encoder->coded_frame;
-  if (coded.pts != AV_NOPTS_VALUE)
-    packet->pts = binding::AVUtilHlpr->av_rescale_q(coded.pts, enc->time_base, ost.Stream->time_base);
-  if (coded.dts != AV_NOPTS_VALUE)
-    packet->dts = binding::AVUtilHlpr->av_rescale_q(coded.dts, enc->time_base, ost.Stream->time_base);
-  packet->duration = binding::AVUtilHlpr->av_rescale_q(coded.duration, enc->time_base, ost.Stream->time_base);
-  packet->flags |= AV_PKT_FLAG_KEY;
-  WriteFrame(ost, packet.get());
+void TCustomFFmpeg::EncodeAudioFrame(OutputStreamState& ost, const uint8_t* samples, int sampleCount) {
+  AVPacket* packet = EncodedPacket(ost);
+  const int result = binding::legacy::avcodec_encode_audio(*ost.Encoder, packet,
+                                                           reinterpret_cast<const int16_t*>(samples), sampleCount);
+  if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
+  WriteEncodedPacket(ost, packet);
 }
 
 void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
@@ -160,7 +136,6 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
   const size_t sampleBytes = static_cast<size_t>(2 * enc->ch_layout.nb_channels);
   const size_t frameBytes = sampleBytes * static_cast<size_t>(enc->frame_size);
   if (audioScratchBuffer_.size() < frameBytes) audioScratchBuffer_.resize(frameBytes);
-  if (audioEncodeBuffer_.size() < kAudioEncodeSize) audioEncodeBuffer_.resize(kAudioEncodeSize);
   const int frameLimit = MaxFrames[ckAudio];
   while (ost.FrameNumber < frameLimit &&
          (ost.SampleFifo.Size() >= frameBytes || (last && ost.SampleFifo.Size() >= sampleBytes))) {
@@ -176,12 +151,7 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
       std::fill(audioScratchBuffer_.begin(), audioScratchBuffer_.begin() + static_cast<std::ptrdiff_t>(frameBytes), 0);
     }
     ost.SampleFifo.Read(audioScratchBuffer_.data(), static_cast<size_t>(samples) * sampleBytes);
-    const int result = binding::legacy::avcodec_encode_audio(
-        *ost.Encoder, audioEncodeBuffer_.data(), kAudioEncodeSize,
-        reinterpret_cast<const int16_t*>(audioScratchBuffer_.data()), shortCount);
-    if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
-    AudioSize += result;
-    WriteAudioPacket(ost, audioEncodeBuffer_.data(), result);
+    EncodeAudioFrame(ost, audioScratchBuffer_.data(), shortCount);
     ost.SyncOpts += samples;
     ++ost.FrameNumber;
   }

@@ -182,8 +182,8 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   void OutputVideo(OutputStreamState& ost, InputStreamState& ist, AVFrame* picture, int& frameSize);
   void PrintReport(bool last);
   void WriteVideoStats(OutputStreamState& ost, int frameSize);
-  // Writes one packet (timestamps in the output stream's time base) through
-  // the stream's bitstream filters; raises on a write error.
+  // Writes one packet (timestamps in the output stream's time base); the
+  // muxer takes its reference. Raises on a write error.
   void WriteFrame(OutputStreamState& ost, AVPacket* packet);
   void ReleaseTranscodeTables();
   // The hook decision for the frame at Pts (µs): the before-hook handler or the ranges.
@@ -201,10 +201,6 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // The bitmap hook's picture, made at its first frame.
   std::unique_ptr<platform::TBitmap> HookBitmap;
 
-  // Transcode buffers.
-  static constexpr int kInitialBitBufferSize = 262144;
-  int BitBufferSize = kInitialBitBufferSize;
-  binding::LibBlock<uint8_t> BitBuffer;
 
   // ---- run state and links to the component ---------------------------------
   std::shared_ptr<TFFmpegThread> WorkerThread;
@@ -224,6 +220,9 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   TBeforeHookHandler BeforeHookHandler;
   TCustomHookHandler CustomHookHandler;
   int64_t ProgressIntervalUs = 500000;
+  // The cores this engine's codecs may use (0: all of the machine's). The
+  // component gives each task its share when several run at once.
+  int CoreShare = 0;
 
  protected:
   // The conversion itself; raises FFMpegException on failure.
@@ -256,6 +255,8 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   void OpenPassLogFile(OutputStreamState& ost, int index);
   void OpenCodecs();
   void OpenEncoder(OutputStreamState& ost);
+  // The threads of a codec about to be opened: the engine's share of the cores.
+  void SetCodecThreads(AVCodecContext* codec) const;
   // Sets on Options (the own options of an encoder or a muxer) each unclaimed
   // option it has, and adds those it accepts to Accepted; a value it refuses
   // is logged (level 0, naming Owner) and dropped.
@@ -278,7 +279,15 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // At the end of the input: what the resampler holds, then every queued
   // sample, encoded.
   void FinishAudioQueue(OutputStreamState& ost);
-  void WriteAudioPacket(OutputStreamState& ost, uint8_t* data, int size);
+  // Writes what an encoder handed out (Packet, timestamps in the encoder's
+  // time base; empty when it held the frame back) with the facts of its coded frame.
+  void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet);
+  // The stream's packet for what its encoder hands out.
+  AVPacket* EncodedPacket(OutputStreamState& ost);
+  // Drains the stream's encoder into the file.
+  void DrainEncoder(OutputStreamState& ost);
+  // Encodes one frame of Samples (see legacy::avcodec_encode_audio) and writes the packet.
+  void EncodeAudioFrame(OutputStreamState& ost, const uint8_t* samples, int sampleCount);
   void CopyPacket(OutputStreamState& ost, InputStreamState& ist, const AVPacket* packet, const uint8_t* data, int size);
   [[noreturn]] void FailSetup(const std::string& message);
 
@@ -288,7 +297,6 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // Scratch buffers of this engine (never shared between running engines).
   std::vector<uint8_t> audioDecodeBuffer_;
   std::vector<uint8_t> audioScratchBuffer_;
-  std::vector<uint8_t> audioEncodeBuffer_;
   std::vector<uint8_t> silenceBuffer_;
   std::vector<uint8_t> subtitleEncodeBuffer_;
   binding::FramePtr decodedPicture_;

@@ -38,7 +38,6 @@ void TCustomFFmpeg::SetDefaults() {
   // own is normally gone already (FreeResources); a fresh struct frees the rest.
   static_cast<TEngineOptions&>(*this) = TEngineOptions{};
   static_cast<TTranscodeCounters&>(*this) = TTranscodeCounters{};
-  BitBufferSize = kInitialBitBufferSize;  // the run's encode buffer
 }
 
 void TCustomFFmpeg::Reset() {
@@ -102,8 +101,7 @@ void TCustomFFmpeg::FreeResources() {
   AudioLanguage.clear();
   SubtitleLanguage.clear();
   ReleaseFrameHooks(HookList);
-  // The run's buffers and the hook's picture and scalers.
-  BitBuffer.reset();
+  // The hook's picture and scalers.
   HookBitmap.reset();
   hookBuffer_.reset();
   hookBufferSize_ = 0;

@@ -93,6 +93,10 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
             break;
           }
           picture = decodedPicture_.get();
+          // A frame-threaded decoder delivers the picture later: it keeps the
+          // time it would have had without threads.
+          if (const int64_t dts = ist.Decoder->picture_dts; dts != AV_NOPTS_VALUE)
+            ist.Pts = ist.NextPts = Rescale(dts, ist.Stream->time_base, kMicroseconds);
           ist.Quality = static_cast<float>(picture->quality);
           if (ist.FrameTimeBase.num != 0)
             ist.NextPts += int64_t{1000000} * ist.FrameTimeBase.num / ist.FrameTimeBase.den;
@@ -230,34 +234,7 @@ void TCustomFFmpeg::EndOfInput(int index) {
     AVCodecContext* enc = ost->Codec;
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO && enc->frame_size <= 1) continue;
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO) FinishAudioQueue(*ost);
-    for (;;) {
-      int result = -1;
-      bool key = false;
-      if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
-        result = binding::legacy::avcodec_encode_audio(*ost->Encoder, BitBuffer.get(), BitBufferSize, nullptr);
-        if (result > 0) AudioSize += result;
-        key = true;
-      } else if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
-        result = binding::legacy::avcodec_encode_video(*ost->Encoder, BitBuffer.get(), BitBufferSize, nullptr);
-        if (result > 0) VideoSize += result;
-        key = ost->Encoder->coded_frame.key_frame;
-        // Only a packet that came out has statistics of its own.
-        if (result > 0 && ost->PassLogFile && !ost->Encoder->coded_frame.stats.empty())
-          binding::MyUtilHlpr->fprintf(ost->PassLogFile.get(), "%s", ost->Encoder->coded_frame.stats.c_str());
-      }
-      if (result <= 0) break;
-      binding::PacketPtr out(binding::AVCodecHlpr->av_packet_alloc());
-      if (!out) throw FFMpegException(msg::kAvMallocFail);
-      out->data = BitBuffer.get();
-      out->size = result;
-      const binding::legacy::CodedFrame& coded = ost->Encoder->coded_frame;
-      if (coded.pts != AV_NOPTS_VALUE) out->pts = Rescale(coded.pts, enc->time_base, ost->Stream->time_base);
-      if (coded.dts != AV_NOPTS_VALUE) out->dts = Rescale(coded.dts, enc->time_base, ost->Stream->time_base);
-      out->duration = Rescale(coded.duration > 0 ? coded.duration : (enc->codec_type == AVMEDIA_TYPE_VIDEO ? 1 : 0),
-                              enc->time_base, ost->Stream->time_base);
-      if (key) out->flags |= AV_PKT_FLAG_KEY;
-      WriteFrame(*ost, out.get());
-    }
+    if (enc->codec_type == AVMEDIA_TYPE_AUDIO || enc->codec_type == AVMEDIA_TYPE_VIDEO) DrainEncoder(*ost);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "binding/Messages.h"
+#include "binding/MyUtilHlpr.h"
 #include "binding/legacy/Log.h"
 #include "engine/FFmpeg.h"
 #include "engine/InputEnd.h"
@@ -164,20 +165,45 @@ void TCustomFFmpeg::TranscodeLoop() {
   ReleaseTranscodeTables();
 }
 
+AVPacket* TCustomFFmpeg::EncodedPacket(OutputStreamState& ost) {
+  if (!ost.EncodedPacket) ost.EncodedPacket.reset(binding::AVCodecHlpr->av_packet_alloc());
+  if (!ost.EncodedPacket) throw FFMpegException(msg::kAvMallocFail);
+  return ost.EncodedPacket.get();
+}
+
+void TCustomFFmpeg::DrainEncoder(OutputStreamState& ost) {
+  const bool video = ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO;
+  for (;;) {
+    AVPacket* packet = EncodedPacket(ost);
+    const int result = video ? binding::legacy::avcodec_encode_video(*ost.Encoder, packet, nullptr)
+                             : binding::legacy::avcodec_encode_audio(*ost.Encoder, packet, nullptr);
+    if (result <= 0) break;
+    WriteEncodedPacket(ost, packet);
+  }
+}
+
+void TCustomFFmpeg::WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet) {
+  if (packet->size <= 0) return;  // the encoder holds the frame back
+  const AVCodecContext* enc = ost.Codec;
+  const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
+  (video ? VideoSize : AudioSize) += packet->size;
+  // A picture is one frame long at least, so the container's last one keeps
+  // its duration; every audio packet starts a frame of its own.
+  if (video && packet->duration <= 0) packet->duration = 1;
+  if (!video) packet->flags |= AV_PKT_FLAG_KEY;
+  const AVRational from = enc->time_base, to = ost.Stream->time_base;
+  if (packet->pts != AV_NOPTS_VALUE) packet->pts = Rescale(packet->pts, from, to);
+  if (packet->dts != AV_NOPTS_VALUE) packet->dts = Rescale(packet->dts, from, to);
+  packet->duration = Rescale(packet->duration, from, to);
+  // Only a packet that came out has first-pass statistics of its own.
+  if (video && ost.PassLogFile && !ost.Encoder->coded_frame.stats.empty())
+    binding::MyUtilHlpr->fprintf(ost.PassLogFile.get(), "%s", ost.Encoder->coded_frame.stats.c_str());
+  WriteFrame(ost, packet);
+}
+
 void TCustomFFmpeg::WriteFrame(OutputStreamState& ost, AVPacket* packet) {
   AVFormatContext* output = OutputFiles[ost.FileIndex].Context.get();
   packet->stream_index = ost.StreamIndex;
-  for (auto& filter : ost.BitstreamFilters) {
-    int result = binding::AVCodecHlpr->av_bsf_send_packet(filter.get(), packet);
-    if (result >= 0) result = binding::AVCodecHlpr->av_bsf_receive_packet(filter.get(), packet);
-    if (result < 0 && LogHandler) {
-      const char* codec = ost.Codec->codec ? ost.Codec->codec->name : "copy";
-      Log(0, FormatOpenError(FormatMessage("%s failed for stream %d, codec %s", filter->filter->name,
-                                           packet->stream_index, codec),
-                             result));
-    }
-    if (result == AVERROR(EAGAIN)) return;  // the filter holds the packet back
-  }
   KeepDtsIncreasing(ost, packet);
   if (packet->pts != AV_NOPTS_VALUE) ost.MuxedPts = std::max(ost.MuxedPts, packet->pts + packet->duration);
   else if (packet->dts != AV_NOPTS_VALUE) ost.MuxedPts = std::max(ost.MuxedPts, packet->dts + packet->duration);

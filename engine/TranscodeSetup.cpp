@@ -1,7 +1,9 @@
 // The first half of a transcode: from the parsed option state to a pipeline
 // ready to move packets. Stream tables, source choice, copy or encode, scaling
 // and resampling preparation, two-pass files, codecs, metadata, headers.
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "binding/Messages.h"
 #include "binding/MyUtilHlpr.h"
@@ -58,7 +60,6 @@ void CFileClose::operator()(FILE* file) const {
 }
 
 void TCustomFFmpeg::ReleaseTranscodeTables() {
-  BitBuffer.reset();
   tables_.reset();
 }
 
@@ -184,13 +185,6 @@ void TCustomFFmpeg::TranscodeSetup() {
   for (size_t i = 0; i < t.Outputs.size(); ++i) {
     SetupOutputStream(*t.Outputs[i]);
     OpenPassLogFile(*t.Outputs[i], static_cast<int>(i));
-    const AVCodecContext* enc = t.Outputs[i]->Codec;
-    if (enc->codec_type == AVMEDIA_TYPE_VIDEO)
-      BitBufferSize = static_cast<int>(std::max<int64_t>(BitBufferSize, int64_t{4} * enc->width * enc->height));
-  }
-  if (!BitBuffer) {
-    BitBuffer.reset(static_cast<uint8_t*>(binding::AVUtilHlpr->av_malloc(static_cast<size_t>(BitBufferSize))));
-    if (!BitBuffer) FailSetup(msg::kAvMallocFail);
   }
 
   // The stream parameters the muxer sees: an encoded stream shows what its
@@ -505,6 +499,7 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
     // The encoder's own options; its context was made for it (and holds
     // them) when it is the encoder opened here.
     if (enc->codec == codec) SetOwnOptions(enc->priv_data, codec->name);
+    SetCodecThreads(enc);
     const int opened = binding::legacy::avcodec_open(*ost.Encoder, codec, nullptr);
     if (opened < 0) {
       ost.Encoder.reset();
@@ -517,6 +512,17 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
   binding::AVCodecHlpr->avcodec_parameters_from_context(ost.Stream->codecpar, enc);
   ost.Stream->time_base = enc->time_base;
   if (enc->codec_type == AVMEDIA_TYPE_VIDEO) ost.Stream->avg_frame_rate = enc->framerate;
+}
+
+void TCustomFFmpeg::SetCodecThreads(AVCodecContext* codec) const {
+  // The "threads" option is refused: the engine decides. Video codecs take
+  // the engine's share of the cores, with frame threads where the codec has
+  // them (decoded pictures are bit-exact; libx264 codes ahead) and slice
+  // threads where that is all it offers (mpeg4 encodes slices at once).
+  if (codec->codec_type != AVMEDIA_TYPE_VIDEO) return;
+  const int machine = static_cast<int>(std::thread::hardware_concurrency());
+  codec->thread_count = std::max(1, CoreShare > 0 ? CoreShare : machine);
+  codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
 }
 
 void TCustomFFmpeg::OpenCodecs() {
@@ -543,6 +549,7 @@ void TCustomFFmpeg::OpenCodecs() {
         break;
       }
     }
+    SetCodecThreads(dec);
     std::lock_guard lock(CodecLock());
     if (binding::legacy::avcodec_open(*ist->Decoder, codec) < 0) {
       ist->Decoder.reset();

@@ -105,7 +105,7 @@ struct OutputStreamState {
   // back or repeats; and whether a copied stream's was mended (logged once).
   int64_t LastDts = AV_NOPTS_VALUE;
   bool DtsMendLogged = false;
-  std::vector<binding::BsfContextPtr> BitstreamFilters;
+  binding::PacketPtr EncodedPacket;  // what the stream's encoder handed out last
 };
 
 struct TranscodeTables {

@@ -192,29 +192,12 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
     frame->quality = static_cast<int>(std::nearbyint(SameQuality && ist.Quality > 0 ? ist.Quality : ost.Quality));
     frame->pict_type = MeThreshold == 0 ? AV_PICTURE_TYPE_NONE : picture->pict_type;
     frame->pts = ost.SyncOpts;
-    const int result = legacy::avcodec_encode_video(*ost.Encoder, BitBuffer.get(), BitBufferSize, frame);
+    AVPacket* packet = EncodedPacket(ost);
+    const int result = legacy::avcodec_encode_video(*ost.Encoder, packet, frame);
     legacy::SetPicture(frame, legacy::AVPicture{});
     if (result < 0) throw FFMpegException(msg::kVideoEncodingFailed);
-    if (result > 0) {
-      binding::PacketPtr packet(binding::AVCodecHlpr->av_packet_alloc());
-      if (!packet) throw FFMpegException(msg::kAvMallocFail);
-      packet->data = BitBuffer.get();
-      packet->size = result;
-      const legacy::CodedFrame& coded = ost.Encoder->coded_frame;
-      if (coded.pts != AV_NOPTS_VALUE)
-        packet->pts = binding::AVUtilHlpr->av_rescale_q(coded.pts, enc->time_base, ost.Stream->time_base);
-      if (coded.dts != AV_NOPTS_VALUE)
-        packet->dts = binding::AVUtilHlpr->av_rescale_q(coded.dts, enc->time_base, ost.Stream->time_base);
-      // One frame long, so the container's last frame keeps its duration.
-      packet->duration = binding::AVUtilHlpr->av_rescale_q(coded.duration > 0 ? coded.duration : 1, enc->time_base,
-                                                           ost.Stream->time_base);
-      if (coded.key_frame) packet->flags |= AV_PKT_FLAG_KEY;
-      WriteFrame(ost, packet.get());
-      frameSize = result;
-      VideoSize += result;
-      if (ost.PassLogFile && !ost.Encoder->coded_frame.stats.empty())
-        binding::MyUtilHlpr->fprintf(ost.PassLogFile.get(), "%s", ost.Encoder->coded_frame.stats.c_str());
-    }
+    WriteEncodedPacket(ost, packet);
+    if (result > 0) frameSize = result;
     ++ost.SyncOpts;
     ++ost.FrameNumber;
   }

@@ -49,6 +49,7 @@ int avcodec_close(CodecState& state) {
   state.pendingAudioOffset_ = 0;
   state.encoded_.clear();
   state.encodedStats_.clear();
+  state.sentDts_.clear();
   state.converter_.reset();
   return AVCodecHlpr->avcodec_close(state.Context());
 }
@@ -182,6 +183,28 @@ int avcodec_decode_audio2(CodecState& state, int16_t* samples, int* frameSize, c
   return hasData ? bufSize : 0;
 }
 
+size_t CodecState::FrameThreadDelay() const {
+  const bool frameThreads = (context_->active_thread_type & FF_THREAD_FRAME) != 0 && context_->thread_count > 1;
+  return frameThreads ? static_cast<size_t>(context_->thread_count - 1) : 0;
+}
+
+void CodecState::TrackPictureDts(const AVPacket* source, bool hasData, bool gotPicture) {
+  picture_dts = AV_NOPTS_VALUE;
+  const size_t delay = FrameThreadDelay();
+  if (delay == 0) return;
+  // Each packet given has a time slot threads - 1 packets later, whether a
+  // picture comes then or not (a decoder without threads delivers nothing
+  // for its first packets either when it reorders).
+  if (hasData) {
+    sentDts_.push_back(source ? source->dts : AV_NOPTS_VALUE);
+    if (sentDts_.size() <= delay) return;
+  } else if (!gotPicture || sentDts_.empty()) {
+    return;
+  }
+  picture_dts = sentDts_.front();
+  sentDts_.pop_front();
+}
+
 int avcodec_decode_video(CodecState& state, AVFrame* picture, int* gotPicture, const uint8_t* buf, int bufSize,
                          const AVPacket* source) {
   *gotPicture = 0;
@@ -199,6 +222,7 @@ int avcodec_decode_video(CodecState& state, AVFrame* picture, int* gotPicture, c
     state.decoded_.pop_front();
     *gotPicture = 1;
   }
+  state.TrackPictureDts(source, hasData, *gotPicture != 0);
   return hasData ? bufSize : 0;
 }
 
@@ -246,11 +270,10 @@ int CodecState::DrainPackets() {
   return 0;
 }
 
-int CodecState::TakePacket(uint8_t* buffer, int bufferSize) {
+int CodecState::TakePacket(AVPacket* out) {
+  AVCodecHlpr->av_packet_unref(out);
   if (encoded_.empty()) return 0;
   const AVPacket* packet = encoded_.front().get();
-  if (packet->size > bufferSize) return AVERROR(ENOSPC);
-  std::memcpy(buffer, packet->data, static_cast<size_t>(packet->size));
 
   coded_frame = CodedFrame{};
   coded_frame.pts = packet->pts;
@@ -271,30 +294,22 @@ int CodecState::TakePacket(uint8_t* buffer, int bufferSize) {
       std::memcpy(&coded_frame.error[i], stats + kQualityStatsHeader + i * 8, 8);
   }
   coded_frame.stats = std::move(encodedStats_.front());
-  const int size = packet->size;
+  AVCodecHlpr->av_packet_move_ref(out, encoded_.front().get());
+  const int size = out->size;
   encoded_.pop_front();
   encodedStats_.pop_front();
   return size;
 }
 
-int CodedSampleBytes(const AVCodecContext* context) {
-  const int bits = context->bits_per_coded_sample > 0 ? context->bits_per_coded_sample : 16;
-  return std::max(bits / 8, 1);
-}
-
-int avcodec_encode_audio(CodecState& state, uint8_t* buf, int bufSize, const int16_t* samples, int sampleCount) {
+int avcodec_encode_audio(CodecState& state, AVPacket* packet, const int16_t* samples, int sampleCount) {
   AVCodecContext* context = state.Context();
   int result = 0;
   if (samples) {
     const int channels = context->ch_layout.nb_channels;
     int count = context->frame_size;
     if (channels <= 0) return AVERROR(EINVAL);
-    if (sampleCount > 0 && (count <= 1 || sampleCount < count)) {
-      count = sampleCount;
-    } else if (count <= 1) {
-      count = bufSize / (CodedSampleBytes(context) * channels);
-    }
-    if (count <= 0) return AVERROR(EINVAL);
+    if (sampleCount > 0 && (count <= 1 || sampleCount < count)) count = sampleCount;
+    if (count <= 1 && sampleCount <= 0) return AVERROR(EINVAL);
     AVFrame* frame = state.frame_.get();
     AVUtilHlpr->av_frame_unref(frame);
     frame->nb_samples = count;
@@ -327,13 +342,13 @@ int avcodec_encode_audio(CodecState& state, uint8_t* buf, int bufSize, const int
   } else if ((result = state.SendFrame(nullptr)) < 0) {
     return result;
   }
-  return state.TakePacket(buf, bufSize);
+  return state.TakePacket(packet);
 }
 
-int avcodec_encode_video(CodecState& state, uint8_t* buf, int bufSize, const AVFrame* picture) {
+int avcodec_encode_video(CodecState& state, AVPacket* packet, const AVFrame* picture) {
   const int result = state.SendFrame(picture);
   if (result < 0) return result;
-  return state.TakePacket(buf, bufSize);
+  return state.TakePacket(packet);
 }
 
 int avcodec_encode_subtitle(CodecState& state, uint8_t* buf, int bufSize, const AVSubtitle* subtitle) {

@@ -53,11 +53,17 @@ class CodecState {
 
   CodedFrame coded_frame;
 
+  // Video decoders: the dts of the packet the picture delivered last would
+  // have come with from a decoder without frame threads (those deliver each
+  // picture threads - 1 packets later); AV_NOPTS_VALUE when that is the
+  // packet just given, or unknown.
+  int64_t picture_dts = AV_NOPTS_VALUE;
+
  private:
   friend int avcodec_decode_audio2(CodecState&, int16_t*, int*, const uint8_t*, int, const AVPacket*);
   friend int avcodec_decode_video(CodecState&, AVFrame*, int*, const uint8_t*, int, const AVPacket*);
-  friend int avcodec_encode_audio(CodecState&, uint8_t*, int, const int16_t*, int);
-  friend int avcodec_encode_video(CodecState&, uint8_t*, int, const AVFrame*);
+  friend int avcodec_encode_audio(CodecState&, AVPacket*, const int16_t*, int);
+  friend int avcodec_encode_video(CodecState&, AVPacket*, const AVFrame*);
   friend int avcodec_close(CodecState&);
   friend int avcodec_open(CodecState&, const AVCodec*, AVDictionary**);
   friend int avcodec_decode_subtitle(CodecState&, AVSubtitle*, int*, const uint8_t*, int, const AVPacket*);
@@ -66,11 +72,16 @@ class CodecState {
   int DrainFrames();
   int SendFrame(const AVFrame* frame);
   int DrainPackets();
-  int TakePacket(uint8_t* buffer, int bufferSize);
+  int TakePacket(AVPacket* packet);
   int ConvertDecodedAudio(const AVFrame* frame, int16_t* samples, int capacity);
   // Copies into Samples (at most Capacity bytes, whole sample frames) what is
   // left of a frame that was larger than a whole buffer; returns the bytes copied.
   int TakePendingAudio(uint8_t* samples, int capacity);
+  // The packets a frame-threaded decoder holds before it delivers the first picture.
+  size_t FrameThreadDelay() const;
+  // Notes a packet given to the decoder, or the end, and sets picture_dts for
+  // the picture this call delivers.
+  void TrackPictureDts(const AVPacket* source, bool hasData, bool gotPicture);
 
   AVCodecContext* context_;
   PacketPtr packet_;
@@ -78,6 +89,7 @@ class CodecState {
   std::deque<FramePtr> decoded_;
   std::deque<PacketPtr> encoded_;
   std::deque<std::string> encodedStats_;  // stats_out of each packet in encoded_
+  std::deque<int64_t> sentDts_;  // dts of the packets a frame-threaded decoder still holds
   bool draining_ = false;
   bool drained_ = false;
   // Decoded audio to interleaved 16-bit, and 16-bit to the encoder's format.
@@ -118,20 +130,18 @@ int avcodec_decode_video(CodecState& state, AVFrame* picture, int* gotPicture, c
 int avcodec_decode_subtitle(CodecState& state, AVSubtitle* subtitle, int* gotSubtitle, const uint8_t* buf,
                             int bufSize, const AVPacket* source = nullptr);
 
-// The bytes one coded sample of Context's codec takes (its coded sample
-// size; 2 when unknown, at least 1): the unit of the byte count a codec
-// without a frame size is given.
-int CodedSampleBytes(const AVCodecContext* context);
-
-// Encodes one frame of the encoder's frame size of interleaved 16-bit samples
-// (for codecs without a frame size: bufSize / (CodedSampleBytes x channels)
-// samples); Samples null drains. SampleCount, when above 0, gives a shorter
-// last frame instead (the encoder's frame size stays as it is: the library
-// pads what the encoder needs). Returns the bytes written to Buf (0
-// when the encoder holds the frame back), or a negative error.
-int avcodec_encode_audio(CodecState& state, uint8_t* buf, int bufSize, const int16_t* samples, int sampleCount = 0);
-// Encodes one picture (null drains) into Buf; fills coded_frame.
-int avcodec_encode_video(CodecState& state, uint8_t* buf, int bufSize, const AVFrame* picture);
+// The encode calls hand out the coded packet itself (a reference, timestamps
+// in the encoder's time base) in Packet, which they clear first; it stays
+// empty when the encoder holds the frame back. They return its size (0 when
+// none), or a negative error, and fill coded_frame.
+//
+// Encodes one frame of the encoder's frame size of interleaved 16-bit samples;
+// Samples null drains. SampleCount, when above 0, gives a shorter last frame
+// instead (the encoder's frame size stays as it is: the library pads what the
+// encoder needs); codecs without a frame size (PCM) take SampleCount samples.
+int avcodec_encode_audio(CodecState& state, AVPacket* packet, const int16_t* samples, int sampleCount = 0);
+// Encodes one picture (null drains).
+int avcodec_encode_video(CodecState& state, AVPacket* packet, const AVFrame* picture);
 int avcodec_encode_subtitle(CodecState& state, uint8_t* buf, int bufSize, const AVSubtitle* subtitle);
 
 }  // namespace binding::legacy

@@ -69,6 +69,11 @@ class EventRecord {
   bool WaitForFinalNotice(std::chrono::milliseconds timeout = 60s) {
     return WaitUntil([this] { return HasFinalNoticeLocked(); }, timeout);
   }
+  size_t FinalNoticesLocked() const {
+    size_t count = 0;
+    for (const auto& notice : terminates) count += notice.index == -1;
+    return count;
+  }
   bool HasFinalNoticeLocked() const {
     for (const auto& notice : terminates)
       if (notice.index == -1) return true;

@@ -1,6 +1,7 @@
 // Running the queue: the order of termination notices with one, two and no
 // worker threads, the final notice, an empty queue, a failing task, stop
 // before start, and destruction while the queue runs.
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -60,6 +61,32 @@ TEST_F(QueueTest, TwoThreadsStartTwoTasksAndTheThirdWhenOneEnds) {
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
   EXPECT_FALSE(secondNotStarted);
   EXPECT_FALSE(thirdStartedEarly);
+}
+
+// Tasks at once share the machine's cores between their codecs: one task
+// alone gets them all; two at once (two workers, or two converters side by
+// side) never more than their half, and at least one each.
+TEST_F(QueueTest, TasksAtOnceShareTheCoresBetweenThem) {
+  const int machine = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  struct Case {
+    int workers, convertersAtOnce, tasksAtOnce;
+  };
+  size_t round = 0;
+  for (const Case& c : {Case{1, 1, 1}, Case{2, 1, 2}, Case{1, 2, 2}}) {
+    SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.convertersAtOnce << " converters");
+    converter->ClearTaskList();
+    AddThreeTasks();
+    converter->ConvertersAtOnce = c.convertersAtOnce;
+    converter->RunTasks(c.workers);
+    ++round;
+    ASSERT_TRUE(events.WaitUntil([&] { return events.FinalNoticesLocked() >= round; }));
+    for (int i = 0; i < 3; ++i) {
+      const int share = converter->Task(i).CoreShare;
+      EXPECT_GE(share, 1);
+      if (c.tasksAtOnce == 1) EXPECT_EQ(share, machine);
+      else EXPECT_LE(share * c.tasksAtOnce, std::max(machine, c.tasksAtOnce));
+    }
+  }
 }
 
 TEST_F(QueueTest, ZeroThreadsRunsEachTaskFromTheTimerOnTheSchedulingThread) {

@@ -244,7 +244,7 @@ const std::vector<Field> kResetFields = {
     FIELD(FormatOptionSet), FIELD(ScaleOptionSet), FIELD(UsingVHook), FIELD(HookList), FIELD(HookRanges),
     FIELD(VideoSize), FIELD(AudioSize), FIELD(ExtraSize), FIELD(FramesDup), FIELD(FramesDrop),
     FIELD(CurrentHookAction), FIELD(HookRangeIndex), FIELD(HookFrameNumber), FIELD(HookBitmap),
-    FIELD(BitBufferSize), FIELD(BitBuffer), FIELD(Running), FIELD(StopRequested), FIELD(Finished),
+    FIELD(Running), FIELD(StopRequested), FIELD(Finished),
     FIELD(Terminated), FIELD(Failed), FIELD(FailMessage), FIELD(InputReadError),
     Field{"video OptionSet values", [](const TCustomFFmpeg& e) {
             const AVCodecContext* video = e.CodecOptionSets[engine::ckVideo].get();
@@ -276,7 +276,6 @@ TEST_F(OptionTableTest, AResetEngineEqualsANewOne) {
   engine.FramesDup = engine.FramesDrop = 2;
   engine.CurrentHookAction = engine::THookAction::haStop;
   engine.HookRangeIndex = engine.HookFrameNumber = 5;
-  engine.BitBufferSize = 1 << 20;
   engine.Failed = true;
   engine.FailMessage = "failed";
 

@@ -1,0 +1,97 @@
+// Codec threads: a conversion whose codecs run on several threads gives the
+// pictures, times and samples of the same conversion without them.
+#include "tests/engine/TranscodeTest.h"
+
+namespace enginetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 60 fps 4:2:2 H.264 with B-frames (the decoder reorders) and 5.1 AAC at
+// 48 kHz, an odd length.
+fs::path Source422With51() {
+  fixtures::ClipSpec spec;
+  spec.name = "threads-422-60fps-51";
+  spec.videoCodec = "libx264";
+  spec.width = 192;
+  spec.height = 108;
+  spec.frameRate = {60, 1};
+  spec.pixelFormat = AV_PIX_FMT_YUV422P;
+  spec.gop = 30;
+  spec.maxBFrames = 2;
+  spec.audio = {"aac", 48000, 6, "5.1", 0, 440.0};
+  spec.seconds = 1.55;
+  return fixtures::MakeClip(spec);
+}
+
+struct Outcome {
+  int64_t frames = 0;
+  double firstPts = 0, lastPts = 0, videoTime = 0;
+  int64_t samples = 0;
+  int channels = 0;
+};
+
+TEST_F(TranscodeTest, CodecThreadsKeepEveryFrameTimeAndSampleOfASingleThreadedRun) {
+  const fs::path source = Source422With51();
+  // Frame-rate conversion to 25 fps drops pictures by their time: a picture a
+  // frame-threaded decoder delivers late must keep the time it had without
+  // threads. The encoders: libx264 (frame threads) and mpeg4 (slice threads).
+  const std::vector<Options> outputs = {
+      {{"vcodec", "libx264"}, {"r", "25"}, {"acodec", "aac"}, {"ac", "2"}, {"ar", "44100"}},
+      {{"vcodec", "mpeg4"}, {"r", "25"}, {"s", "160x96"}, {"acodec", "aac"}, {"ac", "2"}, {"ar", "48000"}},
+  };
+  for (size_t row = 0; row < outputs.size(); ++row) {
+    Outcome outcome[2];
+    for (int cores : {1, 4}) {
+      engine.Reset();
+      engine.CoreShare = cores;
+      const fs::path output = Out("row" + std::to_string(row) + "-cores" + std::to_string(cores) + ".mp4");
+      ASSERT_TRUE(Convert(source, outputs[row], output));
+      const fixtures::MediaReport report = InspectPlayable(output);
+      const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+      const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
+      ASSERT_TRUE(video && audio) << output;
+      outcome[cores == 1 ? 0 : 1] = {video->frames, video->firstPts, video->lastPts, PlayingTime(*video),
+                                     audio->decodedSamples, audio->channels};
+    }
+    SCOPED_TRACE("row " + std::to_string(row));
+    const Outcome& single = outcome[0];
+    const Outcome& threaded = outcome[1];
+    EXPECT_NEAR(single.frames, 39, 1);  // 1.55 s at 25 fps, within the conversion's one frame
+    EXPECT_EQ(threaded.frames, single.frames);
+    EXPECT_DOUBLE_EQ(threaded.firstPts, single.firstPts);
+    EXPECT_DOUBLE_EQ(threaded.lastPts, single.lastPts);
+    EXPECT_NEAR(single.videoTime, 1.55, 0.06);
+    EXPECT_EQ(threaded.samples, single.samples);
+    EXPECT_EQ(threaded.channels, 2);
+  }
+}
+
+// Stopped half-way, the pictures the threaded decoder and encoder still hold
+// are flushed into the file: every written picture decodes, up to the stop.
+TEST_F(TranscodeTest, StopWithCodecThreadsFlushesWhatTheCodecsHold) {
+  const fs::path output = Out("stopped-threads.mp4");
+  ASSERT_TRUE(Prepare(Source422With51(), {{"vcodec", "libx264"}, {"acodec", "aac"}, {"ac", "2"}}, output));
+  engine.CoreShare = 4;
+  engine.ProgressIntervalUs = 0;  // a report after every packet
+  int stoppedAtFrame = 0;
+  engine.ProgressHandler = [&](engine::TCustomFFmpeg* sender, int frame, int, int durationMs, float, float, int64_t,
+                               int) {
+    if (durationMs >= 700 && !sender->StopRequested) {
+      sender->StopRequested = true;
+      stoppedAtFrame = frame;
+    }
+  };
+  engine.Start(false);
+  EXPECT_FALSE(engine.Failed) << engine.FailMessage;
+  EXPECT_FALSE(engine.Finished);
+  const fixtures::MediaReport report = InspectPlayable(output);
+  const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+  ASSERT_NE(video, nullptr);
+  EXPECT_GE(video->frames, stoppedAtFrame);  // nothing handed to the encoder is lost
+  EXPECT_LT(video->frames, 93);              // the stop took effect
+  EXPECT_NEAR(PlayingTime(*video), static_cast<double>(video->frames) / 60, 1e-6);
+}
+
+}  // namespace
+}  // namespace enginetest

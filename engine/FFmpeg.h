@@ -256,7 +256,10 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   void OpenCodecs();
   void OpenEncoder(OutputStreamState& ost);
   // The threads of a codec about to be opened: the engine's share of the cores.
-  void SetCodecThreads(AVCodecContext* codec) const;
+  // Encoder: the encoder being opened (null for a decoder).
+  void SetCodecThreads(AVCodecContext* codec, const AVCodec* encoder) const;
+  static constexpr int kEncoderThreadsPerCore = 3;
+  static constexpr int kMaxEncoderThreads = 16;
   // Sets on Options (the own options of an encoder or a muxer) each unclaimed
   // option it has, and adds those it accepts to Accepted; a value it refuses
   // is logged (level 0, naming Owner) and dropped.

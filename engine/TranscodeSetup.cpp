@@ -499,7 +499,7 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
     // The encoder's own options; its context was made for it (and holds
     // them) when it is the encoder opened here.
     if (enc->codec == codec) SetOwnOptions(enc->priv_data, codec->name);
-    SetCodecThreads(enc);
+    SetCodecThreads(enc, codec);
     const int opened = binding::legacy::avcodec_open(*ost.Encoder, codec, nullptr);
     if (opened < 0) {
       ost.Encoder.reset();
@@ -514,14 +514,23 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
   if (enc->codec_type == AVMEDIA_TYPE_VIDEO) ost.Stream->avg_frame_rate = enc->framerate;
 }
 
-void TCustomFFmpeg::SetCodecThreads(AVCodecContext* codec) const {
+void TCustomFFmpeg::SetCodecThreads(AVCodecContext* codec, const AVCodec* encoder) const {
   // The "threads" option is refused: the engine decides. Video codecs take
   // the engine's share of the cores, with frame threads where the codec has
   // them (decoded pictures are bit-exact; libx264 codes ahead) and slice
   // threads where that is all it offers (mpeg4 encodes slices at once).
   if (codec->codec_type != AVMEDIA_TYPE_VIDEO) return;
   const int machine = static_cast<int>(std::thread::hardware_concurrency());
-  codec->thread_count = std::max(1, CoreShare > 0 ? CoreShare : machine);
+  const int share = std::max(1, CoreShare > 0 ? CoreShare : machine);
+  codec->thread_count = share;
+  // An encoder with threads of its own (libx264's frame threads) keeps the
+  // cores busiest with several frames per core in flight: the engine's own
+  // thread decodes and scales between its calls. Measured on 2 cores, 720p
+  // H.264 to 640x480: 3 per core took 0.85 of the time of 1 per core, for the
+  // same CPU time. With one core for the task it stays at one thread; many
+  // cores stop at the frame threads a picture of this size can use.
+  if (encoder && share > 1 && (encoder->capabilities & AV_CODEC_CAP_OTHER_THREADS))
+    codec->thread_count = std::min(share * kEncoderThreadsPerCore, kMaxEncoderThreads);
   codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
 }
 
@@ -549,7 +558,7 @@ void TCustomFFmpeg::OpenCodecs() {
         break;
       }
     }
-    SetCodecThreads(dec);
+    SetCodecThreads(dec, nullptr);
     std::lock_guard lock(CodecLock());
     if (binding::legacy::avcodec_open(*ist->Decoder, codec) < 0) {
       ist->Decoder.reset();

@@ -255,11 +255,10 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   void OpenPassLogFile(OutputStreamState& ost, int index);
   void OpenCodecs();
   void OpenEncoder(OutputStreamState& ost);
-  // The threads of a codec about to be opened: the engine's share of the cores.
-  // Encoder: the encoder being opened (null for a decoder).
-  void SetCodecThreads(AVCodecContext* codec, const AVCodec* encoder) const;
-  static constexpr int kEncoderThreadsPerCore = 3;
-  static constexpr int kMaxEncoderThreads = 16;
+  // The threads of a codec about to be opened: ThreadsPerCore per core of the
+  // engine's share when it has more than one core.
+  void SetCodecThreads(AVCodecContext* codec, int threadsPerCore) const;
+  static constexpr int kMaxCodecThreads = 16;
   // Sets on Options (the own options of an encoder or a muxer) each unclaimed
   // option it has, and adds those it accepts to Accepted; a value it refuses
   // is logged (level 0, naming Owner) and dropped.

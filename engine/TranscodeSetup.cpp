@@ -499,7 +499,10 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
     // The encoder's own options; its context was made for it (and holds
     // them) when it is the encoder opened here.
     if (enc->codec == codec) SetOwnOptions(enc->priv_data, codec->name);
-    SetCodecThreads(enc, codec);
+    // An encoder with threads of its own (libx264's frame threads) gets three
+    // per core: 60 s of 720p footage to "Apple TV H264 (640 x 480)" on 2 cores
+    // took 0.85 of the time of one per core, for the same CPU time.
+    SetCodecThreads(enc, codec->capabilities & AV_CODEC_CAP_OTHER_THREADS ? 3 : 1);
     const int opened = binding::legacy::avcodec_open(*ost.Encoder, codec, nullptr);
     if (opened < 0) {
       ost.Encoder.reset();
@@ -514,23 +517,17 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
   if (enc->codec_type == AVMEDIA_TYPE_VIDEO) ost.Stream->avg_frame_rate = enc->framerate;
 }
 
-void TCustomFFmpeg::SetCodecThreads(AVCodecContext* codec, const AVCodec* encoder) const {
+void TCustomFFmpeg::SetCodecThreads(AVCodecContext* codec, int threadsPerCore) const {
   // The "threads" option is refused: the engine decides. Video codecs take
   // the engine's share of the cores, with frame threads where the codec has
   // them (decoded pictures are bit-exact; libx264 codes ahead) and slice
-  // threads where that is all it offers (mpeg4 encodes slices at once).
+  // threads where that is all it offers (mpeg4 encodes slices at once). With
+  // more than one core, several threads per core keep the cores busy while
+  // the engine's own thread works between the codec calls.
   if (codec->codec_type != AVMEDIA_TYPE_VIDEO) return;
   const int machine = static_cast<int>(std::thread::hardware_concurrency());
   const int share = std::max(1, CoreShare > 0 ? CoreShare : machine);
-  codec->thread_count = share;
-  // An encoder with threads of its own (libx264's frame threads) keeps the
-  // cores busiest with several frames per core in flight: the engine's own
-  // thread decodes and scales between its calls. Measured on 2 cores, 720p
-  // H.264 to 640x480: 3 per core took 0.85 of the time of 1 per core, for the
-  // same CPU time. With one core for the task it stays at one thread; many
-  // cores stop at the frame threads a picture of this size can use.
-  if (encoder && share > 1 && (encoder->capabilities & AV_CODEC_CAP_OTHER_THREADS))
-    codec->thread_count = std::min(share * kEncoderThreadsPerCore, kMaxEncoderThreads);
+  codec->thread_count = share > 1 ? std::min(share * threadsPerCore, kMaxCodecThreads) : 1;
   codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
 }
 
@@ -540,6 +537,12 @@ void TCustomFFmpeg::OpenCodecs() {
   // Subtitle encoders last: they take the header of their source's decoder.
   for (auto& ost : t.Outputs)
     if (ost->EncodingNeeded && ost->Codec->codec_type != AVMEDIA_TYPE_SUBTITLE) OpenEncoder(*ost);
+  // Decoders get two frame threads per core (720p H.264 to "iPod" on 2 cores:
+  // 0.87 of the time of one per core), one when an encoder's own threads
+  // already keep the cores busy (more would only hold more pictures).
+  const bool encoderThreadsFillCores = std::any_of(t.Outputs.begin(), t.Outputs.end(), [](const auto& ost) {
+    return ost->EncodingNeeded && ost->Codec->codec && (ost->Codec->codec->capabilities & AV_CODEC_CAP_OTHER_THREADS);
+  });
   for (auto& ist : t.Inputs) {
     if (!ist->DecodingNeeded) continue;
     AVCodecContext* dec = ist->Codec;
@@ -558,7 +561,7 @@ void TCustomFFmpeg::OpenCodecs() {
         break;
       }
     }
-    SetCodecThreads(dec, nullptr);
+    SetCodecThreads(dec, encoderThreadsFillCores ? 1 : 2);
     std::lock_guard lock(CodecLock());
     if (binding::legacy::avcodec_open(*ist->Decoder, codec) < 0) {
       ist->Decoder.reset();

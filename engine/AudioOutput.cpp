@@ -24,7 +24,7 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
   const int decRate = ist.Decoder->DeliveredSampleRate();
   const int encChannels = enc->ch_layout.nb_channels;
   const int encRate = enc->sample_rate;
-  if (audioScratchBuffer_.size() < kAudioScratchSize) audioScratchBuffer_.resize(kAudioScratchSize);
+  if (run_->AudioScratchBuffer.size() < kAudioScratchSize) run_->AudioScratchBuffer.resize(kAudioScratchSize);
   if (decChannels <= 0 || encChannels <= 0 || decRate <= 0 || encRate <= 0) return;
 
   if (encChannels != decChannels) ost.AudioResample = 1;
@@ -73,10 +73,10 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
           else
             byteDelta = std::max<int64_t>(kMaxSilenceBytes - size, 0);
           const size_t total = static_cast<size_t>(byteDelta) + static_cast<size_t>(size);
-          if (silenceBuffer_.size() < total) silenceBuffer_.resize(total);
-          std::fill(silenceBuffer_.begin(), silenceBuffer_.begin() + byteDelta, 0);
-          std::copy(samples, samples + size, silenceBuffer_.begin() + byteDelta);
-          samples = silenceBuffer_.data();
+          if (run_->SilenceBuffer.size() < total) run_->SilenceBuffer.resize(total);
+          std::fill(run_->SilenceBuffer.begin(), run_->SilenceBuffer.begin() + byteDelta, 0);
+          std::copy(samples, samples + size, run_->SilenceBuffer.begin() + byteDelta);
+          samples = run_->SilenceBuffer.data();
           size += static_cast<int>(byteDelta);
           if (Verbose > 2 && LogHandler)
             Log(1, FormatMessage("adding %d audio samples of silence", static_cast<int>(std::trunc(delta))));
@@ -99,14 +99,14 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
         binding::SwResampleHlpr->swr_get_delay(ost.Resampler.get(), encRate) +
         int64_t{size / (2 * decChannels)} * encRate / decRate + 16;
     const size_t outBytes = static_cast<size_t>(outSamples) * 2 * static_cast<size_t>(encChannels);
-    if (audioScratchBuffer_.size() < outBytes) audioScratchBuffer_.resize(outBytes);
-    uint8_t* out[1] = {audioScratchBuffer_.data()};
+    if (run_->AudioScratchBuffer.size() < outBytes) run_->AudioScratchBuffer.resize(outBytes);
+    uint8_t* out[1] = {run_->AudioScratchBuffer.data()};
     const uint8_t* in[1] = {samples};
     const int produced = binding::SwResampleHlpr->swr_convert(
-        ost.Resampler.get(), out, static_cast<int>(audioScratchBuffer_.size() / (2 * encChannels)), in,
+        ost.Resampler.get(), out, static_cast<int>(run_->AudioScratchBuffer.size() / (2 * encChannels)), in,
         size / (2 * decChannels));
     if (produced < 0) throw FFMpegException(FormatMessage(msg::kCannotResample, decChannels, decRate, encChannels, encRate));
-    data = audioScratchBuffer_.data();
+    data = run_->AudioScratchBuffer.data();
     dataSize = produced * 2 * encChannels;
   }
 
@@ -135,7 +135,7 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
   AVCodecContext* enc = ost.Codec;
   const size_t sampleBytes = static_cast<size_t>(2 * enc->ch_layout.nb_channels);
   const size_t frameBytes = sampleBytes * static_cast<size_t>(enc->frame_size);
-  if (audioScratchBuffer_.size() < frameBytes) audioScratchBuffer_.resize(frameBytes);
+  if (run_->AudioScratchBuffer.size() < frameBytes) run_->AudioScratchBuffer.resize(frameBytes);
   const int frameLimit = MaxFrames[ckAudio];
   while (ost.FrameNumber < frameLimit &&
          (ost.SampleFifo.Size() >= frameBytes || (last && ost.SampleFifo.Size() >= sampleBytes))) {
@@ -148,10 +148,11 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
       samples = static_cast<int>(ost.SampleFifo.Size() / sampleBytes);
       if (enc->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
         shortCount = samples;
-      std::fill(audioScratchBuffer_.begin(), audioScratchBuffer_.begin() + static_cast<std::ptrdiff_t>(frameBytes), 0);
+      std::fill(run_->AudioScratchBuffer.begin(),
+                run_->AudioScratchBuffer.begin() + static_cast<std::ptrdiff_t>(frameBytes), 0);
     }
-    ost.SampleFifo.Read(audioScratchBuffer_.data(), static_cast<size_t>(samples) * sampleBytes);
-    EncodeAudioFrame(ost, audioScratchBuffer_.data(), shortCount);
+    ost.SampleFifo.Read(run_->AudioScratchBuffer.data(), static_cast<size_t>(samples) * sampleBytes);
+    EncodeAudioFrame(ost, run_->AudioScratchBuffer.data(), shortCount);
     ost.SyncOpts += samples;
     ++ost.FrameNumber;
   }
@@ -163,13 +164,14 @@ void TCustomFFmpeg::FinishAudioQueue(OutputStreamState& ost) {
   // The resampler keeps the last few samples for its filter: they come out
   // when it is drained.
   if (ost.Resampler) {
-    if (audioScratchBuffer_.size() < kAudioScratchSize) audioScratchBuffer_.resize(kAudioScratchSize);
+    if (run_->AudioScratchBuffer.size() < kAudioScratchSize) run_->AudioScratchBuffer.resize(kAudioScratchSize);
     const int sampleBytes = 2 * enc->ch_layout.nb_channels;
-    uint8_t* out[1] = {audioScratchBuffer_.data()};
+    uint8_t* out[1] = {run_->AudioScratchBuffer.data()};
     int produced;
     while ((produced = binding::SwResampleHlpr->swr_convert(
-                ost.Resampler.get(), out, static_cast<int>(audioScratchBuffer_.size()) / sampleBytes, nullptr, 0)) > 0)
-      ost.SampleFifo.Write(audioScratchBuffer_.data(), static_cast<size_t>(produced) * sampleBytes);
+                ost.Resampler.get(), out, static_cast<int>(run_->AudioScratchBuffer.size()) / sampleBytes, nullptr,
+                0)) > 0)
+      ost.SampleFifo.Write(run_->AudioScratchBuffer.data(), static_cast<size_t>(produced) * sampleBytes);
   }
   EncodeAudioFrames(ost, true);
 }

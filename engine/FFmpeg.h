@@ -3,9 +3,12 @@
 // `engine.Name`. Its state lives in three places, by lifetime:
 //   EngineOptions.h       the options: every setting of one task, each default
 //                         written once (TEngineOptions, a base of this class)
-//   TranscodeTables.h     the run: what a Transcode opens and allocates, per
-//                         input and output stream (TranscodeCounters.h: what it
-//                         counts, also a base of this class)
+//   TranscodeRun.h        the run: everything a Transcode opens and allocates
+//                         (tables, codec states, scalers, resamplers, queues,
+//                         statistics files, packets, frames, buffers), owned
+//                         by one TTranscodeRun whose destruction frees it all;
+//                         TranscodeCounters.h: what a run counts, also a base
+//                         of this class
 //   this header           the operations: life cycle, option handlers, input
 //                         and output opening, the transcode steps, the run
 //                         flags and the callbacks through which it reports.
@@ -44,7 +47,7 @@ extern "C" {
 #include "engine/FrameHook.h"
 #include "engine/MediaFiles.h"
 #include "engine/TranscodeCounters.h"
-#include "engine/TranscodeTables.h"
+#include "engine/TranscodeRun.h"
 #include "platform/Bitmap.h"
 #include "platform/Thread.h"
 
@@ -185,22 +188,15 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // Writes one packet (timestamps in the output stream's time base); the
   // muxer takes its reference. Raises on a write error.
   void WriteFrame(OutputStreamState& ost, AVPacket* packet);
+  // Ends the run: its destruction closes its codecs and frees its tables.
   void ReleaseTranscodeTables();
   // The hook decision for the frame at Pts (µs): the before-hook handler or the ranges.
   void UpdateHookAction(int64_t pts);
   // Hands the work picture to the bitmap hook's handler as a 24-bit BGR bitmap
   // and takes its drawing back.
   void RunBitmapHook(binding::legacy::AVPicture& work, AVPixelFormat format, int width, int height, int64_t pts);
-  TranscodeTables* Tables() const { return tables_.get(); }
-
-  // Codecs opened by the current run and not yet closed.
-  std::vector<AVCodecContext*> OpenEncoders;
-  std::vector<AVCodecContext*> OpenDecoders;
-  int64_t TimerStart = 0;  // wall clock (µs) at which the read loop started
-
-  // The bitmap hook's picture, made at its first frame.
-  std::unique_ptr<platform::TBitmap> HookBitmap;
-
+  // The run of the current Transcode; none before it and once it ended.
+  const TTranscodeRun* CurrentRun() const { return run_.get(); }
 
   // ---- run state and links to the component ---------------------------------
   std::shared_ptr<TFFmpegThread> WorkerThread;
@@ -227,7 +223,8 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
  protected:
   // The conversion itself; raises FFMpegException on failure.
   virtual void Transcode();
-  // Closes every codec that a run opened; safe to call when none is open.
+  // Closes every codec that a run opened (by ending the run); safe to call
+  // when none is open.
   virtual void CloseOpenCodecs();
 
   void Log(int level, const std::string& message) const;
@@ -293,24 +290,9 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   void CopyPacket(OutputStreamState& ost, InputStreamState& ist, const AVPacket* packet, const uint8_t* data, int size);
   [[noreturn]] void FailSetup(const std::string& message);
 
-  std::unique_ptr<TranscodeTables> tables_;
-  // Which of UnclaimedOptions an encoder or a muxer of the run took.
-  std::vector<bool> unclaimedTaken_;
-  // Scratch buffers of this engine (never shared between running engines).
-  std::vector<uint8_t> audioDecodeBuffer_;
-  std::vector<uint8_t> audioScratchBuffer_;
-  std::vector<uint8_t> silenceBuffer_;
-  std::vector<uint8_t> subtitleEncodeBuffer_;
-  binding::FramePtr decodedPicture_;
-  binding::FramePtr encodeFrame_;
-  binding::PacketPtr readPacket_;
-  binding::PacketPtr copyPacket_;
-  binding::LibBlock<uint8_t> hookBuffer_;
-  int hookBufferSize_ = 0;
-  binding::LibBlock<uint8_t> hookRgbBuffer_;
-  int hookRgbBufferSize_ = 0;
-  binding::SwsContextPtr toRgbContext_;
-  binding::SwsContextPtr fromRgbContext_;
+  // Everything the current Transcode opened and allocated. It refers to the
+  // codec contexts of the files, so it ends before they are freed.
+  std::unique_ptr<TTranscodeRun> run_;
 
  private:
   std::mutex workerMutex_;  // guards the two threads below between the GUI and worker threads

@@ -80,7 +80,7 @@ void TCustomFFmpeg::SetOwnOptions(void* options, const char* owner, AVDictionary
   for (size_t i = 0; i < UnclaimedOptions.size(); ++i) {
     const auto& [name, value] = UnclaimedOptions[i];
     if (!binding::AVUtilHlpr->av_opt_find(options, name.c_str(), nullptr, 0, 0)) continue;
-    unclaimedTaken_[i] = true;
+    run_->UnclaimedTaken[i] = true;
     if (binding::AVUtilHlpr->av_opt_set(options, name.c_str(), value.c_str(), 0) < 0)
       Log(0, binding::FormatMessage(msg::kOptionValueRefusedBy, value.c_str(), name.c_str(), owner));
     else if (accepted)
@@ -91,7 +91,7 @@ void TCustomFFmpeg::SetOwnOptions(void* options, const char* owner, AVDictionary
 void TCustomFFmpeg::ReportUntakenOptions() {
   namespace legacy = binding::legacy;
   for (size_t i = 0; i < UnclaimedOptions.size(); ++i) {
-    if (unclaimedTaken_[i]) continue;
+    if (run_->UnclaimedTaken[i]) continue;
     const auto& [name, value] = UnclaimedOptions[i];
     // A general option that refused the value when it was given ("ab": "b"
     // of the audio set); a name nobody knows is ignored without a word.
@@ -105,7 +105,7 @@ void TCustomFFmpeg::ReportUntakenOptions() {
         known(name.c_str()) || (name.size() > 1 && std::strchr("avs", name[0]) && known(name.c_str() + 1));
     if (general) Log(0, binding::FormatMessage(msg::kOptionValueRefused, value.c_str(), name.c_str()));
   }
-  unclaimedTaken_.clear();
+  run_->UnclaimedTaken.clear();
 }
 
 }  // namespace engine

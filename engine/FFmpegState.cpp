@@ -77,6 +77,8 @@ void TCustomFFmpeg::ReleaseOutputFile(TOutputFile& file) {
 }
 
 void TCustomFFmpeg::FreeResources() {
+  // A run left by a failure ends first: it refers to the files' codec contexts.
+  run_.reset();
   if (!binding::LibrariesLoaded()) return;
   // The library objects and memory of the options; their plain values stay
   // until SetDefaults.
@@ -101,14 +103,6 @@ void TCustomFFmpeg::FreeResources() {
   AudioLanguage.clear();
   SubtitleLanguage.clear();
   ReleaseFrameHooks(HookList);
-  // The hook's picture and scalers.
-  HookBitmap.reset();
-  hookBuffer_.reset();
-  hookBufferSize_ = 0;
-  hookRgbBuffer_.reset();
-  hookRgbBufferSize_ = 0;
-  toRgbContext_.reset();
-  fromRgbContext_.reset();
 }
 
 TCustomFFmpeg::~TCustomFFmpeg() {

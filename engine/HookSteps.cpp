@@ -46,7 +46,8 @@ void TCustomFFmpeg::UpdateHookAction(int64_t pts) {
 
 void TCustomFFmpeg::RunBitmapHook(binding::legacy::AVPicture& work, AVPixelFormat format, int width, int height,
                                   int64_t pts) {
-  if (!HookBitmap) HookBitmap = std::make_unique<platform::TBitmap>(width, height);
+  TTranscodeRun& run = *run_;
+  if (!run.HookBitmap) run.HookBitmap = std::make_unique<platform::TBitmap>(width, height);
   bool failed = false;
 
   // The picture as packed BGR: the frame itself when it already is, else a copy.
@@ -56,25 +57,25 @@ void TCustomFFmpeg::RunBitmapHook(binding::legacy::AVPicture& work, AVPixelForma
     rgb = work;
   } else {
     const int size = legacy::avpicture_get_size(AV_PIX_FMT_BGR24, width, height);
-    if (size > 0 && (!hookRgbBuffer_ || hookRgbBufferSize_ < size)) {
-      hookRgbBuffer_.reset(static_cast<uint8_t*>(binding::AVUtilHlpr->av_malloc(static_cast<size_t>(size))));
-      hookRgbBufferSize_ = hookRgbBuffer_ ? size : 0;
+    if (size > 0 && (!run.HookRgbBuffer || run.HookRgbBufferSize < size)) {
+      run.HookRgbBuffer.reset(static_cast<uint8_t*>(binding::AVUtilHlpr->av_malloc(static_cast<size_t>(size))));
+      run.HookRgbBufferSize = run.HookRgbBuffer ? size : 0;
     }
-    toRgbContext_.reset(binding::SwScaleHlpr->sws_getCachedContext(toRgbContext_.release(), width, height, format,
-                                                                   width, height, AV_PIX_FMT_BGR24, SWS_BICUBIC,
-                                                                   nullptr, nullptr, nullptr));
-    if (!toRgbContext_ || !hookRgbBuffer_) {
+    run.ToRgbContext.reset(binding::SwScaleHlpr->sws_getCachedContext(run.ToRgbContext.release(), width, height, format,
+                                                                      width, height, AV_PIX_FMT_BGR24, SWS_BICUBIC,
+                                                                      nullptr, nullptr, nullptr));
+    if (!run.ToRgbContext || !run.HookRgbBuffer) {
       if (LogHandler) Log(0, msg::kToRgbContextError);
       failed = true;
     } else {
-      legacy::avpicture_fill(&rgb, hookRgbBuffer_.get(), AV_PIX_FMT_BGR24, width, height);
-      binding::SwScaleHlpr->sws_scale(toRgbContext_.get(), work.data, work.linesize, 0, height, rgb.data,
+      legacy::avpicture_fill(&rgb, run.HookRgbBuffer.get(), AV_PIX_FMT_BGR24, width, height);
+      binding::SwScaleHlpr->sws_scale(run.ToRgbContext.get(), work.data, work.linesize, 0, height, rgb.data,
                                       rgb.linesize);
     }
   }
 
   if (!failed) {
-    platform::TBitmap& bitmap = *HookBitmap;
+    platform::TBitmap& bitmap = *run.HookBitmap;
     const int rows = std::min(height, bitmap.Height());
     const size_t rowBytes = static_cast<size_t>(std::min(width, bitmap.Width())) * 3;
     for (int r = 0; r < rows; ++r) std::memcpy(bitmap.ScanLine(r), rgb.data[0] + r * rgb.linesize[0], rowBytes);
@@ -93,14 +94,14 @@ void TCustomFFmpeg::RunBitmapHook(binding::legacy::AVPicture& work, AVPixelForma
     if (update) {
       for (int r = 0; r < rows; ++r) std::memcpy(rgb.data[0] + r * rgb.linesize[0], bitmap.ScanLine(r), rowBytes);
       if (!isBgr) {
-        fromRgbContext_.reset(binding::SwScaleHlpr->sws_getCachedContext(
-            fromRgbContext_.release(), width, height, AV_PIX_FMT_BGR24, width, height, format, SWS_BICUBIC, nullptr,
-            nullptr, nullptr));
-        if (!fromRgbContext_) {
+        run.FromRgbContext.reset(binding::SwScaleHlpr->sws_getCachedContext(run.FromRgbContext.release(), width, height,
+                                                                            AV_PIX_FMT_BGR24, width, height, format,
+                                                                            SWS_BICUBIC, nullptr, nullptr, nullptr));
+        if (!run.FromRgbContext) {
           if (LogHandler) Log(0, msg::kFromRgbContextError);
           failed = true;
         } else {
-          binding::SwScaleHlpr->sws_scale(fromRgbContext_.get(), rgb.data, rgb.linesize, 0, height, work.data,
+          binding::SwScaleHlpr->sws_scale(run.FromRgbContext.get(), rgb.data, rgb.linesize, 0, height, work.data,
                                           work.linesize);
         }
       }

@@ -31,7 +31,7 @@ const char* PixelFormatName(int format) {
 }  // namespace
 
 int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AVPacket* packet) {
-  TranscodeTables& t = *tables_;
+  TTranscodeRun& t = *run_;
   const AVCodecContext* dec = ist.Codec;
   if (ist.NextPts == AV_NOPTS_VALUE) ist.NextPts = ist.Pts;
 
@@ -64,15 +64,15 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
           // frames catches up after its first one came in parts.
           const size_t wanted = std::max<size_t>({packet ? 2 * static_cast<size_t>(packet->size) : 0, 192000,
                                                   2 * static_cast<size_t>(ist.Decoder->LargestAudioFrameBytes())});
-          if (audioDecodeBuffer_.size() < wanted) audioDecodeBuffer_.resize(wanted);
-          size = static_cast<int>(audioDecodeBuffer_.size());
+          if (t.AudioDecodeBuffer.size() < wanted) t.AudioDecodeBuffer.resize(wanted);
+          size = static_cast<int>(t.AudioDecodeBuffer.size());
           const int consumed = binding::legacy::avcodec_decode_audio2(
-              *ist.Decoder, reinterpret_cast<int16_t*>(audioDecodeBuffer_.data()), &size, data, remaining, packet);
+              *ist.Decoder, reinterpret_cast<int16_t*>(t.AudioDecodeBuffer.data()), &size, data, remaining, packet);
           if (consumed < 0) return -1;
           data += consumed;
           remaining -= consumed;
           if (size <= 0) continue;
-          decoded = audioDecodeBuffer_.data();
+          decoded = t.AudioDecodeBuffer.data();
           const int channels = ist.Decoder->DeliveredChannels(), rate = ist.Decoder->DeliveredSampleRate();
           if (channels > 0 && rate > 0)
             ist.NextPts += static_cast<int64_t>(size / 2 / channels) * 1000000 / rate;
@@ -80,19 +80,18 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
         }
         case AVMEDIA_TYPE_VIDEO: {
           size = dec->width * dec->height * 3 / 2;
-          if (!decodedPicture_) decodedPicture_.reset(binding::AVUtilHlpr->av_frame_alloc());
-          if (!decodedPicture_) return -1;
+          if (!t.DecodedPicture) t.DecodedPicture.reset(binding::AVUtilHlpr->av_frame_alloc());
+          if (!t.DecodedPicture) return -1;
           int gotPicture = 0;
-          const int consumed =
-              binding::legacy::avcodec_decode_video(*ist.Decoder, decodedPicture_.get(), &gotPicture, data, remaining,
-                                                packet);
+          const int consumed = binding::legacy::avcodec_decode_video(*ist.Decoder, t.DecodedPicture.get(), &gotPicture,
+                                                                     data, remaining, packet);
           if (consumed < 0) return -1;
           remaining = 0;
           if (!gotPicture) {
             nothingDecoded = true;
             break;
           }
-          picture = decodedPicture_.get();
+          picture = t.DecodedPicture.get();
           // A frame-threaded decoder delivers the picture later: it keeps the
           // time it would have had without threads.
           if (const int64_t dts = ist.Decoder->picture_dts; dts != AV_NOPTS_VALUE)
@@ -135,7 +134,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
     if (dec->codec_type == AVMEDIA_TYPE_VIDEO && picture) PreprocessVideoFrame(ist, picture);
 
     if (dec->codec_type == AVMEDIA_TYPE_AUDIO && ist.DecodingNeeded && AudioVolume != 256) {
-      auto* samples = reinterpret_cast<int16_t*>(audioDecodeBuffer_.data());
+      auto* samples = reinterpret_cast<int16_t*>(t.AudioDecodeBuffer.data());
       for (int i = 0; i < size / 2; ++i)
         samples[i] = static_cast<int16_t>(std::clamp((samples[i] * AudioVolume + 128) >> 8, -32768, 32767));
     }
@@ -187,7 +186,7 @@ void TCustomFFmpeg::FollowPictureGeometry(InputStreamState& ist, int index, cons
   ist.Width = picture.width;
   ist.Height = picture.height;
   ist.PixelFormat = picture.format;
-  for (auto& ost : tables_->Outputs)
+  for (auto& ost : run_->Outputs)
     if (ost->SourceIndex == index && ost->EncodingNeeded && ost->Codec->codec_type == AVMEDIA_TYPE_VIDEO)
       if (const char* failure = SetupScaler(*ost, picture.width, picture.height,
                                             static_cast<AVPixelFormat>(picture.format)))
@@ -206,9 +205,10 @@ void TCustomFFmpeg::CopyPacket(OutputStreamState& ost, InputStreamState& ist, co
     VideoSize += size;
     ++ost.SyncOpts;
   }
-  if (!copyPacket_) copyPacket_.reset(binding::AVCodecHlpr->av_packet_alloc());
-  if (!copyPacket_) throw FFMpegException(msg::kAvMallocFail);
-  AVPacket* copy = copyPacket_.get();
+  binding::PacketPtr& reused = run_->CopyPacket;
+  if (!reused) reused.reset(binding::AVCodecHlpr->av_packet_alloc());
+  if (!reused) throw FFMpegException(msg::kAvMallocFail);
+  AVPacket* copy = reused.get();
   // The copy shares the read packet's buffer: the muxer takes a reference
   // instead of copying the data.
   if (packet->buf && data == packet->data && size == packet->size) {
@@ -228,7 +228,7 @@ void TCustomFFmpeg::CopyPacket(OutputStreamState& ost, InputStreamState& ist, co
 }
 
 void TCustomFFmpeg::EndOfInput(int index) {
-  TranscodeTables& t = *tables_;
+  TTranscodeRun& t = *run_;
   for (auto& ost : t.Outputs) {
     if (ost->SourceIndex != index || !ost->EncodingNeeded || !ost->Encoder) continue;
     AVCodecContext* enc = ost->Codec;
@@ -245,18 +245,19 @@ void TCustomFFmpeg::OutputSubtitle(OutputStreamState& ost, InputStreamState& ist
     return;
   }
   constexpr int kSubtitleBufferSize = 65536;
-  if (subtitleEncodeBuffer_.size() < kSubtitleBufferSize) subtitleEncodeBuffer_.resize(kSubtitleBufferSize);
+  std::vector<uint8_t>& buffer = run_->SubtitleEncodeBuffer;
+  if (buffer.size() < kSubtitleBufferSize) buffer.resize(kSubtitleBufferSize);
   const bool dvb = ost.Codec->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
   for (int i = 0; i < (dvb ? 2 : 1); ++i) {
-    const int size = binding::legacy::avcodec_encode_subtitle(*ost.Encoder, subtitleEncodeBuffer_.data(),
-                                                              kSubtitleBufferSize, subtitle);
+    const int size =
+        binding::legacy::avcodec_encode_subtitle(*ost.Encoder, buffer.data(), kSubtitleBufferSize, subtitle);
     if (size < 0) {
       Log(0, "Subtitle encoding failed");
       return;
     }
     binding::PacketPtr out(binding::AVCodecHlpr->av_packet_alloc());
     if (!out) throw FFMpegException(msg::kAvMallocFail);
-    out->data = subtitleEncodeBuffer_.data();
+    out->data = buffer.data();
     out->size = size;
     out->pts = Rescale(pts, ist.Stream->time_base, ost.Stream->time_base);
     if (dvb)

@@ -44,7 +44,7 @@ class ReportLine {
 int QpHistogramCount(int qp) { return qp >= 0 && qp < 52 ? gQpHistogram[qp].load() : 0; }
 
 void TCustomFFmpeg::PrintReport(bool last) {
-  if (!tables_ || OutputFileCount == 0) return;
+  if (!run_ || OutputFileCount == 0) return;
   int frameNumber = -1, fps = -1;
   float quality = -1.0f;
 
@@ -59,14 +59,14 @@ void TCustomFFmpeg::PrintReport(bool last) {
   ReportLine line;
   double ti1 = 1e10;
   bool videoSeen = false;
-  for (const auto& ost : tables_->Outputs) {
+  for (const auto& ost : run_->Outputs) {
     const AVCodecContext* enc = ost->Codec;
     const float streamQuality =
         ost->Copy ? -1.0f : static_cast<float>(ost->Encoder ? ost->Encoder->coded_frame.quality : 0) / FF_QP2LAMBDA;
     if (enc->codec_type == AVMEDIA_TYPE_VIDEO && videoSeen) line.Append("q=%2.1f ", streamQuality);
     if (enc->codec_type == AVMEDIA_TYPE_VIDEO && !videoSeen) {
       videoSeen = true;
-      const float t = static_cast<float>(binding::AVUtilHlpr->av_gettime() - TimerStart) / 1000000.0f;
+      const float t = static_cast<float>(binding::AVUtilHlpr->av_gettime() - run_->TimerStart) / 1000000.0f;
       frameNumber = ost->FrameNumber;
       if (frameNumber < 1) return;  // nothing of the video written yet: no report at all
       fps = t > 1 ? static_cast<int>(frameNumber / t + 0.5f) : 0;

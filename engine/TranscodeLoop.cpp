@@ -16,11 +16,11 @@ namespace engine {
 using binding::FormatMessage;
 
 void TCustomFFmpeg::TranscodeLoop() {
-  TranscodeTables& t = *tables_;
-  readPacket_.reset(binding::AVCodecHlpr->av_packet_alloc());
-  if (!readPacket_) FailSetup(msg::kAvMallocFail);
-  AVPacket* packet = readPacket_.get();
-  int64_t lastReport = TimerStart;
+  TTranscodeRun& t = *run_;
+  t.ReadPacket.reset(binding::AVCodecHlpr->av_packet_alloc());
+  if (!t.ReadPacket) FailSetup(msg::kAvMallocFail);
+  AVPacket* packet = t.ReadPacket.get();
+  int64_t lastReport = t.TimerStart;
 
   while (!StopRequested) {
     platform::TThread::PauseGate();
@@ -145,23 +145,8 @@ void TCustomFFmpeg::TranscodeLoop() {
     OutputFiles[k].TrailerWritten = true;
   }
   PrintReport(true);
-  {
-    std::lock_guard lock(CodecLock());
-    for (auto& ost : t.Outputs) {
-      if (!ost->EncodingNeeded || !ost->Encoder) continue;
-      binding::AVUtilHlpr->av_freep(&ost->Codec->stats_in);
-      binding::legacy::avcodec_close(*ost->Encoder);
-      std::erase(OpenEncoders, ost->Codec);
-    }
-    for (auto& ist : t.Inputs) {
-      if (!ist->DecodingNeeded || !ist->Decoder) continue;
-      binding::legacy::avcodec_close(*ist->Decoder);
-      std::erase(OpenDecoders, ist->Codec);
-    }
-  }
   Finished = !StopRequested;
-  readPacket_.reset();
-  copyPacket_.reset();
+  // The run's destruction closes the codecs (inside CodecLock) and frees the rest.
   ReleaseTranscodeTables();
 }
 

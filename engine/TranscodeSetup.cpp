@@ -8,7 +8,6 @@
 #include "binding/Messages.h"
 #include "binding/MyUtilHlpr.h"
 #include "binding/legacy/Log.h"
-#include "binding/legacy/Memory.h"
 #include "binding/legacy/Options.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
@@ -34,34 +33,7 @@ int64_t SourceBitRate(const AVFormatContext* input, const AVStream* stream) {
 
 }  // namespace
 
-void ByteFifo::Write(const uint8_t* bytes, size_t count) {
-  if (head_ > 0 && head_ == data_.size()) {
-    data_.clear();
-    head_ = 0;
-  }
-  data_.insert(data_.end(), bytes, bytes + count);
-}
-
-void ByteFifo::Read(uint8_t* bytes, size_t count) {
-  count = std::min(count, Size());
-  std::memcpy(bytes, data_.data() + head_, count);
-  head_ += count;
-  if (head_ == data_.size()) {
-    data_.clear();
-    head_ = 0;
-  } else if (head_ > 65536 && head_ * 2 > data_.size()) {
-    data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(head_));
-    head_ = 0;
-  }
-}
-
-void CFileClose::operator()(FILE* file) const {
-  if (file && binding::MyUtilHlpr->fclose) binding::MyUtilHlpr->fclose(file);
-}
-
-void TCustomFFmpeg::ReleaseTranscodeTables() {
-  tables_.reset();
-}
+void TCustomFFmpeg::ReleaseTranscodeTables() { run_.reset(); }
 
 void TCustomFFmpeg::FailSetup(const std::string& message) {
   ReleaseTranscodeTables();
@@ -69,13 +41,13 @@ void TCustomFFmpeg::FailSetup(const std::string& message) {
 }
 
 void TCustomFFmpeg::Transcode() {
+  run_ = std::make_unique<TTranscodeRun>();
   TranscodeSetup();
   TranscodeLoop();
 }
 
 void TCustomFFmpeg::TranscodeSetup() {
-  tables_ = std::make_unique<TranscodeTables>();
-  TranscodeTables& t = *tables_;
+  TTranscodeRun& t = *run_;
 
   // Input files and their streams.
   int inputStreamCount = 0;
@@ -271,11 +243,11 @@ void TCustomFFmpeg::TranscodeSetup() {
     Log(1, "SDP: " + (first == std::string::npos ? std::string() : text.substr(first, last - first + 1)));
   }
 
-  TimerStart = binding::AVUtilHlpr->av_gettime();
+  t.TimerStart = binding::AVUtilHlpr->av_gettime();
 }
 
 void TCustomFFmpeg::SetupOutputStream(OutputStreamState& ost) {
-  InputStreamState& ist = *tables_->Inputs[ost.SourceIndex];
+  InputStreamState& ist = *run_->Inputs[ost.SourceIndex];
   AVCodecContext* enc = ost.Codec;
   const AVCodecContext* dec = ist.Codec;
 
@@ -459,7 +431,7 @@ void TCustomFFmpeg::OpenPassLogFile(OutputStreamState& ost, int index) {
     if (!ost.PassLogFile) FailSetup(msg::kCreatePassFileFail + name);
     return;
   }
-  CFilePtr file(c.fopen(name.c_str(), "r"));
+  binding::CFilePtr file(c.fopen(name.c_str(), "r"));
   if (!file) FailSetup(msg::kOpenPassFileFail + name);
   c.fseek(file.get(), 0, SEEK_END);
   const long size = c.ftell(file.get());
@@ -484,7 +456,7 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
   if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE) {
     // Text subtitle encoders write their styles from the header the source's
     // decoder made (its own, or a default one).
-    const AVCodecContext* dec = tables_->Inputs[ost.SourceIndex]->Codec;
+    const AVCodecContext* dec = run_->Inputs[ost.SourceIndex]->Codec;
     if (!enc->subtitle_header && dec->subtitle_header && dec->subtitle_header_size > 0) {
       enc->subtitle_header = static_cast<uint8_t*>(
           binding::AVUtilHlpr->av_mallocz(static_cast<size_t>(dec->subtitle_header_size) + 1));
@@ -508,7 +480,7 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
       ost.Encoder.reset();
       FailSetup(FormatMessage(msg::kErrorOpeningEncoder, ost.FileIndex, ost.StreamIndex));
     }
-    OpenEncoders.push_back(enc);
+    run_->OpenEncoders.push_back(ost.Encoder.get());
   }
   ExtraSize += enc->extradata_size;
   // The muxer takes the opened encoder's parameters and time base.
@@ -532,8 +504,8 @@ void TCustomFFmpeg::SetCodecThreads(AVCodecContext* codec, int threadsPerCore) c
 }
 
 void TCustomFFmpeg::OpenCodecs() {
-  TranscodeTables& t = *tables_;
-  unclaimedTaken_.assign(UnclaimedOptions.size(), false);
+  TTranscodeRun& t = *run_;
+  t.UnclaimedTaken.assign(UnclaimedOptions.size(), false);
   // Subtitle encoders last: they take the header of their source's decoder.
   for (auto& ost : t.Outputs)
     if (ost->EncodingNeeded && ost->Codec->codec_type != AVMEDIA_TYPE_SUBTITLE) OpenEncoder(*ost);
@@ -567,21 +539,12 @@ void TCustomFFmpeg::OpenCodecs() {
       ist->Decoder.reset();
       FailSetup(FormatMessage(msg::kErrorOpeningDecoder, ist->FileIndex, ist->StreamIndex));
     }
-    OpenDecoders.push_back(dec);
+    t.OpenDecoders.push_back(ist->Decoder.get());
   }
   for (auto& ost : t.Outputs)
     if (ost->EncodingNeeded && ost->Codec->codec_type == AVMEDIA_TYPE_SUBTITLE) OpenEncoder(*ost);
 }
 
-void TCustomFFmpeg::CloseOpenCodecs() {
-  std::lock_guard lock(CodecLock());
-  for (AVCodecContext* enc : OpenEncoders) {
-    binding::AVUtilHlpr->av_freep(&enc->stats_in);
-    binding::AVCodecHlpr->avcodec_close(enc);
-  }
-  for (AVCodecContext* dec : OpenDecoders) binding::AVCodecHlpr->avcodec_close(dec);
-  OpenEncoders.clear();
-  OpenDecoders.clear();
-}
+void TCustomFFmpeg::CloseOpenCodecs() { ReleaseTranscodeTables(); }
 
 }  // namespace engine

@@ -56,17 +56,18 @@ void TCustomFFmpeg::PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture
 
   // A work copy in the hook buffer: hooks and the deinterlacer never write
   // into the decoder's own picture, which later pictures may be decoded from.
+  TTranscodeRun& run = *run_;
   const int size = legacy::avpicture_get_size(format, width, height);
-  if (size > 0 && (!hookBuffer_ || hookBufferSize_ < size)) {
-    hookBuffer_.reset(static_cast<uint8_t*>(binding::AVUtilHlpr->av_malloc(static_cast<size_t>(size))));
-    hookBufferSize_ = hookBuffer_ ? size : 0;
+  if (size > 0 && (!run.HookBuffer || run.HookBufferSize < size)) {
+    run.HookBuffer.reset(static_cast<uint8_t*>(binding::AVUtilHlpr->av_malloc(static_cast<size_t>(size))));
+    run.HookBufferSize = run.HookBuffer ? size : 0;
   }
-  if (size <= 0 || !hookBuffer_) {
+  if (size <= 0 || !run.HookBuffer) {
     if (LogHandler) Log(0, msg::kHookBufferMallocError);
     return;
   }
   legacy::AVPicture work;
-  legacy::avpicture_fill(&work, hookBuffer_.get(), format, width, height);
+  legacy::avpicture_fill(&work, run.HookBuffer.get(), format, width, height);
   const legacy::AVPicture decoded = legacy::PictureOf(picture);
   bool copied = false;
   if (Deinterlace) {
@@ -167,9 +168,10 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
     legacy::av_picture_pad(&final, padSource, enc->height, enc->width, enc->pix_fmt, ost.PadTop, ost.PadBottom,
                            ost.PadLeft, ost.PadRight, PadColor.data());
 
-  if (!encodeFrame_) encodeFrame_.reset(binding::AVUtilHlpr->av_frame_alloc());
-  if (!encodeFrame_) throw FFMpegException(msg::kAvMallocFail);
-  AVFrame* frame = encodeFrame_.get();
+  binding::FramePtr& reused = run_->EncodeFrame;
+  if (!reused) reused.reset(binding::AVUtilHlpr->av_frame_alloc());
+  if (!reused) throw FFMpegException(msg::kAvMallocFail);
+  AVFrame* frame = reused.get();
   const AVCodecContext* options = CodecOptionSets[ckVideo].get();
   const bool interlacedCoding =
       options && (options->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME));

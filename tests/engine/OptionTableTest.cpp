@@ -243,7 +243,8 @@ const std::vector<Field> kResetFields = {
     FIELD(VStatsFile), FIELD(Verbose), FIELD(OptionNames), FIELD(UnclaimedOptions), FIELD(CodecOptionSets),
     FIELD(FormatOptionSet), FIELD(ScaleOptionSet), FIELD(UsingVHook), FIELD(HookList), FIELD(HookRanges),
     FIELD(VideoSize), FIELD(AudioSize), FIELD(ExtraSize), FIELD(FramesDup), FIELD(FramesDrop),
-    FIELD(CurrentHookAction), FIELD(HookRangeIndex), FIELD(HookFrameNumber), FIELD(HookBitmap),
+    FIELD(CurrentHookAction), FIELD(HookRangeIndex), FIELD(HookFrameNumber),
+    Field{"run", [](const TCustomFFmpeg& e) { return Show(e.CurrentRun()); }},
     FIELD(Running), FIELD(StopRequested), FIELD(Finished),
     FIELD(Terminated), FIELD(Failed), FIELD(FailMessage), FIELD(InputReadError),
     Field{"video OptionSet values", [](const TCustomFFmpeg& e) {

@@ -91,8 +91,7 @@ TEST_P(RemuxTest, CopiesEveryPacketIntoAPlayableFile) {
     EXPECT_EQ(out.channels, in.channels);
     EXPECT_NEAR(PlayingTime(out), PlayingTime(in), in.type == AVMEDIA_TYPE_VIDEO ? 0.04 : 0.05);
   }
-  EXPECT_TRUE(engine.OpenEncoders.empty());
-  EXPECT_TRUE(engine.OpenDecoders.empty());
+  EXPECT_EQ(engine.CurrentRun(), nullptr);
   EXPECT_TRUE(Logged(1, "Stream mapping:"));
 }
 
@@ -298,9 +297,7 @@ TEST_F(TranscodeTest, SetupFailuresEndTheRunWithTheirMessage) {
     EXPECT_FALSE(Run());
     EXPECT_TRUE(engine.Failed);
     EXPECT_EQ(engine.FailMessage, c.message);
-    EXPECT_TRUE(engine.OpenEncoders.empty());
-    EXPECT_TRUE(engine.OpenDecoders.empty());
-    EXPECT_EQ(engine.Tables(), nullptr);
+    EXPECT_EQ(engine.CurrentRun(), nullptr);
     EXPECT_FALSE(fs::exists(output));
     engine.CustomHookHandler = nullptr;
   }
@@ -408,9 +405,78 @@ TEST_F(TranscodeTest, WriteErrorEndsTheRunAndLeavesTheInputUntouched) {
   EXPECT_TRUE(engine.Failed);
   EXPECT_TRUE(engine.FailMessage.starts_with("av_interleaved_write_frame()")) << engine.FailMessage;
   EXPECT_TRUE(Logged(-1, engine.FailMessage));
-  EXPECT_TRUE(engine.OpenEncoders.empty());
-  EXPECT_TRUE(engine.OpenDecoders.empty());
+  EXPECT_EQ(engine.CurrentRun(), nullptr);
   EXPECT_EQ(Contents(input), before);
+}
+
+// ---- the end of a run ------------------------------------------------------------
+
+// Notes, once Run has ended the run and before the files go, how many codec
+// contexts of the files are still open or still hold second-pass statistics.
+class CodecWatchingEngine : public engine::TCustomFFmpeg {
+ public:
+  int openLeft = -1;
+  int statisticsLeft = -1;
+
+ protected:
+  void CloseOpenCodecs() override {
+    TCustomFFmpeg::CloseOpenCodecs();
+    openLeft = statisticsLeft = 0;
+    auto count = [this](const binding::CodecContextPtr& codec) {
+      if (!codec) return;
+      openLeft += avcodec_is_open(codec.get()) ? 1 : 0;
+      statisticsLeft += codec->stats_in ? 1 : 0;
+    };
+    for (int i = 0; i < InputFileCount; ++i)
+      for (const auto& codec : InputFiles[i].StreamCodecs) count(codec);
+    for (int k = 0; k < OutputFileCount; ++k)
+      for (const auto& codec : OutputFiles[k].StreamCodecs) count(codec);
+  }
+};
+
+// Every way a run ends closes every codec it opened and frees what it read
+// for a second pass: the end, a stop, a set-up failure after the codecs
+// opened, an encoder that refuses its statistics, a write failure mid-run.
+TEST_F(TranscodeTest, EveryEndOfARunClosesItsCodecs) {
+  const std::string damagedStats = Out("damaged").string();
+  std::ofstream(damagedStats + "-0.log") << "not the statistics of a first pass\n";
+  struct Case {
+    const char* label;
+    Options options;
+    fs::path output;
+    bool stop;
+    std::string failure;  // the start of the message; empty: no failure
+  };
+  const Case cases[] = {
+      {"finished", {{"vcodec", "mpeg4"}, {"acodec", "aac"}}, Out("finished.mkv"), false, ""},
+      {"stopped", {{"vcodec", "mpeg4"}, {"acodec", "aac"}}, Out("stopped.mkv"), true, ""},
+      {"set-up failure", {{"vcodec", "mpeg4"}, {"map_meta_data", "1:0"}}, Out("setup.mkv"), false,
+       "Invalid output file index 1"},
+      {"statistics refused", {{"vcodec", "mpeg4"}, {"an", ""}, {"pass", "2"}, {"passlogfile", damagedStats}},
+       Out("pass2.mkv"), false, "Error while opening codec for output stream #0.0"},
+      {"write failure", {{"f", "matroska"}, {"vcodec", "mpeg4"}, {"acodec", "aac"}}, "/dev/full", false,
+       "av_interleaved_write_frame()"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CodecWatchingEngine watched;
+    watched.Reset();
+    watched.ProgressIntervalUs = 0;
+    watched.ProgressHandler = [&c](engine::TCustomFFmpeg* sender, int, int, int durationMs, float, float, int64_t,
+                                   int) {
+      if (c.stop && durationMs >= 1000) sender->StopRequested = true;
+    };
+    ASSERT_TRUE(watched.OpenInputFile(FourSecondClip().string())) << watched.LastErrorMessage;
+    for (const auto& [name, value] : c.options) watched.ParseOption(name, value);
+    ASSERT_TRUE(watched.OpenOutputFile(c.output.string())) << watched.LastErrorMessage;
+    watched.Start(false);
+    EXPECT_EQ(watched.Failed, !c.failure.empty());
+    EXPECT_TRUE(watched.FailMessage.starts_with(c.failure)) << watched.FailMessage;
+    EXPECT_EQ(watched.Finished, c.failure.empty() && !c.stop);
+    EXPECT_EQ(watched.openLeft, 0);
+    EXPECT_EQ(watched.statisticsLeft, 0);
+    EXPECT_EQ(watched.CurrentRun(), nullptr);
+  }
 }
 
 // ---- the command-line driver ----------------------------------------------------------

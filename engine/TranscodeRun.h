@@ -1,6 +1,11 @@
-// The per-run tables of a transcode: one record per input file, per input
-// stream and per output stream, created by the set-up and released at the end
-// of the run or before a set-up failure is raised.
+// The run: everything one Transcode opens and allocates, owned by one
+// TTranscodeRun. Transcode makes it; its destruction frees all of it, on
+// every path (the end of the run, a stop, a set-up failure, a failure in the
+// read loop): the codecs it opened are closed there, inside CodecLock, and
+// nowhere else. It holds one record per input file, per input stream and per
+// output stream, the codec states, scalers, resamplers, sample queues,
+// first-pass statistics files, and the packets, frames and buffers reused
+// from packet to packet.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +15,7 @@
 
 #include "binding/Ownership.h"
 #include "binding/legacy/Codec.h"
+#include "platform/Bitmap.h"
 
 namespace engine {
 
@@ -64,11 +70,6 @@ struct InputStreamState {
   int PixelFormat = -1;
 };
 
-struct CFileClose {
-  void operator()(FILE* file) const;
-};
-using CFilePtr = std::unique_ptr<FILE, CFileClose>;
-
 struct OutputStreamState {
   int FileIndex = 0;
   int StreamIndex = 0;
@@ -97,7 +98,7 @@ struct OutputStreamState {
   int AudioResample = 0;
   binding::SwrContextPtr Resampler;
   ByteFifo SampleFifo;
-  CFilePtr PassLogFile;
+  binding::CFilePtr PassLogFile;
   // The end of the last packet written (pts + duration), in the stream's time
   // base: the muxer's running presentation time of the stream.
   int64_t MuxedPts = 0;
@@ -108,10 +109,51 @@ struct OutputStreamState {
   binding::PacketPtr EncodedPacket;  // what the stream's encoder handed out last
 };
 
-struct TranscodeTables {
+class TTranscodeRun {
+ public:
+  TTranscodeRun() = default;
+  // Frees the encoders' second-pass statistics input, closes every codec
+  // still open (encoders, then decoders, in the order they were opened)
+  // holding CodecLock, then frees the rest.
+  ~TTranscodeRun();
+  TTranscodeRun(const TTranscodeRun&) = delete;
+  TTranscodeRun& operator=(const TTranscodeRun&) = delete;
+
+  // The tables: input files, input streams, output streams.
   std::vector<InputFileState> Files;
   std::vector<std::unique_ptr<InputStreamState>> Inputs;
   std::vector<std::unique_ptr<OutputStreamState>> Outputs;
+
+  // The codecs opened by the run, in opening order (the states live in the
+  // stream records). The codec contexts belong to the engine's files, which
+  // outlive the run.
+  std::vector<binding::legacy::CodecState*> OpenEncoders;
+  std::vector<binding::legacy::CodecState*> OpenDecoders;
+
+  int64_t TimerStart = 0;  // wall clock (µs) at which the read loop started
+  // Which of the engine's UnclaimedOptions an encoder or a muxer took.
+  std::vector<bool> UnclaimedTaken;
+
+  // Reused from packet to packet (each engine has its own run).
+  binding::PacketPtr ReadPacket;
+  binding::PacketPtr CopyPacket;
+  binding::FramePtr DecodedPicture;
+  binding::FramePtr EncodeFrame;
+  std::vector<uint8_t> AudioDecodeBuffer;
+  std::vector<uint8_t> AudioScratchBuffer;
+  std::vector<uint8_t> SilenceBuffer;
+  std::vector<uint8_t> SubtitleEncodeBuffer;
+
+  // Pre-processing and the bitmap hook: the work picture (a decoded picture
+  // may point into it until the next one), the 24-bit picture, its scalers
+  // and the bitmap handed to the hook's handler, made at its first frame.
+  binding::LibBlock<uint8_t> HookBuffer;
+  int HookBufferSize = 0;
+  binding::LibBlock<uint8_t> HookRgbBuffer;
+  int HookRgbBufferSize = 0;
+  binding::SwsContextPtr ToRgbContext;
+  binding::SwsContextPtr FromRgbContext;
+  std::unique_ptr<platform::TBitmap> HookBitmap;
 };
 
 }  // namespace engine

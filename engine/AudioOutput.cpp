@@ -151,7 +151,11 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
       std::fill(audioScratchBuffer_.begin(), audioScratchBuffer_.begin() + static_cast<std::ptrdiff_t>(frameBytes), 0);
     }
     ost.SampleFifo.Read(audioScratchBuffer_.data(), static_cast<size_t>(samples) * sampleBytes);
-    EncodeAudioFrame(ost, audioScratchBuffer_.data(), shortCount);
+    if (ost.Segments)
+      ost.Segments->Add(audioScratchBuffer_.data(), shortCount > 0 ? shortCount : enc->frame_size,
+                        [&](AVPacket* packet) { WriteEncodedPacket(ost, packet); });
+    else
+      EncodeAudioFrame(ost, audioScratchBuffer_.data(), shortCount);
     ost.SyncOpts += samples;
     ++ost.FrameNumber;
   }
@@ -172,6 +176,7 @@ void TCustomFFmpeg::FinishAudioQueue(OutputStreamState& ost) {
       ost.SampleFifo.Write(audioScratchBuffer_.data(), static_cast<size_t>(produced) * sampleBytes);
   }
   EncodeAudioFrames(ost, true);
+  if (ost.Segments) ost.Segments->Finish([&](AVPacket* packet) { WriteEncodedPacket(ost, packet); });
 }
 
 }  // namespace engine

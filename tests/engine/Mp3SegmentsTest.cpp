@@ -136,10 +136,15 @@ TEST_F(TranscodeTest, Mp3InSegmentsDecodesLikeOneEncodersAndItsSplicesAreNotHear
     Options extra;  // further output options
     int64_t samples;  // decoded sample frames expected
     int64_t tolerance;
+    bool likeOne;  // the same frames and samples as one encoder's file
   };
   const std::vector<Case> cases = {
-      {"whole", {}, kSourceSamples, 0},
-      {"t", {{"t", "6.5"}}, static_cast<int64_t>(6.5 * kRate), 6000},
+      {"whole", {}, kSourceSamples, 0, true},
+      // The frame limit counts the frames handed to the encoders, as with one.
+      {"aframes", {{"aframes", "300"}}, 300 * 1152, 1152, true},
+      // The time limit counts the samples handed to the encoders (one
+      // encoder's count is what reached the file, which lags by its delay).
+      {"t", {{"t", "6.5"}}, static_cast<int64_t>(6.5 * kRate), 6000, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,7 +169,7 @@ TEST_F(TranscodeTest, Mp3InSegmentsDecodesLikeOneEncodersAndItsSplicesAreNotHear
     EXPECT_NEAR(split.decodedSamples, c.samples, c.tolerance);
     EXPECT_EQ(split.frames, split.packets);
     EXPECT_DOUBLE_EQ(split.firstPts, single.firstPts);
-    if (c.tolerance == 0) {  // the whole file: as one encoder writes it
+    if (c.likeOne) {
       EXPECT_EQ(split.decodedSamples, single.decodedSamples);
       EXPECT_EQ(split.frames, single.frames);
       EXPECT_EQ(split.packets, single.packets);

@@ -16,7 +16,7 @@ namespace engine {
 namespace {
 
 constexpr int64_t kFrameSamples = 1152;        // an MPEG-1 Layer III frame
-constexpr int64_t kDefaultSegmentFrames = 834;  // 20 s at 48 kHz
+constexpr int64_t kDefaultSegmentFrames = 625;  // 15 s at 48 kHz
 constexpr int64_t kPreRollFrames = 16;          // coded before a segment's own samples
 constexpr int64_t kPostRollFrames = 8;          // coded past its end
 // A segment's first frames are coded without the history of the signal

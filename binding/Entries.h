@@ -35,6 +35,7 @@
   X(av_packet_ref)                      \
   X(av_packet_get_side_data)         \
   X(av_packet_move_ref)              \
+  X(av_packet_make_writable)         \
   X(avcodec_parameters_copy)
 
 #define QUORVANE_AVFORMAT_ENTRIES(X) \
@@ -82,6 +83,7 @@
   X(av_opt_set)                \
   X(av_opt_get)                \
   X(av_opt_get_int)            \
+  X(av_opt_copy)               \
   X(av_parse_time)             \
   X(av_parse_video_rate)       \
   X(av_parse_video_size)       \

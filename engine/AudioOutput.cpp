@@ -152,7 +152,11 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
                 run_->AudioScratchBuffer.begin() + static_cast<std::ptrdiff_t>(frameBytes), 0);
     }
     ost.SampleFifo.Read(run_->AudioScratchBuffer.data(), static_cast<size_t>(samples) * sampleBytes);
-    EncodeAudioFrame(ost, run_->AudioScratchBuffer.data(), shortCount);
+    if (ost.Segments)
+      ost.Segments->Add(run_->AudioScratchBuffer.data(), shortCount > 0 ? shortCount : enc->frame_size,
+                        [&](AVPacket* packet) { WriteEncodedPacket(ost, packet); });
+    else
+      EncodeAudioFrame(ost, run_->AudioScratchBuffer.data(), shortCount);
     ost.SyncOpts += samples;
     ++ost.FrameNumber;
   }
@@ -174,6 +178,7 @@ void TCustomFFmpeg::FinishAudioQueue(OutputStreamState& ost) {
       ost.SampleFifo.Write(run_->AudioScratchBuffer.data(), static_cast<size_t>(produced) * sampleBytes);
   }
   EncodeAudioFrames(ost, true);
+  if (ost.Segments) ost.Segments->Finish([&](AVPacket* packet) { WriteEncodedPacket(ost, packet); });
 }
 
 }  // namespace engine

@@ -219,6 +219,9 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // The cores this engine's codecs may use (0: all of the machine's). The
   // component gives each task its share when several run at once.
   int CoreShare = 0;
+  // Frames in each segment of an MP3 encoded on several cores (0: the
+  // default); tests take short ones to have several splices in a short clip.
+  int AudioSegmentFrames = 0;
 
  protected:
   // The conversion itself; raises FFMpegException on failure.

@@ -36,6 +36,8 @@ void TCustomFFmpeg::TranscodeLoop() {
       // be a millisecond) and audio count what reached the muxer.
       if (ost->Codec->codec_type == AVMEDIA_TYPE_VIDEO && !ost->Copy)
         opts = static_cast<double>(ost->SyncOpts) * av_q2d(ost->Codec->time_base);
+      else if (ost->Segments)  // reaches the muxer a few segments late: counts what went to its encoders
+        opts = static_cast<double>(ost->SyncOpts) / ost->Codec->sample_rate;
       else
         opts = static_cast<double>(ost->MuxedPts) * av_q2d(ost->Stream->time_base);
       const double ipts = static_cast<double>(ist.Pts);
@@ -157,6 +159,7 @@ AVPacket* TCustomFFmpeg::EncodedPacket(OutputStreamState& ost) {
 }
 
 void TCustomFFmpeg::DrainEncoder(OutputStreamState& ost) {
+  if (ost.Segments) return;  // its encoders are drained segment by segment
   const bool video = ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO;
   for (;;) {
     AVPacket* packet = EncodedPacket(ost);

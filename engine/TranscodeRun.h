@@ -16,6 +16,7 @@
 #include "binding/Ownership.h"
 #include "binding/legacy/Codec.h"
 #include "platform/Bitmap.h"
+#include "engine/SegmentedMp3Encoder.h"
 
 namespace engine {
 
@@ -107,6 +108,8 @@ struct OutputStreamState {
   int64_t LastDts = AV_NOPTS_VALUE;
   bool DtsMendLogged = false;
   binding::PacketPtr EncodedPacket;  // what the stream's encoder handed out last
+  // MP3 encoded on several cores: takes the samples in place of Encoder.
+  std::unique_ptr<SegmentedMp3Encoder> Segments;
 };
 
 class TTranscodeRun {

@@ -482,6 +482,13 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
     }
     run_->OpenEncoders.push_back(ost.Encoder.get());
   }
+  // MP3 at a constant rate, alone in its file, is coded in segments on the
+  // engine's share of the cores. (Beside pictures, its packets would reach
+  // the muxer segments late and leave the file badly interleaved.)
+  const int cores = CoreShare > 0 ? CoreShare : static_cast<int>(std::thread::hardware_concurrency());
+  if (enc->codec_type == AVMEDIA_TYPE_AUDIO && cores > 1 && OutputFiles[ost.FileIndex].Context->nb_streams == 1 &&
+      SegmentedMp3Encoder::Suits(enc))
+    ost.Segments = std::make_unique<SegmentedMp3Encoder>(enc, cores, AudioSegmentFrames);
   ExtraSize += enc->extradata_size;
   // The muxer takes the opened encoder's parameters and time base.
   binding::AVCodecHlpr->avcodec_parameters_from_context(ost.Stream->codecpar, enc);

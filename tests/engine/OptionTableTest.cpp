@@ -290,8 +290,9 @@ TEST_F(OptionTableTest, AResetEngineEqualsANewOne) {
     EXPECT_EQ(value, kResetFields[i].show(fresh));
     if (value != set[i]) ++changed;
     // Reset differs from creation only in the option sets it makes.
-    if (std::string_view(kResetFields[i].name).find("OptionSet") == std::string_view::npos)
+    if (std::string_view(kResetFields[i].name).find("OptionSet") == std::string_view::npos) {
       EXPECT_EQ(value, before[i]);
+    }
   }
   // The options above really set most fields, so the comparison can tell.
   EXPECT_GT(changed, 100);

@@ -3,7 +3,6 @@
 #include "component/MediaConverter.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 #include "binding/AVUtilHlpr.h"
@@ -11,6 +10,7 @@
 #include "binding/legacy/Log.h"
 #include "component/LogRouting.h"
 #include "component/Messages.h"
+#include "platform/Cores.h"
 
 namespace component {
 
@@ -229,7 +229,7 @@ void TCustomMediaConverter::StartNext() {
 }
 
 int TCustomMediaConverter::CoreShare() const {
-  const int machine = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int machine = platform::UsableCores();
   const int tasksAtOnce = std::clamp(std::min(FThreadCount, FTasks.Count()), 1, machine) * std::max(ConvertersAtOnce, 1);
   return std::max(1, machine / tasksAtOnce);
 }

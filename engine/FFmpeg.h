@@ -216,7 +216,7 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   TBeforeHookHandler BeforeHookHandler;
   TCustomHookHandler CustomHookHandler;
   int64_t ProgressIntervalUs = 500000;
-  // The cores this engine's codecs may use (0: all of the machine's). The
+  // The cores this engine's codecs may use (0: all the process may use). The
   // component gives each task its share when several run at once.
   int CoreShare = 0;
   // Frames in each segment of an MP3 encoded on several cores (0: the
@@ -258,6 +258,7 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // The threads of a codec about to be opened: ThreadsPerCore per core of the
   // engine's share when it has more than one core.
   void SetCodecThreads(AVCodecContext* codec, int threadsPerCore) const;
+  int CoresOfRun() const;
   static constexpr int kMaxCodecThreads = 16;
   // Sets on Options (the own options of an encoder or a muxer) each unclaimed
   // option it has, and adds those it accepts to Accepted; a value it refuses

@@ -3,7 +3,6 @@
 // and resampling preparation, two-pass files, codecs, metadata, headers.
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "binding/Messages.h"
 #include "binding/MyUtilHlpr.h"
@@ -11,6 +10,7 @@
 #include "binding/legacy/Options.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
+#include "platform/Cores.h"
 
 namespace engine {
 
@@ -485,7 +485,7 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
   // MP3 at a constant rate, alone in its file, is coded in segments on the
   // engine's share of the cores. (Beside pictures, its packets would reach
   // the muxer segments late and leave the file badly interleaved.)
-  const int cores = CoreShare > 0 ? CoreShare : static_cast<int>(std::thread::hardware_concurrency());
+  const int cores = CoresOfRun();
   if (enc->codec_type == AVMEDIA_TYPE_AUDIO && cores > 1 && OutputFiles[ost.FileIndex].Context->nb_streams == 1 &&
       SegmentedMp3Encoder::Suits(enc))
     ost.Segments = std::make_unique<SegmentedMp3Encoder>(enc, cores, AudioSegmentFrames);
@@ -496,6 +496,12 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
   if (enc->codec_type == AVMEDIA_TYPE_VIDEO) ost.Stream->avg_frame_rate = enc->framerate;
 }
 
+int TCustomFFmpeg::CoresOfRun() const {
+  // The component's share of the cores when it gave one, else every core the
+  // process may use.
+  return CoreShare > 0 ? CoreShare : platform::UsableCores();
+}
+
 void TCustomFFmpeg::SetCodecThreads(AVCodecContext* codec, int threadsPerCore) const {
   // The "threads" option is refused: the engine decides. Video codecs take
   // the engine's share of the cores, with frame threads where the codec has
@@ -504,8 +510,7 @@ void TCustomFFmpeg::SetCodecThreads(AVCodecContext* codec, int threadsPerCore) c
   // more than one core, several threads per core keep the cores busy while
   // the engine's own thread works between the codec calls.
   if (codec->codec_type != AVMEDIA_TYPE_VIDEO) return;
-  const int machine = static_cast<int>(std::thread::hardware_concurrency());
-  const int share = std::max(1, CoreShare > 0 ? CoreShare : machine);
+  const int share = CoresOfRun();
   codec->thread_count = share > 1 ? std::min(share * threadsPerCore, kMaxCodecThreads) : 1;
   codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
 }

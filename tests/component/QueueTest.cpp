@@ -1,12 +1,15 @@
 // Running the queue: the order of termination notices with one, two and no
 // worker threads, the final notice, an empty queue, a failing task, stop
 // before start, and destruction while the queue runs.
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "ComponentTest.h"
 #include "Fixtures.h"
+#include "platform/Cores.h"
 
 namespace componenttest {
 namespace {
@@ -67,7 +70,7 @@ TEST_F(QueueTest, TwoThreadsStartTwoTasksAndTheThirdWhenOneEnds) {
 // alone gets them all; two at once (two workers, or two converters side by
 // side) never more than their half, and at least one each.
 TEST_F(QueueTest, TasksAtOnceShareTheCoresBetweenThem) {
-  const int machine = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int machine = platform::UsableCores();
   struct Case {
     int workers, convertersAtOnce, tasksAtOnce;
   };
@@ -87,6 +90,27 @@ TEST_F(QueueTest, TasksAtOnceShareTheCoresBetweenThem) {
       else EXPECT_LE(share * c.tasksAtOnce, std::max(machine, c.tasksAtOnce));
     }
   }
+}
+
+TEST_F(QueueTest, AProcessLeftOneCoreGivesItsTaskOneCore) {
+  // As `taskset -c N` or a container's cpuset would: the workers started from
+  // here inherit this thread's affinity.
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(platform::UsableCores(), 1);
+  AddThreeTasks();
+  converter->RunTasks(1);
+  const bool ended = events.WaitUntil([&] { return events.FinalNoticesLocked() >= 1; });
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  ASSERT_TRUE(ended);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(converter->Task(i).CoreShare, 1);
+  EXPECT_EQ(platform::UsableCores(), CPU_COUNT(&all));
 }
 
 TEST_F(QueueTest, ZeroThreadsRunsEachTaskFromTheTimerOnTheSchedulingThread) {

@@ -77,7 +77,9 @@ std::string ItemList(const profiles::IComboBox& combo, bool markSelected) {
   for (int i = 0; i < combo.Count(); ++i) {
     if (i > 0) text += " | ";
     const bool selected = markSelected && i == combo.ItemIndex();
-    text += selected ? "[" + combo.Item(i) + "]" : "\"" + combo.Item(i) + "\"";
+    text += selected ? '[' : '"';
+    text += combo.Item(i);
+    text += selected ? ']' : '"';
   }
   return text;
 }

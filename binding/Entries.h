@@ -81,7 +81,6 @@
   X(av_freep)                  \
   X(av_opt_find)               \
   X(av_opt_set)                \
-  X(av_opt_set_int)            \
   X(av_opt_get)                \
   X(av_opt_get_int)            \
   X(av_opt_copy)               \
@@ -104,9 +103,6 @@
   X(av_frame_unref)            \
   X(av_frame_move_ref)         \
   X(av_frame_get_buffer)       \
-  X(av_buffer_alloc)           \
-  X(av_buffer_ref)             \
-  X(av_buffer_unref)           \
   X(av_gettime)                \
   X(av_channel_layout_copy)    \
   X(av_channel_layout_uninit)  \
@@ -120,10 +116,7 @@
   X(sws_getContext)  \
   X(sws_freeContext) \
   X(sws_scale) \
-  X(sws_getCachedContext) \
-  X(sws_alloc_context) \
-  X(sws_init_context) \
-  X(sws_scale_frame)
+  X(sws_getCachedContext)
 
 #define QUORVANE_SWRESAMPLE_ENTRIES(X) \
   X(swr_free)             \

@@ -48,11 +48,6 @@ struct FrameFree {
     if (AVUtilHlpr->av_frame_free) AVUtilHlpr->av_frame_free(&frame);
   }
 };
-struct BufferUnref {
-  void operator()(AVBufferRef* buffer) const {
-    if (AVUtilHlpr->av_buffer_unref) AVUtilHlpr->av_buffer_unref(&buffer);
-  }
-};
 struct PacketFree {
   void operator()(AVPacket* packet) const {
     if (AVCodecHlpr->av_packet_free) AVCodecHlpr->av_packet_free(&packet);
@@ -81,7 +76,6 @@ using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextFree>;
 using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextClose>;
 using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-using BufferPtr = std::unique_ptr<AVBufferRef, BufferUnref>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextFree>;
 using CFilePtr = std::unique_ptr<FILE, CFileClose>;

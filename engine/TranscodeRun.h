@@ -15,9 +15,8 @@
 
 #include "binding/Ownership.h"
 #include "binding/legacy/Codec.h"
-#include "engine/PictureScaler.h"
-#include "engine/SegmentedMp3Encoder.h"
 #include "platform/Bitmap.h"
+#include "engine/SegmentedMp3Encoder.h"
 
 namespace engine {
 
@@ -89,7 +88,8 @@ struct OutputStreamState {
   int VideoResample = 0;
   binding::FramePtr TempPicture;
   binding::FramePtr LastPicture;  // the picture last encoded, shown in the slots before the next
-  std::unique_ptr<PictureScaler> Scaler;
+  binding::SwsContextPtr ScaleContext;
+  int ResampleHeight = 0;
   int VideoCrop = 0, CropTop = 0, CropLeft = 0;
   int VideoPad = 0, PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0;
   // The source's pictures cannot be scaled to the output (a crop larger than

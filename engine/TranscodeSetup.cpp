@@ -309,7 +309,7 @@ void TCustomFFmpeg::SetupOutputStream(OutputStreamState& ost) {
 
 const char* TCustomFFmpeg::SetupScaler(OutputStreamState& ost, int width, int height, AVPixelFormat format) {
   AVCodecContext* enc = ost.Codec;
-  ost.Scaler.reset();
+  ost.ScaleContext.reset();
   ost.PicturesUnusable = true;
   ost.VideoResample = enc->width + CropLeft + CropRight != width + PadLeft + PadRight ||
                       enc->height + CropTop + CropBottom != height + PadTop + PadBottom || enc->pix_fmt != format;
@@ -331,9 +331,10 @@ const char* TCustomFFmpeg::SetupScaler(OutputStreamState& ost, int width, int he
     const int srcWidth = width - CropLeft - CropRight, srcHeight = height - CropTop - CropBottom;
     const int dstWidth = enc->width - PadLeft - PadRight, dstHeight = enc->height - PadTop - PadBottom;
     if (srcWidth > 0 && srcHeight > 0 && dstWidth > 0 && dstHeight > 0 && format != AV_PIX_FMT_NONE)
-      ost.Scaler = PictureScaler::Create({srcWidth, srcHeight, format}, {dstWidth, dstHeight, enc->pix_fmt}, SwsFlags,
-                                         CoresOfRun());
-    if (!ost.Scaler) return msg::kCannotGetResamplingContext;
+      ost.ScaleContext.reset(binding::SwScaleHlpr->sws_getContext(srcWidth, srcHeight, format, dstWidth, dstHeight,
+                                                                  enc->pix_fmt, SwsFlags, nullptr, nullptr, nullptr));
+    if (!ost.ScaleContext) return msg::kCannotGetResamplingContext;
+    ost.ResampleHeight = srcHeight;
   }
   ost.PicturesUnusable = false;
   return nullptr;

@@ -161,7 +161,8 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
   if (ost.VideoResample) {
     padSource = nullptr;
     final = temp;
-    ost.Scaler->Scale(formatted, scaleTarget);
+    binding::SwScaleHlpr->sws_scale(ost.ScaleContext.get(), formatted.data, formatted.linesize, 0,
+                                    ost.ResampleHeight, scaleTarget.data, scaleTarget.linesize);
   }
   if (ost.VideoPad)
     legacy::av_picture_pad(&final, padSource, enc->height, enc->width, enc->pix_fmt, ost.PadTop, ost.PadBottom,

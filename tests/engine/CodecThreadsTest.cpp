@@ -67,33 +67,6 @@ TEST_F(TranscodeTest, CodecThreadsKeepEveryFrameTimeAndSampleOfASingleThreadedRu
   }
 }
 
-// The scaler on several threads scales bands of the picture at once; each
-// band is scaled from the whole source, so every picture is the one a single
-// thread makes. 4:2:2 to 4:2:0 with a crop and a pad, into raw video so the
-// pictures are compared as scaled.
-TEST_F(TranscodeTest, ScalerThreadsGiveThePicturesOfOneThread) {
-  const fs::path source = Source422With51();
-  const Options options = {{"vcodec", "rawvideo"}, {"pix_fmt", "yuv420p"}, {"s", "120x64"}, {"croptop", "8"},
-                           {"cropleft", "6"}, {"padbottom", "6"}, {"padleft", "4"}, {"an", ""}};
-  std::vector<fixtures::DecodedPicture> pictures[2];
-  for (int cores : {1, 4}) {
-    engine.Reset();
-    engine.CoreShare = cores;
-    const fs::path output = Out("scaled-cores" + std::to_string(cores) + ".avi");
-    ASSERT_TRUE(Convert(source, options, output));
-    pictures[cores == 1 ? 0 : 1] = fixtures::DecodePictures(output, AV_PIX_FMT_BGR24);
-  }
-  ASSERT_EQ(pictures[0].size(), 93u);  // 1.55 s at 60 fps
-  ASSERT_EQ(pictures[1].size(), pictures[0].size());
-  for (size_t i = 0; i < pictures[0].size(); ++i) {
-    const fixtures::DecodedPicture& single = pictures[0][i];
-    const fixtures::DecodedPicture& threaded = pictures[1][i];
-    ASSERT_EQ(threaded.width, single.width);
-    ASSERT_EQ(threaded.height, single.height);
-    ASSERT_EQ(threaded.pixels, single.pixels) << "picture " << i;
-  }
-}
-
 // Stopped half-way, the pictures the threaded decoder and encoder still hold
 // are flushed into the file: every written picture decodes, up to the stop.
 TEST_F(TranscodeTest, StopWithCodecThreadsFlushesWhatTheCodecsHold) {

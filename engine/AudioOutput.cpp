@@ -155,6 +155,9 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
     if (ost.Segments)
       ost.Segments->Add(run_->AudioScratchBuffer.data(), shortCount > 0 ? shortCount : enc->frame_size,
                         [&](AVPacket* packet) { WriteEncodedPacket(ost, packet); });
+    else if (ost.AudioStage)
+      ost.AudioStage->Add(run_->AudioScratchBuffer.data(), shortCount,
+                          [&](AVPacket* packet) { WriteEncodedPacket(ost, packet); });
     else
       EncodeAudioFrame(ost, run_->AudioScratchBuffer.data(), shortCount);
     ost.SyncOpts += samples;
@@ -179,6 +182,7 @@ void TCustomFFmpeg::FinishAudioQueue(OutputStreamState& ost) {
   }
   EncodeAudioFrames(ost, true);
   if (ost.Segments) ost.Segments->Finish([&](AVPacket* packet) { WriteEncodedPacket(ost, packet); });
+  if (ost.AudioStage) ost.AudioStage->Finish([&](AVPacket* packet) { WriteEncodedPacket(ost, packet); });
 }
 
 }  // namespace engine

@@ -259,6 +259,7 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // engine's share when it has more than one core.
   void SetCodecThreads(AVCodecContext* codec, int threadsPerCore) const;
   int CoresOfRun() const;
+  void StartAudioStages();
   static constexpr int kMaxCodecThreads = 16;
   // Sets on Options (the own options of an encoder or a muxer) each unclaimed
   // option it has, and adds those it accepts to Accepted; a value it refuses

@@ -61,8 +61,11 @@ void TCustomFFmpeg::PrintReport(bool last) {
   bool videoSeen = false;
   for (const auto& ost : run_->Outputs) {
     const AVCodecContext* enc = ost->Codec;
+    // Only pictures report a quality (a sound encoder may be busy on its own thread).
+    const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
     const float streamQuality =
-        ost->Copy ? -1.0f : static_cast<float>(ost->Encoder ? ost->Encoder->coded_frame.quality : 0) / FF_QP2LAMBDA;
+        ost->Copy ? -1.0f
+                  : static_cast<float>(video && ost->Encoder ? ost->Encoder->coded_frame.quality : 0) / FF_QP2LAMBDA;
     if (enc->codec_type == AVMEDIA_TYPE_VIDEO && videoSeen) line.Append("q=%2.1f ", streamQuality);
     if (enc->codec_type == AVMEDIA_TYPE_VIDEO && !videoSeen) {
       videoSeen = true;

@@ -36,7 +36,7 @@ void TCustomFFmpeg::TranscodeLoop() {
       // be a millisecond) and audio count what reached the muxer.
       if (ost->Codec->codec_type == AVMEDIA_TYPE_VIDEO && !ost->Copy)
         opts = static_cast<double>(ost->SyncOpts) * av_q2d(ost->Codec->time_base);
-      else if (ost->Segments)  // reaches the muxer a few segments late: counts what went to its encoders
+      else if (ost->Segments || ost->AudioStage)  // reaches the muxer late: counts what went to its encoder
         opts = static_cast<double>(ost->SyncOpts) / ost->Codec->sample_rate;
       else
         opts = static_cast<double>(ost->MuxedPts) * av_q2d(ost->Stream->time_base);
@@ -159,7 +159,7 @@ AVPacket* TCustomFFmpeg::EncodedPacket(OutputStreamState& ost) {
 }
 
 void TCustomFFmpeg::DrainEncoder(OutputStreamState& ost) {
-  if (ost.Segments) return;  // its encoders are drained segment by segment
+  if (ost.Segments || ost.AudioStage) return;  // drained by their own Finish
   const bool video = ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO;
   for (;;) {
     AVPacket* packet = EncodedPacket(ost);

@@ -36,6 +36,8 @@ TTranscodeRun::~TTranscodeRun() {
   // The statistics input read for the second pass, also of an encoder that
   // did not open.
   for (const auto& ost : Outputs) binding::AVUtilHlpr->av_freep(&ost->Codec->stats_in);
+  // Encoder threads end before their encoders close.
+  for (const auto& ost : Outputs) ost->AudioStage.reset();
   std::lock_guard lock(CodecLock());
   for (binding::legacy::CodecState* encoder : OpenEncoders) binding::legacy::avcodec_close(*encoder);
   for (binding::legacy::CodecState* decoder : OpenDecoders) binding::legacy::avcodec_close(*decoder);

@@ -16,6 +16,7 @@
 #include "binding/Ownership.h"
 #include "binding/legacy/Codec.h"
 #include "platform/Bitmap.h"
+#include "engine/AudioEncodeStage.h"
 #include "engine/SegmentedMp3Encoder.h"
 
 namespace engine {
@@ -110,14 +111,17 @@ struct OutputStreamState {
   binding::PacketPtr EncodedPacket;  // what the stream's encoder handed out last
   // MP3 encoded on several cores: takes the samples in place of Encoder.
   std::unique_ptr<SegmentedMp3Encoder> Segments;
+  // Sound beside encoded pictures: Encoder runs on a thread of its own.
+  std::unique_ptr<AudioEncodeStage> AudioStage;
 };
 
 class TTranscodeRun {
  public:
   TTranscodeRun() = default;
-  // Frees the encoders' second-pass statistics input, closes every codec
-  // still open (encoders, then decoders, in the order they were opened)
-  // holding CodecLock, then frees the rest.
+  // Frees the encoders' second-pass statistics input, ends the sound
+  // encoders' threads, closes every codec still open (encoders, then
+  // decoders, in the order they were opened) holding CodecLock, then frees
+  // the rest.
   ~TTranscodeRun();
   TTranscodeRun(const TTranscodeRun&) = delete;
   TTranscodeRun& operator=(const TTranscodeRun&) = delete;

@@ -515,6 +515,24 @@ void TCustomFFmpeg::SetCodecThreads(AVCodecContext* codec, int threadsPerCore) c
   codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
 }
 
+void TCustomFFmpeg::StartAudioStages() {
+  // Beside encoded pictures, sound is encoded on a thread of its own while the
+  // run's thread decodes, scales and encodes the pictures (720p H.264 to "iPod"
+  // on 2 cores: about 0.5 s of 6 s less, the same file). Not when an encoder's
+  // own threads already keep the cores busy: there it only added time.
+  TTranscodeRun& t = *run_;
+  const bool encodesPictures = std::any_of(t.Outputs.begin(), t.Outputs.end(), [](const auto& ost) {
+    return ost->EncodingNeeded && ost->Codec->codec_type == AVMEDIA_TYPE_VIDEO;
+  });
+  if (!encodesPictures) return;
+  for (auto& ost : t.Outputs) {
+    const AVCodecContext* enc = ost->Codec;
+    if (!ost->Encoder || ost->Segments || enc->codec_type != AVMEDIA_TYPE_AUDIO || enc->frame_size <= 1) continue;
+    const size_t frameBytes = static_cast<size_t>(enc->frame_size) * 2 * static_cast<size_t>(enc->ch_layout.nb_channels);
+    ost->AudioStage = std::make_unique<AudioEncodeStage>(*ost->Encoder, frameBytes);
+  }
+}
+
 void TCustomFFmpeg::OpenCodecs() {
   TTranscodeRun& t = *run_;
   t.UnclaimedTaken.assign(UnclaimedOptions.size(), false);
@@ -527,6 +545,7 @@ void TCustomFFmpeg::OpenCodecs() {
   const bool encoderThreadsFillCores = std::any_of(t.Outputs.begin(), t.Outputs.end(), [](const auto& ost) {
     return ost->EncodingNeeded && ost->Codec->codec && (ost->Codec->codec->capabilities & AV_CODEC_CAP_OTHER_THREADS);
   });
+  if (!encoderThreadsFillCores && CoresOfRun() > 1) StartAudioStages();
   for (auto& ist : t.Inputs) {
     if (!ist->DecodingNeeded) continue;
     AVCodecContext* dec = ist->Codec;

@@ -27,7 +27,8 @@ fs::path Source422With51() {
 struct Outcome {
   int64_t frames = 0;
   double firstPts = 0, lastPts = 0, videoTime = 0;
-  int64_t samples = 0;
+  int64_t samples = 0, audioPackets = 0;
+  double audioFirstPts = 0, audioLastPts = 0;
   int channels = 0;
 };
 
@@ -35,7 +36,8 @@ TEST_F(TranscodeTest, CodecThreadsKeepEveryFrameTimeAndSampleOfASingleThreadedRu
   const fs::path source = Source422With51();
   // Frame-rate conversion to 25 fps drops pictures by their time: a picture a
   // frame-threaded decoder delivers late must keep the time it had without
-  // threads. The encoders: libx264 (frame threads) and mpeg4 (slice threads).
+  // threads. The encoders: libx264 (frame threads) and mpeg4 (slice threads,
+  // with the sound encoded on a thread of its own beside it).
   const std::vector<Options> outputs = {
       {{"vcodec", "libx264"}, {"r", "25"}, {"acodec", "aac"}, {"ac", "2"}, {"ar", "44100"}},
       {{"vcodec", "mpeg4"}, {"r", "25"}, {"s", "160x96"}, {"acodec", "aac"}, {"ac", "2"}, {"ar", "48000"}},
@@ -51,8 +53,9 @@ TEST_F(TranscodeTest, CodecThreadsKeepEveryFrameTimeAndSampleOfASingleThreadedRu
       const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
       const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
       ASSERT_TRUE(video && audio) << output;
-      outcome[cores == 1 ? 0 : 1] = {video->frames, video->firstPts, video->lastPts, PlayingTime(*video),
-                                     audio->decodedSamples, audio->channels};
+      outcome[cores == 1 ? 0 : 1] = {video->frames,         video->firstPts,      video->lastPts,
+                                     PlayingTime(*video),   audio->decodedSamples, audio->packets,
+                                     audio->firstPts,       audio->lastPts,        audio->channels};
     }
     SCOPED_TRACE("row " + std::to_string(row));
     const Outcome& single = outcome[0];
@@ -63,34 +66,47 @@ TEST_F(TranscodeTest, CodecThreadsKeepEveryFrameTimeAndSampleOfASingleThreadedRu
     EXPECT_DOUBLE_EQ(threaded.lastPts, single.lastPts);
     EXPECT_NEAR(single.videoTime, 1.55, 0.06);
     EXPECT_EQ(threaded.samples, single.samples);
+    EXPECT_EQ(threaded.audioPackets, single.audioPackets);
+    EXPECT_DOUBLE_EQ(threaded.audioFirstPts, single.audioFirstPts);
+    EXPECT_DOUBLE_EQ(threaded.audioLastPts, single.audioLastPts);
     EXPECT_EQ(threaded.channels, 2);
   }
 }
 
 // Stopped half-way, the pictures the threaded decoder and encoder still hold
-// are flushed into the file: every written picture decodes, up to the stop.
+// are flushed into the file: every written picture decodes, up to the stop,
+// and so does the sound queued for an audio encoder on its own thread (mpeg4).
 TEST_F(TranscodeTest, StopWithCodecThreadsFlushesWhatTheCodecsHold) {
-  const fs::path output = Out("stopped-threads.mp4");
-  ASSERT_TRUE(Prepare(Source422With51(), {{"vcodec", "libx264"}, {"acodec", "aac"}, {"ac", "2"}}, output));
-  engine.CoreShare = 4;
-  engine.ProgressIntervalUs = 0;  // a report after every packet
-  int stoppedAtFrame = 0;
-  engine.ProgressHandler = [&](engine::TCustomFFmpeg* sender, int frame, int, int durationMs, float, float, int64_t,
-                               int) {
-    if (durationMs >= 700 && !sender->StopRequested) {
-      sender->StopRequested = true;
-      stoppedAtFrame = frame;
-    }
-  };
-  engine.Start(false);
-  EXPECT_FALSE(engine.Failed) << engine.FailMessage;
-  EXPECT_FALSE(engine.Finished);
-  const fixtures::MediaReport report = InspectPlayable(output);
-  const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
-  ASSERT_NE(video, nullptr);
-  EXPECT_GE(video->frames, stoppedAtFrame);  // nothing handed to the encoder is lost
-  EXPECT_LT(video->frames, 93);              // the stop took effect
-  EXPECT_NEAR(PlayingTime(*video), static_cast<double>(video->frames) / 60, 1e-6);
+  for (const char* videoCodec : {"libx264", "mpeg4"}) {
+    SCOPED_TRACE(videoCodec);
+    engine.Reset();
+    const fs::path output = Out(std::string("stopped-threads-") + videoCodec + ".mp4");
+    ASSERT_TRUE(Prepare(Source422With51(), {{"vcodec", videoCodec}, {"acodec", "aac"}, {"ac", "2"}}, output));
+    engine.CoreShare = 4;
+    engine.ProgressIntervalUs = 0;  // a report after every packet
+    int stoppedAtFrame = 0;
+    engine.ProgressHandler = [&](engine::TCustomFFmpeg* sender, int frame, int, int durationMs, float, float, int64_t,
+                                 int) {
+      if (durationMs >= 700 && !sender->StopRequested) {
+        sender->StopRequested = true;
+        stoppedAtFrame = frame;
+      }
+    };
+    engine.Start(false);
+    EXPECT_FALSE(engine.Failed) << engine.FailMessage;
+    EXPECT_FALSE(engine.Finished);
+    const fixtures::MediaReport report = InspectPlayable(output);
+    const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+    const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(video && audio);
+    EXPECT_GE(video->frames, stoppedAtFrame);  // nothing handed to the encoder is lost
+    EXPECT_LT(video->frames, 93);              // the stop took effect
+    EXPECT_NEAR(PlayingTime(*video), static_cast<double>(video->frames) / 60, 1e-6);
+    // The sound reaches the stop too (the file's interleaving may have
+    // brought some more of it than of the pictures).
+    EXPECT_GE(static_cast<double>(audio->decodedSamples) / audio->sampleRate, PlayingTime(*video) - 0.05);
+    EXPECT_EQ(audio->decodeErrors, 0);
+  }
 }
 
 }  // namespace

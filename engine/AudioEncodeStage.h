@@ -8,20 +8,18 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "binding/Ownership.h"
 #include "binding/legacy/Codec.h"
+#include "engine/PacketSink.h"
 
 namespace engine {
 
 class AudioEncodeStage {
  public:
-  using PacketSink = std::function<void(AVPacket*)>;
-
   // Encoder: the stream's opened encoder, used only by the stage's thread
   // until Finish returns; FrameBytes: one whole frame of its interleaved
   // 16-bit samples.

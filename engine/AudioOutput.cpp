@@ -123,6 +123,10 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
   }
 }
 
+PacketSink TCustomFFmpeg::WriteTo(OutputStreamState& ost) {
+  return [this, &ost](AVPacket* packet) { WriteEncodedPacket(ost, packet); };
+}
+
 void TCustomFFmpeg::EncodeAudioFrame(OutputStreamState& ost, const uint8_t* samples, int sampleCount) {
   AVPacket* packet = EncodedPacket(ost);
   const int result = binding::legacy::avcodec_encode_audio(*ost.Encoder, packet,
@@ -154,10 +158,9 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
     ost.SampleFifo.Read(run_->AudioScratchBuffer.data(), static_cast<size_t>(samples) * sampleBytes);
     if (ost.Segments)
       ost.Segments->Add(run_->AudioScratchBuffer.data(), shortCount > 0 ? shortCount : enc->frame_size,
-                        [&](AVPacket* packet) { WriteEncodedPacket(ost, packet); });
+                        WriteTo(ost));
     else if (ost.AudioStage)
-      ost.AudioStage->Add(run_->AudioScratchBuffer.data(), shortCount,
-                          [&](AVPacket* packet) { WriteEncodedPacket(ost, packet); });
+      ost.AudioStage->Add(run_->AudioScratchBuffer.data(), shortCount, WriteTo(ost));
     else
       EncodeAudioFrame(ost, run_->AudioScratchBuffer.data(), shortCount);
     ost.SyncOpts += samples;
@@ -181,8 +184,8 @@ void TCustomFFmpeg::FinishAudioQueue(OutputStreamState& ost) {
       ost.SampleFifo.Write(run_->AudioScratchBuffer.data(), static_cast<size_t>(produced) * sampleBytes);
   }
   EncodeAudioFrames(ost, true);
-  if (ost.Segments) ost.Segments->Finish([&](AVPacket* packet) { WriteEncodedPacket(ost, packet); });
-  if (ost.AudioStage) ost.AudioStage->Finish([&](AVPacket* packet) { WriteEncodedPacket(ost, packet); });
+  if (ost.Segments) ost.Segments->Finish(WriteTo(ost));
+  if (ost.AudioStage) ost.AudioStage->Finish(WriteTo(ost));
 }
 
 }  // namespace engine

@@ -46,6 +46,7 @@ extern "C" {
 #include "engine/FFMpegException.h"
 #include "engine/FrameHook.h"
 #include "engine/MediaFiles.h"
+#include "engine/PacketSink.h"
 #include "engine/TranscodeCounters.h"
 #include "engine/TranscodeRun.h"
 #include "platform/Bitmap.h"
@@ -286,6 +287,8 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // Writes what an encoder handed out (Packet, timestamps in the encoder's
   // time base; empty when it held the frame back) with the facts of its coded frame.
   void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet);
+  // Writes the packets of an encoder that works on threads of its own.
+  PacketSink WriteTo(OutputStreamState& ost);
   // The stream's packet for what its encoder hands out.
   AVPacket* EncodedPacket(OutputStreamState& ost);
   // Drains the stream's encoder into the file.

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -25,13 +24,12 @@ extern "C" {
 
 #include "binding/Ownership.h"
 #include "engine/Mp3Frames.h"
+#include "engine/PacketSink.h"
 
 namespace engine {
 
 class SegmentedMp3Encoder {
  public:
-  using PacketSink = std::function<void(AVPacket*)>;
-
   // Whether Model (an opened encoder) is one this class can take: libmp3lame
   // at constant bit rate and an MPEG-1 sample rate.
   static bool Suits(const AVCodecContext* model);

@@ -51,15 +51,22 @@ std::optional<Mp3FrameLayout> ParseMp3Frame(const uint8_t* data, size_t size) {
   side.Read(mono ? 5 : 3);         // private bits
   side.Read(4 * channels);         // scale factor selection
   int mainDataBits = 0;
-  frame.LongAtStart = frame.LongAtEnd = true;
   for (int granule = 0; granule < 2; ++granule) {
     for (int channel = 0; channel < channels; ++channel) {
       mainDataBits += static_cast<int>(side.Read(12));  // part2_3_length
       side.Read(9 + 8 + 4);                             // big_values, global_gain, scalefac_compress
       const bool windowSwitching = side.Read(1) != 0;
-      side.Read(22);  // block type, tables, region counts or subblock gains
-      side.Read(3);   // preflag, scalefac_scale, count1table_select
-      if (windowSwitching) (granule == 0 ? frame.LongAtStart : frame.LongAtEnd) = false;
+      // Block type 1 (start), 2 (short) or 3 (stop) and the mixed flag, then
+      // tables and subblock gains; without window switching a normal long
+      // block (type 0) and tables and region counts.
+      const unsigned blockType = windowSwitching ? side.Read(2) : 0;
+      const bool mixed = windowSwitching && side.Read(1) != 0;
+      side.Read(windowSwitching ? 19 : 22);
+      side.Read(3);  // preflag, scalefac_scale, count1table_select
+      const unsigned bit = 1u << channel;
+      if (granule == 0 && (blockType == 2 || blockType == 3)) frame.ShortAtStart |= bit;
+      if (granule == 1 && (blockType == 1 || blockType == 2)) frame.ShortAtEnd |= bit;
+      frame.MixedBlocks = frame.MixedBlocks || mixed;
     }
   }
   frame.MainDataBytes = (mainDataBits + 7) / 8;

@@ -17,8 +17,8 @@ namespace {
 
 constexpr int64_t kFrameSamples = 1152;        // an MPEG-1 Layer III frame
 constexpr int64_t kDefaultSegmentFrames = 625;  // 15 s at 48 kHz
-constexpr int64_t kPreRollFrames = 16;          // coded before a segment's own samples
-constexpr int64_t kPostRollFrames = 8;          // coded past its end
+constexpr int64_t kPreRollFrames = 12;          // coded before a segment's own samples
+constexpr int64_t kPostRollFrames = 6;          // coded past its end
 // A segment's first frames are coded without the history of the signal
 // before them, and its last ones against the silence a flush adds: the
 // splice stays clear of both.
@@ -125,7 +125,11 @@ SegmentedMp3Encoder::SegmentedMp3Encoder(const AVCodecContext* model, int worker
       workers_(std::max(workers, 1)),
       segmentSamples_(kFrameSamples * std::max<int64_t>(segmentFrames > 0 ? segmentFrames : kDefaultSegmentFrames,
                                                          kPreRollFrames + kPostRollFrames)),
-      sampleBytes_(2 * static_cast<size_t>(model->ch_layout.nb_channels)) {}
+      sampleBytes_(2 * static_cast<size_t>(model->ch_layout.nb_channels)),
+      pendingCapacity_(static_cast<size_t>(segmentSamples_ + (kPreRollFrames + kPostRollFrames) * kFrameSamples) *
+                       sampleBytes_) {
+  pending_.reserve(pendingCapacity_);
+}
 
 SegmentedMp3Encoder::~SegmentedMp3Encoder() = default;
 
@@ -208,28 +212,38 @@ SegmentedMp3Encoder::Encoded SegmentedMp3Encoder::EncodeNow(Segment& segment, in
 }
 
 void SegmentedMp3Encoder::Launch(bool last) {
+  // The queued samples start at this segment's pre-roll and end at most at
+  // its post-roll: they become the segment's own, and the next one's pre-roll
+  // (with what came past this one's end) starts the queue again.
   const int64_t pendingEnd = pendingStart_ + static_cast<int64_t>(pending_.size() / sampleBytes_);
-  const int64_t begin = std::max<int64_t>(0, nextSegmentStart_ - kPreRollFrames * kFrameSamples);
   const int64_t end = last ? pendingEnd : nextSegmentStart_ + segmentSamples_ + kPostRollFrames * kFrameSamples;
-  const auto from = pending_.begin() + static_cast<std::ptrdiff_t>((begin - pendingStart_) * sampleBytes_);
-  const auto to = pending_.begin() + static_cast<std::ptrdiff_t>((end - pendingStart_) * sampleBytes_);
-  auto segment = OpenSegment(begin, std::vector<uint8_t>(from, to), last);
+  nextSegmentStart_ += segmentSamples_;
+  const int64_t keep = std::min(pendingEnd, std::max<int64_t>(0, nextSegmentStart_ - kPreRollFrames * kFrameSamples));
+  std::vector<uint8_t> queue;
+  queue.reserve(pendingCapacity_);
+  queue.assign(pending_.begin() + static_cast<std::ptrdiff_t>((keep - pendingStart_) * sampleBytes_), pending_.end());
+  pending_.resize(static_cast<size_t>(end - pendingStart_) * sampleBytes_);
+  auto segment = OpenSegment(pendingStart_, std::move(pending_), last);
+  pending_ = std::move(queue);
+  pendingStart_ = keep;
   segment->Result = std::async(std::launch::async, [this, s = segment.get()] { return EncodeNow(*s, 0); });
   inFlight_.push_back(std::move(segment));
-
-  nextSegmentStart_ += segmentSamples_;
-  // Only the next segment's pre-roll and what follows stay queued.
-  const int64_t keep = std::min(pendingEnd, std::max<int64_t>(0, nextSegmentStart_ - kPreRollFrames * kFrameSamples));
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>((keep - pendingStart_) * sampleBytes_));
-  pendingStart_ = keep;
 }
 
 void SegmentedMp3Encoder::Add(const uint8_t* samples, int count, const PacketSink& write) {
-  pending_.insert(pending_.end(), samples, samples + static_cast<size_t>(count) * sampleBytes_);
+  // Samples are queued up to the end of the next segment's post-roll, so the
+  // queue never grows past the capacity it was given.
   const int64_t needed = segmentSamples_ + kPostRollFrames * kFrameSamples;
-  while (pendingStart_ + static_cast<int64_t>(pending_.size() / sampleBytes_) >= nextSegmentStart_ + needed) {
-    if (static_cast<int>(inFlight_.size()) >= workers_) Collect(write);
-    Launch(false);
+  while (count > 0) {
+    const int64_t pendingEnd = pendingStart_ + static_cast<int64_t>(pending_.size() / sampleBytes_);
+    const int taken = static_cast<int>(std::min<int64_t>(count, nextSegmentStart_ + needed - pendingEnd));
+    pending_.insert(pending_.end(), samples, samples + static_cast<size_t>(taken) * sampleBytes_);
+    samples += static_cast<size_t>(taken) * sampleBytes_;
+    count -= taken;
+    if (pendingEnd + taken == nextSegmentStart_ + needed) {
+      if (static_cast<int>(inFlight_.size()) >= workers_) Collect(write);
+      Launch(false);
+    }
   }
 }
 
@@ -257,8 +271,12 @@ int64_t SegmentedMp3Encoder::FindSplice(const Encoded& next) const {
     const Mp3FrameLayout& first = next.Layouts[after];
     const size_t reservoir = static_cast<size_t>(first.MainDataBegin);
     const size_t heldEnd = held.AreaStart[before] + last.AreaBytes();
-    return last.LongAtEnd && first.LongAtStart && held.FreeAtEnd[before] >= reservoir &&
-           next.AreaStart[after] >= reservoir && heldEnd - reservoir >= keptStart;
+    // The windows meet with the same edge in every channel (long with long,
+    // short with short), and the reservoir the first frame of Next reads fits
+    // in the room at the end of the held frames.
+    return last.ShortAtEnd == first.ShortAtStart && !last.MixedBlocks && !first.MixedBlocks &&
+           held.FreeAtEnd[before] >= reservoir && next.AreaStart[after] >= reservoir &&
+           heldEnd - reservoir >= keptStart;
   };
   // From the middle of the overlap outwards.
   const int64_t middle = (low + high) / 2;

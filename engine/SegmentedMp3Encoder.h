@@ -5,10 +5,11 @@
 // samples before it and some frames past its end, so neighbouring segments
 // overlap. An encoder started at a multiple of the frame size codes the same
 // frames at the same places as one encoder over the whole stream, so the
-// output is spliced at a frame of the overlap where both sides use long
-// blocks (the decoder's overlap-add matches) and the frames kept before it
-// leave room at their end for the bit reservoir the frame after it reads,
-// which is copied there. Packets come out in order with the timestamps one
+// output is spliced at a frame of the overlap where the windows of both sides
+// meet with the same edge, long or short (the decoder's overlap-add then
+// cancels the aliasing as within one encoder's output), and where the frames
+// kept before it leave room at their end for the bit reservoir the frame after
+// it reads, which is copied there. Packets come out in order with the timestamps one
 // encoder would have given them.
 #pragma once
 
@@ -67,6 +68,7 @@ class SegmentedMp3Encoder {
   const int workers_;
   const int64_t segmentSamples_;
   const size_t sampleBytes_;
+  const size_t pendingCapacity_;  // a segment with its pre-roll and post-roll, in bytes
   // Samples not yet in a segment, from pendingStart_ on (absolute sample numbers).
   std::vector<uint8_t> pending_;
   int64_t pendingStart_ = 0;

@@ -23,9 +23,11 @@ constexpr int kSegmentFrames = 84;  // about 1.9 s: a 9.7 s clip has five splice
 constexpr int64_t kSourceSamples = 465601;  // 9.7 s and an odd sample
 
 // Stereo 48 kHz 16-bit WAV: tones, noise, and a click every 0.37 s (sharp
-// transients that make the encoder switch to short blocks).
+// transients that make the encoder switch to short blocks); from 3.2 s to
+// 6.6 s a drum roll (a burst 23 times a second) keeps every block short, so
+// the splices at 4.0 and 6.0 s fall between short blocks.
 fs::path SourceWav() {
-  const fs::path path = fixtures::CacheDir() / "mp3-segments-source.wav";
+  const fs::path path = fixtures::CacheDir() / "mp3-segments-roll.wav";
   if (fs::exists(path)) return path;
   std::vector<int16_t> samples(static_cast<size_t>(kSourceSamples) * 2);
   uint32_t noise = 12345;
@@ -33,12 +35,17 @@ fs::path SourceWav() {
     noise = noise * 1664525u + 1013904223u;
     return static_cast<double>(noise >> 8) / (1u << 24) - 0.5;
   };
+  double roll = 0;  // the drum roll's envelope
   for (int64_t i = 0; i < kSourceSamples; ++i) {
     const double t = static_cast<double>(i) / kRate;
     const bool click = (i % 17760) < 24;
-    const double left = 0.3 * std::sin(2 * M_PI * 440 * t) + 0.15 * random() + (click ? 0.6 : 0.0);
-    const double right = 0.25 * std::sin(2 * M_PI * 1250 * t) * std::sin(2 * M_PI * 0.7 * t) + 0.1 * random() -
-                         (click ? 0.6 : 0.0);
+    const bool rolling = t >= 3.2 && t < 6.6;
+    roll = rolling && i % (kRate / 40) == 0 ? 1.0 : roll * 0.996;
+    const double bed = rolling ? 0.05 : 1.0;  // the tones and noise under the roll
+    const double left = bed * (0.3 * std::sin(2 * M_PI * 440 * t) + 0.15 * random()) + (click ? 0.6 : 0.0) +
+                        0.9 * roll * random();
+    const double right = bed * (0.25 * std::sin(2 * M_PI * 1250 * t) * std::sin(2 * M_PI * 0.7 * t) + 0.1 * random()) -
+                         (click ? 0.6 : 0.0) + 0.9 * roll * random();
     samples[static_cast<size_t>(2 * i)] = static_cast<int16_t>(std::lrint(std::clamp(left, -1.0, 1.0) * 32000));
     samples[static_cast<size_t>(2 * i + 1)] = static_cast<int16_t>(std::lrint(std::clamp(right, -1.0, 1.0) * 32000));
   }
@@ -188,7 +195,7 @@ TEST_F(TranscodeTest, Mp3InSegmentsDecodesLikeOneEncodersAndItsSplicesAreNotHear
     for (int64_t f = 0; f < frames; ++f)
       EXPECT_GE(splitSnr[static_cast<size_t>(f)], std::min(singleSnr[static_cast<size_t>(f)] - 3, worstSingle))
           << "frame " << f;
-    // Around each segment boundary (the splice is within 16 frames of it),
+    // Around each segment boundary (the splice is within 12 frames of it),
     // the error matches a single encoder's there.
     for (int64_t boundary = kSegmentFrames; boundary + 24 < frames; boundary += kSegmentFrames) {
       const int64_t begin = (boundary - 24) * 1152, end = (boundary + 24) * 1152;

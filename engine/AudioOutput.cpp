@@ -1,6 +1,7 @@
 // The audio output path: channel and rate conversion, drift correction
 // against the input's clock (drop, silence, or resampler compensation),
 // framing into the encoder's frame size, encoding and writing.
+#include <algorithm>
 #include <cmath>
 
 #include "binding/Messages.h"
@@ -15,6 +16,19 @@ namespace {
 
 constexpr size_t kAudioScratchSize = 262144;
 constexpr int kMaxSilenceBytes = 131072;
+
+// How many of `samples` new samples start before the time limit, after those
+// already encoded or queued. Samples past it are not encoded, as pictures
+// past it are not shown: the read loop stops by the slowest stream, and a
+// decoder's frame threads hold pictures back while the sound reads on.
+int64_t SamplesBeforeLimit(int64_t recordingTimeUs, const OutputStreamState& ost, int64_t samples) {
+  if (recordingTimeUs == INT64_MAX) return samples;
+  const AVCodecContext* enc = ost.Codec;
+  const auto limit = static_cast<int64_t>(
+      std::ceil(static_cast<double>(recordingTimeUs) / 1000000.0 * enc->sample_rate - 1e-6));
+  const auto queued = static_cast<int64_t>(ost.SampleFifo.Size() / (2 * static_cast<size_t>(enc->ch_layout.nb_channels)));
+  return std::clamp<int64_t>(limit - ost.SyncOpts - queued, 0, samples);
+}
 
 }  // namespace
 
@@ -110,6 +124,8 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
     dataSize = produced * 2 * encChannels;
   }
 
+  dataSize = static_cast<int>(SamplesBeforeLimit(RecordingTime, ost, dataSize / (2 * encChannels))) * 2 * encChannels;
+
   // "aframes": at most that many encoded frames; what is left is dropped,
   // also at the end of the run.
   if (enc->frame_size > 1) {
@@ -181,7 +197,8 @@ void TCustomFFmpeg::FinishAudioQueue(OutputStreamState& ost) {
     while ((produced = binding::SwResampleHlpr->swr_convert(
                 ost.Resampler.get(), out, static_cast<int>(run_->AudioScratchBuffer.size()) / sampleBytes, nullptr,
                 0)) > 0)
-      ost.SampleFifo.Write(run_->AudioScratchBuffer.data(), static_cast<size_t>(produced) * sampleBytes);
+      ost.SampleFifo.Write(run_->AudioScratchBuffer.data(),
+                           static_cast<size_t>(SamplesBeforeLimit(RecordingTime, ost, produced)) * sampleBytes);
   }
   EncodeAudioFrames(ost, true);
   if (ost.Segments) ost.Segments->Finish(WriteTo(ost));

@@ -473,8 +473,15 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
     if (enc->codec == codec) SetOwnOptions(enc->priv_data, codec->name);
     // An encoder with threads of its own (libx264's frame threads) gets three
     // per core: 60 s of 720p footage to "Apple TV H264 (640 x 480)" on 2 cores
-    // took 0.85 of the time of one per core, for the same CPU time.
-    SetCodecThreads(enc, codec->capabilities & AV_CODEC_CAP_OTHER_THREADS ? 3 : 1);
+    // took 0.85 of the time of one per core, for the same CPU time. One with
+    // frame threads gets one per core. One with only slice threads (mpeg4)
+    // codes on the run's thread: its slices made that thread wait for each
+    // picture while the decoder's threads could use the cores ("iPod" from
+    // 720p on 2 cores: 0.93 of the time with slice threads).
+    if (codec->capabilities & AV_CODEC_CAP_OTHER_THREADS)
+      SetCodecThreads(enc, 3);
+    else if (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS)
+      SetCodecThreads(enc, 1);
     const int opened = binding::legacy::avcodec_open(*ost.Encoder, codec, nullptr);
     if (opened < 0) {
       ost.Encoder.reset();
@@ -505,9 +512,8 @@ int TCustomFFmpeg::CoresOfRun() const {
 void TCustomFFmpeg::SetCodecThreads(AVCodecContext* codec, int threadsPerCore) const {
   // The "threads" option is refused: the engine decides. Video codecs take
   // the engine's share of the cores, with frame threads where the codec has
-  // them (decoded pictures are bit-exact; libx264 codes ahead) and slice
-  // threads where that is all it offers (mpeg4 encodes slices at once). With
-  // more than one core, several threads per core keep the cores busy while
+  // them (decoded pictures are bit-exact; libx264 codes ahead), else slice
+  // threads. With more than one core, several threads per core keep the cores busy while
   // the engine's own thread works between the codec calls.
   if (codec->codec_type != AVMEDIA_TYPE_VIDEO) return;
   const int share = CoresOfRun();
@@ -539,9 +545,10 @@ void TCustomFFmpeg::OpenCodecs() {
   // Subtitle encoders last: they take the header of their source's decoder.
   for (auto& ost : t.Outputs)
     if (ost->EncodingNeeded && ost->Codec->codec_type != AVMEDIA_TYPE_SUBTITLE) OpenEncoder(*ost);
-  // Decoders get two frame threads per core (720p H.264 to "iPod" on 2 cores:
-  // 0.87 of the time of one per core), one when an encoder's own threads
-  // already keep the cores busy (more would only hold more pictures).
+  // Decoders get three frame threads per core (720p H.264 to "iPod" on 2
+  // cores: 0.96 of the time of two per core, 0.84 of one per core), one when
+  // an encoder's own threads already keep the cores busy (more would only
+  // hold more pictures).
   const bool encoderThreadsFillCores = std::any_of(t.Outputs.begin(), t.Outputs.end(), [](const auto& ost) {
     return ost->EncodingNeeded && ost->Codec->codec && (ost->Codec->codec->capabilities & AV_CODEC_CAP_OTHER_THREADS);
   });
@@ -564,7 +571,7 @@ void TCustomFFmpeg::OpenCodecs() {
         break;
       }
     }
-    SetCodecThreads(dec, encoderThreadsFillCores ? 1 : 2);
+    SetCodecThreads(dec, encoderThreadsFillCores ? 1 : 3);
     std::lock_guard lock(CodecLock());
     if (binding::legacy::avcodec_open(*ist->Decoder, codec) < 0) {
       ist->Decoder.reset();

@@ -124,7 +124,7 @@ TEST_F(TranscodeTest, RecordingTimeEndsTheRunWithATrailer) {
   const fixtures::MediaReport encodedReport = InspectPlayable(encoded);
   EXPECT_EQ(encodedReport.First(AVMEDIA_TYPE_VIDEO)->frames, 50);
   EXPECT_NEAR(PlayingTime(*encodedReport.First(AVMEDIA_TYPE_VIDEO)), 2.0, 1e-6);
-  EXPECT_NEAR(PlayingTime(*encodedReport.First(AVMEDIA_TYPE_AUDIO)), 2.0, 0.1);  // whole AAC frames
+  EXPECT_NEAR(PlayingTime(*encodedReport.First(AVMEDIA_TYPE_AUDIO)), 2.0, 0.024);  // whole AAC frames: within one
 }
 
 TEST_F(TranscodeTest, StopFromTheProgressHandlerLeavesAPlayableShorterFile) {

@@ -127,7 +127,14 @@ void RouteLibraryLine(uint32_t threadId, int level, const std::string& line) {
       receivers.push_back(item.component);
     }
   }
-  for (TCustomMediaConverter* component : receivers) component->LogLibraryLine(threadId, level, line);
+  for (TCustomMediaConverter* component : receivers) {
+    // The line comes from the library's C code, which nothing may unwind
+    // into: an event handler that throws loses this line, and only for itself.
+    try {
+      component->LogLibraryLine(threadId, level, line);
+    } catch (...) {
+    }
+  }
   {
     std::lock_guard lock(ComponentListLock());
     for (auto& item : Components())
@@ -136,7 +143,7 @@ void RouteLibraryLine(uint32_t threadId, int level, const std::string& line) {
   DeliveryEnded().notify_all();
 }
 
-void LibraryLogCallback(void* context, int level, const char* format, va_list arguments) {
+void LibraryLogCallback(void* context, int level, const char* format, va_list arguments) try {
   // Today's levels carry colour hints above the low byte.
   if (level >= 0) level &= 0xff;
   const int legacyLevel = binding::legacy::LevelToLegacy(level);
@@ -172,6 +179,8 @@ void LibraryLogCallback(void* context, int level, const char* format, va_list ar
     item.Text = text.substr(start, kLineBufferSize - 1);
   }
   for (const std::string& line : lines) RouteLibraryLine(threadId, legacyLevel, line);
+} catch (...) {
+  // Out of memory for the line's text: the line is lost, the library goes on.
 }
 
 }  // namespace component

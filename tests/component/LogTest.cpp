@@ -137,6 +137,26 @@ TEST_F(LogTest, EveryComponentReceivesLibraryLines) {
   EXPECT_EQ(secondEvents.Logs()[0].index, -1);
 }
 
+// A library line reaches the handlers from the library's C code: a handler
+// that throws (anything) loses that line alone, the other components still
+// get it, and the component can still be destroyed afterwards.
+TEST_F(LogTest, AHandlerThatThrowsLosesOnlyItsOwnLine) {
+  EventRecord secondEvents;
+  auto second = std::make_unique<component::TMediaConverter>();
+  secondEvents.Attach(*second);
+  std::vector<std::string> seen;
+  converter->OnLog = [&seen](int, TLogLevel, const std::string& text) {
+    if (text == "boom") throw 42;
+    seen.push_back(text);
+  };
+  EXPECT_NO_THROW(LibraryLog(nullptr, AV_LOG_ERROR, "boom\nafter\n"));
+  EXPECT_EQ(seen, std::vector<std::string>{"after"});
+  ASSERT_EQ(secondEvents.Logs().size(), 2u);
+  EXPECT_EQ(secondEvents.Logs()[0].text, "boom");
+  second.reset();  // waits for no delivery that never ended
+  converter->OnLog = nullptr;
+}
+
 TEST(LogListTest, FindOrAddReusesTheFirstItemAndInsertsAfterIt) {
   component::TLogList list;
   component::TLogItem& first = list.FindOrAdd(7);

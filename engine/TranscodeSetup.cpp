@@ -475,12 +475,13 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
     // per core: 60 s of 720p footage to "Apple TV H264 (640 x 480)" on 2 cores
     // took 0.85 of the time of one per core, for the same CPU time. One with
     // frame threads gets one per core. One with only slice threads (mpeg4)
-    // codes on the run's thread: its slices made that thread wait for each
-    // picture while the decoder's threads could use the cores ("iPod" from
-    // 720p on 2 cores: 0.93 of the time with slice threads).
+    // gets them where the decoder's threads leave cores to spare, with more
+    // than two: on two its slices made the run's thread wait for each
+    // picture while the decoder's threads could use both cores ("iPod" from
+    // 720p: 0.93 of the time on the run's thread alone).
     if (codec->capabilities & AV_CODEC_CAP_OTHER_THREADS)
       SetCodecThreads(enc, 3);
-    else if (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS)
+    else if (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS || CoresOfRun() > 2)
       SetCodecThreads(enc, 1);
     const int opened = binding::legacy::avcodec_open(*ost.Encoder, codec, nullptr);
     if (opened < 0) {

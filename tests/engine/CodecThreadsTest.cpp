@@ -36,8 +36,8 @@ TEST_F(TranscodeTest, CodecThreadsKeepEveryFrameTimeAndSampleOfASingleThreadedRu
   const fs::path source = Source422With51();
   // Frame-rate conversion to 25 fps drops pictures by their time: a picture a
   // frame-threaded decoder delivers late must keep the time it had without
-  // threads. The encoders: libx264 (frame threads) and mpeg4 (on the run's
-  // thread, with the sound encoded on a thread of its own beside it).
+  // threads. The encoders: libx264 (frame threads) and mpeg4 (slice threads
+  // on four cores, with the sound encoded on a thread of its own beside it).
   const std::vector<Options> outputs = {
       {{"vcodec", "libx264"}, {"r", "25"}, {"acodec", "aac"}, {"ac", "2"}, {"ar", "44100"}},
       {{"vcodec", "mpeg4"}, {"r", "25"}, {"s", "160x96"}, {"acodec", "aac"}, {"ac", "2"}, {"ar", "48000"}},

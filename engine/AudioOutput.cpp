@@ -26,7 +26,8 @@ int64_t SamplesBeforeLimit(int64_t recordingTimeUs, const OutputStreamState& ost
   const AVCodecContext* enc = ost.Codec;
   const auto limit = static_cast<int64_t>(
       std::ceil(static_cast<double>(recordingTimeUs) / 1000000.0 * enc->sample_rate - 1e-6));
-  const auto queued = static_cast<int64_t>(ost.SampleFifo.Size() / (2 * static_cast<size_t>(enc->ch_layout.nb_channels)));
+  const size_t sampleBytes = 2 * static_cast<size_t>(enc->ch_layout.nb_channels);
+  const auto queued = static_cast<int64_t>(ost.SampleFifo.Size() / sampleBytes);
   return std::clamp<int64_t>(limit - ost.SyncOpts - queued, 0, samples);
 }
 

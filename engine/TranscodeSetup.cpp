@@ -481,7 +481,7 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
     // 720p: 0.93 of the time on the run's thread alone).
     if (codec->capabilities & AV_CODEC_CAP_OTHER_THREADS)
       SetCodecThreads(enc, 3);
-    else if (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS || CoresOfRun() > 2)
+    else if ((codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) || CoresOfRun() > 2)
       SetCodecThreads(enc, 1);
     const int opened = binding::legacy::avcodec_open(*ost.Encoder, codec, nullptr);
     if (opened < 0) {
@@ -514,8 +514,8 @@ void TCustomFFmpeg::SetCodecThreads(AVCodecContext* codec, int threadsPerCore) c
   // The "threads" option is refused: the engine decides. Video codecs take
   // the engine's share of the cores, with frame threads where the codec has
   // them (decoded pictures are bit-exact; libx264 codes ahead), else slice
-  // threads. With more than one core, several threads per core keep the cores busy while
-  // the engine's own thread works between the codec calls.
+  // threads. With more than one core, several threads per core keep the
+  // cores busy while the engine's own thread works between the codec calls.
   if (codec->codec_type != AVMEDIA_TYPE_VIDEO) return;
   const int share = CoresOfRun();
   codec->thread_count = share > 1 ? std::min(share * threadsPerCore, kMaxCodecThreads) : 1;

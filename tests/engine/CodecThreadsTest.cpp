@@ -109,5 +109,29 @@ TEST_F(TranscodeTest, StopWithCodecThreadsFlushesWhatTheCodecsHold) {
   }
 }
 
+// A time limit ends sound and pictures together, however many pictures the
+// decoder's frame threads hold back while the sound reads on: 5.1 at 48 kHz
+// resampled to stereo 44.1 kHz (the resampler's tail is cut too).
+TEST_F(TranscodeTest, ATimeLimitCutsSoundAndPicturesTogetherWithCodecThreads) {
+  for (int cores : {1, 4}) {
+    SCOPED_TRACE(std::to_string(cores) + " cores");
+    engine.Reset();
+    engine.CoreShare = cores;
+    const fs::path output = Out("limit-cores" + std::to_string(cores) + ".mp4");
+    ASSERT_TRUE(Convert(Source422With51(),
+                        {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"ac", "2"}, {"ar", "44100"}, {"t", "0.7"}}, output));
+    const fixtures::MediaReport report = InspectPlayable(output);
+    const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+    const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(video && audio);
+    EXPECT_EQ(video->frames, 42);  // 0.7 s at 60 fps
+    EXPECT_NEAR(PlayingTime(*video), 0.7, 1e-6);
+    EXPECT_NEAR(PlayingTime(*audio), 0.7, 0.024);  // whole AAC frames: within one
+    EXPECT_LE(audio->decodedSamples, 30870 + 1024);  // 0.7 s and the last frame's padding
+    EXPECT_EQ(audio->channels, 2);
+    EXPECT_EQ(audio->decodeErrors, 0);
+  }
+}
+
 }  // namespace
 }  // namespace enginetest

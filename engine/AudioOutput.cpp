@@ -20,7 +20,8 @@ constexpr int kMaxSilenceBytes = 131072;
 // How many of `samples` new samples start before the time limit, after those
 // already encoded or queued. Samples past it are not encoded, as pictures
 // past it are not shown: the read loop stops by the slowest stream, and a
-// decoder's frame threads hold pictures back while the sound reads on.
+// decoder's reordering and frame threads hold pictures back while the sound
+// reads on.
 int64_t SamplesBeforeLimit(int64_t recordingTimeUs, const OutputStreamState& ost, int64_t samples) {
   if (recordingTimeUs == INT64_MAX) return samples;
   const AVCodecContext* enc = ost.Codec;

@@ -9,8 +9,8 @@
 // meet with the same edge, long or short (the decoder's overlap-add then
 // cancels the aliasing as within one encoder's output), and where the frames
 // kept before it leave room at their end for the bit reservoir the frame after
-// it reads, which is copied there. Packets come out in order with the timestamps one
-// encoder would have given them.
+// it reads, which is copied there. Packets come out in order with the
+// timestamps one encoder would have given them.
 #pragma once
 
 #include <cstdint>

@@ -223,6 +223,9 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // Frames in each segment of an MP3 encoded on several cores (0: the
   // default); tests take short ones to have several splices in a short clip.
   int AudioSegmentFrames = 0;
+  // False: the first junction of those segments is not spliced and the run
+  // falls back to one encoder there, as when no frame can be spliced (tests).
+  bool AudioSegmentSplices = true;
 
  protected:
   // The conversion itself; raises FFMpegException on failure.

@@ -227,7 +227,7 @@ TEST_F(TranscodeTest, Mp3InSegmentsDecodesLikeOneEncodersAndItsSplicesAreNotHear
 // MP3 from the sources people have: each codec and rate, long enough for
 // several splices, into MP3 at both rates the MP3 row offers. Coded in
 // segments on two cores, every output decodes to the source's length.
-TEST_F(TranscodeTest, Mp3InSegmentsFromEverySourceKeepsItsLength) {
+TEST_F(TranscodeTest, Mp3FromEverySourceKeepsItsLength) {
   struct Source {
     const char* codec;
     const char* extension;

@@ -153,7 +153,7 @@ bool TBatch::StartFile(TSlot& slot, int file) {
   const std::string plain = settings_.OutputFile.empty()
                                 ? TOutputPlan::PlainName(settings_.Task.OutputFolder, row.Input, settings_.Extension)
                                 : settings_.OutputFile;
-  const std::string earlier = plan_.EarlierName(plain, row.Input);
+  const std::string earlier = plan_.EarlierName(plain);
   if (settings_.SkipExisting && IsCompleteOutput(slot.Converter.Probe(), row.Input, earlier)) {
     plan_.Reserve(earlier);
     row.Output = earlier;
@@ -162,7 +162,7 @@ bool TBatch::StartFile(TSlot& slot, int file) {
     slot.File = -1;
     return false;
   }
-  row.Output = plan_.Claim(plain, row.Input);
+  row.Output = plan_.Claim(plain);
   slot.Replaces = Exists(row.Output);
   slot.Temporary = TOutputPlan::TemporaryName(row.Output);
   slot.Ended = slot.Finished = slot.Failed = false;

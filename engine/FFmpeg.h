@@ -251,6 +251,8 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
                         int globalHeaderBits, bool allowLocalHeader);
   void ParseRcOverride(AVCodecContext* codec);
   void WriteMetadata(AVFormatContext* context);
+  // True when writing FileName would replace an opened input: the same file
+  // by device and inode, however either is named.
   bool IsOpenedInput(const std::string& fileName) const;
 
   void TranscodeSetup();

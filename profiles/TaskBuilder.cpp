@@ -15,10 +15,14 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
   TBuiltTask built;
   try {
     const std::string input = Trim(row.Caption);
-    built.OutputFile =
-        !row.OutputFile.empty()
-            ? row.OutputFile
-            : OutputFileName(settings.OutputFolder, input, OutputExtension(controls.OutputContainer), settings.Overwrite);
+    if (!row.OutputFile.empty()) {
+      built.OutputFile = row.OutputFile;
+    } else {
+      platform::TFileSet inputs(settings.BatchInputs);
+      inputs.Add(input);
+      built.OutputFile = OutputFileName(settings.OutputFolder, input, OutputExtension(controls.OutputContainer),
+                                        settings.Overwrite, inputs);
+    }
 
     component::TInputOptions inputOptions;
     component::ResetInputOptions(inputOptions);

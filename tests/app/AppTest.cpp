@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 #include <memory>
 #include <vector>
@@ -113,6 +114,11 @@ fs::path MakeClip(const std::string& name, double seconds, int width = 160, int 
 }
 
 QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 const QString kAllDone = "All Conversions Completed";
 
@@ -382,8 +388,7 @@ class AppTest : public QObject {
   }
 
   // Rows of one batch never overwrite: same names from two folders and an
-  // existing output get "-N"; with overwrite on, an output that would be its
-  // own input is refused and the input kept.
+  // existing output get "-N".
   void outputNamesAcrossRows() {
     const fs::path out = Dir("out");
     const fs::path clip = MakeClip("names", 1.0);
@@ -398,19 +403,53 @@ class AppTest : public QObject {
     QCOMPARE(fs::file_size(out / "clip.mp4"), uintmax_t{5});
     QVERIFY(fixtures::Inspect(out / "clip-1.mp4").opened);
     QVERIFY(fixtures::Inspect(out / "clip-2.mp4").opened);
+  }
 
-    // Overwrite on, output folder = the input's folder, same extension.
-    const uintmax_t size = fs::file_size(first);
-    form->ButtonClear->click();
-    desktop.files = QStringList{Q(first)};
-    form->ButtonAddFile->click();
-    form->EditOutputFolder->setText(Q(first.parent_path()));
+  // Overwrite on, the output folder the inputs' own, rows clip.avi and
+  // clip.mp4 to "iPod": the first row's output would be the second row's
+  // input, the second row's its own. Each gets a name of its own, every
+  // input keeps its bytes, and each output plays its own input to the end.
+  void overwriteKeepsEveryInput() {
+    const fs::path folder = Dir("films");
+    fixtures::ClipSpec film = fixtures::H264AacMp4Spec();
+    film.name = "overwrite-film";
+    film.seconds = 3.0;
+    const std::vector<std::pair<fs::path, fs::path>> inputs = {{folder / "clip.avi", fixtures::Mpeg4Mp3Avi()},
+                                                               {folder / "clip.mp4", fixtures::MakeClip(film)}};
+    std::vector<std::string> bytes;
+    for (const auto& [input, clip] : inputs) {
+      fs::copy_file(clip, input);
+      bytes.push_back(ReadBytes(input));
+    }
+    OpenWindow({Q(inputs[0].first), Q(inputs[1].first)}, Q(folder));
+    const int ipod = form->ComboOutputFormat->findText("iPod (*.mp4)");
+    QVERIFY(ipod >= 0);
+    form->ComboOutputFormat->setCurrentIndex(ipod);
+    emit form->ComboOutputFormat->activated(ipod);
     form->Form4->CheckBoxOverWrite->setChecked(true);
     form->ButtonConvert->click();
-    QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 2; }, kLongWaitMs));
-    QCOMPARE(form->Cell(0, app::colProgress), QString("Fail"));
-    QCOMPARE(fs::file_size(first), size);
-    QVERIFY(fixtures::Inspect(first).opened);
+    QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 1; }, kLongWaitMs));
+    QVERIFY(WaitIdle());
+    for (size_t row = 0; row < inputs.size(); ++row)
+      QVERIFY2(ReadBytes(inputs[row].first) == bytes[row], (inputs[row].first.string() + " changed").c_str());
+    QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 2   Fail: 0   Abort: 0"));
+    for (size_t row = 0; row < inputs.size(); ++row) {
+      QCOMPARE(form->Cell(static_cast<int>(row), app::colProgress), QString("Done"));
+      const fs::path output = folder / ("clip-" + std::to_string(row + 1) + ".mp4");
+      const fixtures::MediaReport report = fixtures::Inspect(output);
+      QVERIFY2(report.opened && report.error.empty(), (output.string() + ": " + report.error).c_str());
+      const fixtures::MediaReport source = fixtures::Inspect(inputs[row].second);
+      for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        const fixtures::StreamReport* stream = report.First(type);
+        QVERIFY2(stream && stream->frames > 0 && stream->decodeErrors == 0, output.c_str());
+      }
+      const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
+      const fixtures::StreamReport* sourceAudio = source.First(AVMEDIA_TYPE_AUDIO);
+      const double seconds = static_cast<double>(audio->decodedSamples) / audio->sampleRate;
+      const double sourceSeconds = static_cast<double>(sourceAudio->decodedSamples) / sourceAudio->sampleRate;
+      QVERIFY2(std::fabs(seconds - sourceSeconds) < 0.1,
+               qPrintable(QString("%1 plays %2 s of %3 s").arg(Q(output)).arg(seconds).arg(sourceSeconds)));
+    }
     QVERIFY(AllEnabled(*form));
   }
 

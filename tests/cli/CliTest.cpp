@@ -179,16 +179,6 @@ TEST_F(CliDir, DashNNamingAndOverwrite) {
   EXPECT_EQ(result.Lines()[1][2], Out() + "/same-1.mp3");
 }
 
-TEST_F(CliDir, OverwriteIntoTheInputsFolderKeepsTheInput) {
-  fs::copy_file(SourceClip(kAudioStereo), dir / "in.wav");
-  const auto before = fs::file_size(dir / "in.wav");
-  const CliResult result =
-      RunCli({"-y", "-f", "WAV - Waveform Audio (*.wav)", "-o", dir.string(), (dir / "in.wav").string()}, dir);
-  ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.Lines().at(0).at(2), dir.string() + "/in-1.wav");
-  EXPECT_EQ(fs::file_size(dir / "in.wav"), before);
-}
-
 TEST_F(CliDir, FailedFilesReportWhyWhileTheOthersConvert) {
   const std::string missing = (dir / "missing.avi").string();
   const std::string garbage = fixtures::GarbageFile().string();

@@ -1,5 +1,6 @@
 // The command line killed mid-file, outputs that cannot be written, and an
-// input that is listed twice or named as its own output.
+// input named as its own output through the component (the naming of a
+// batch's outputs is in OutputNamingTest).
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
@@ -102,33 +103,6 @@ TEST_F(CliFaults, AnOutputFolderThatCannotBeWrittenFailsWithAClearMessage) {
   EXPECT_NE(through.err.find("does not exist"), std::string::npos) << through.err;
   std::error_code ignored;
   fs::permissions(readOnly, fs::perms::owner_all, ignored);
-}
-
-// Listed twice, converted beside itself, with and without -y, two at a time:
-// the input stays whole and each output is its own playable file.
-TEST_F(CliFaults, AnInputListedTwiceBesideItsOutputsIsNeverDestroyed) {
-  const Watchdog watchdog(100s, "ListedTwice");
-  const fs::path input = OwnCopy(fixtures::VideoOnlyMp4(), "in.mp4");
-  const std::string before = Contents(input);
-  for (const bool overwrite : {false, true}) {
-    std::vector<std::string> arguments = {"-j", "2", "-f", "iPod (*.mp4)", "-o", dir.string()};
-    if (overwrite) arguments.insert(arguments.begin(), "-y");
-    arguments.push_back(input.string());
-    arguments.push_back((dir / "." / "in.mp4").string());  // the same file by another spelling
-    const CliResult result = RunCli(arguments, dir);
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    const auto lines = result.Lines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0][2], lines[1][2]) << "two tasks wrote one file";
-    for (const auto& line : lines) {
-      EXPECT_EQ(line[0], "Done");
-      EXPECT_FALSE(fs::equivalent(line[2], input)) << line[2];
-      const fixtures::MediaReport report = fixtures::Inspect(line[2]);
-      EXPECT_TRUE(report.opened) << line[2] << ": " << report.error;
-      EXPECT_EQ(report.First(AVMEDIA_TYPE_VIDEO)->decodeErrors, 0) << line[2];
-    }
-    EXPECT_EQ(Contents(input), before) << (overwrite ? "with -y" : "without -y");
-  }
 }
 
 class OutputIsInput : public componenttest::ComponentTest {};

@@ -40,15 +40,18 @@ void TForm1::AddFileToFFMPEG() {
     // The folder as Convert accepted it: without surrounding blanks.
     const std::string folder = EditOutputFolder->text().trimmed().toStdString();
 
-    // No output may replace a file of the list, converted or still to come:
-    // the builder gives such an output a name of its own.
+    // No output may replace a file of the list, converted or still to come,
+    // nor the output of an earlier row: the builder gives such an output a
+    // name of its own.
     profiles::TTaskSettings settings{folder, Overwrite(), VolumeLevel};
     for (int other = 0; other <= last; ++other)
       settings.BatchInputs.push_back(profiles::Trim(Cell(other, colFileName).toStdString()));
+    settings.BatchOutputs = FBatchOutputs;
 
     const profiles::TBuiltTask built = profiles::BuildConversionTask(
         *Converter, Profile, {caption, Cell(row, colVideoSize).toStdString()}, settings, OutputOptions);
     const QString reason = QString::fromStdString(built.Message);
+    if (!built.OutputFile.empty()) FBatchOutputs.push_back(built.OutputFile);
     if (!built.OutputFile.empty())
       Log("Converting " + Cell(row, colFileName) + " to " + QString::fromStdString(built.OutputFile));
     switch (built.Result) {

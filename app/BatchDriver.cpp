@@ -65,6 +65,7 @@ void TForm1::ButtonConvertClick() {
   CurrentRow = -1;
   IdleTicks = 0;
   FFileNumber = 0;
+  FBatchOutputs.clear();
   Log("Batch started: " + QString::number(RowCount()) + " rows, output folder " + folder.trimmed());
   AddFileToFFMPEG();
 }

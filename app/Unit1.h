@@ -240,6 +240,7 @@ class TForm1 : public QMainWindow {
   std::atomic<unsigned> FBatch{0};
   // The running file's number in the batch and the time since it started.
   int FFileNumber = 0;
+  std::vector<std::string> FBatchOutputs;  // the outputs this batch's rows were given
   QElapsedTimer FFileClock;
 };
 

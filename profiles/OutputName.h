@@ -24,7 +24,8 @@ std::string UniqueOutputName(const std::string& path, const std::string& ext,
 // Overwrite the input's name with Ext, otherwise UniqueOutputName. Inputs
 // holds every input of the batch (Input among them): a name that would
 // replace one of them, however the folder is reached, gets the "-N" rule
-// even with Overwrite, so that no input is ever destroyed.
+// even with Overwrite, so that no input is ever destroyed (the window also
+// puts the outputs of the batch's earlier rows among them).
 std::string OutputFileName(const std::string& folder, const std::string& input, const std::string& ext,
                            bool overwrite, const platform::TFileSet& inputs);
 

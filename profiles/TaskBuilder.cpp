@@ -18,10 +18,11 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
     if (!row.OutputFile.empty()) {
       built.OutputFile = row.OutputFile;
     } else {
-      platform::TFileSet inputs(settings.BatchInputs);
-      inputs.Add(input);
+      platform::TFileSet taken(settings.BatchInputs);
+      taken.Add(input);
+      for (const std::string& output : settings.BatchOutputs) taken.Add(output);
       built.OutputFile = OutputFileName(settings.OutputFolder, input, OutputExtension(controls.OutputContainer),
-                                        settings.Overwrite, inputs);
+                                        settings.Overwrite, taken);
     }
 
     component::TInputOptions inputOptions;

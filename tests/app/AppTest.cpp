@@ -405,6 +405,33 @@ class AppTest : public QObject {
     QVERIFY(fixtures::Inspect(out / "clip-2.mp4").opened);
   }
 
+  // Overwrite on, two rows of the same name from different folders into one
+  // folder that holds a file of that name from before: the first row
+  // replaces that file, the second gets a name of its own rather than
+  // replacing the first row's output.
+  void overwriteKeepsEarlierRowsOutputs() {
+    const fs::path out = Dir("out");
+    const fs::path first = Dir("one") / "clip.mp4", second = Dir("two") / "clip.mp4";
+    fs::copy_file(MakeClip("names", 1.0), first);
+    fs::copy_file(MakeClip("names-long", 2.0), second);
+    std::ofstream(out / "clip.mp4") << "taken";
+    OpenWindow({Q(first), Q(second)}, Q(out));
+    form->Form4->CheckBoxOverWrite->setChecked(true);
+    form->ButtonConvert->click();
+    QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 1; }, kLongWaitMs));
+    QVERIFY(WaitIdle());
+    QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 2   Fail: 0   Abort: 0"));
+    QVERIFY(!fs::exists(out / "clip-2.mp4"));
+    const std::pair<fs::path, double> outputs[] = {{out / "clip.mp4", 1.0}, {out / "clip-1.mp4", 2.0}};
+    for (const auto& [output, seconds] : outputs) {
+      const fixtures::MediaReport report = fixtures::Inspect(output);
+      QVERIFY2(report.opened && report.error.empty(), (output.string() + ": " + report.error).c_str());
+      const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+      QVERIFY2(video && video->decodeErrors == 0, output.c_str());
+      QVERIFY2(std::fabs(video->lastPts - video->firstPts - seconds) < 0.2, output.c_str());
+    }
+  }
+
   // Overwrite on, the output folder the inputs' own, rows clip.avi and
   // clip.mp4 to "iPod": the first row's output would be the second row's
   // input, the second row's its own. Each gets a name of its own, every

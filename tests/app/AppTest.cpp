@@ -50,6 +50,7 @@
 #include "app/Unit1.h"
 #include "app/Unit4.h"
 #include "Fixtures.h"
+#include "Playback.h"
 
 namespace fs = std::filesystem;
 using app::TForm1;
@@ -113,6 +114,17 @@ fs::path MakeClip(const std::string& name, double seconds, int width = 160, int 
 }
 
 QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+// The output plays to its end without a read or decode error, pictures and
+// sound both `seconds` long (whole AAC frames: within 0.06 s); what it found
+// goes to the test log when not.
+bool PlaysFor(const fs::path& output, double seconds) {
+  const fixtures::Playback play = fixtures::Play(output);
+  const bool plays = play.Clean() && play.videoStreams == 1 && play.audioStreams == 1 &&
+                     std::abs(play.videoSeconds - seconds) < 0.05 && std::abs(play.audioSeconds - seconds) < 0.06;
+  if (!plays) qWarning("%s: %s", output.c_str(), play.Describe().c_str());
+  return plays;
+}
 
 const QString kAllDone = "All Conversions Completed";
 
@@ -350,15 +362,7 @@ class AppTest : public QObject {
     QCOMPARE(form->OutputOptions.AudioVolume, 600);
     QCOMPARE(QString::fromStdString(form->OutputOptions.AspectRatio), QString("1.7778"));
 
-    for (const fs::path& input : {a, c}) {
-      const auto report = fixtures::Inspect(out / fs::path(input).stem().concat(".mp4"));
-      QVERIFY2(report.opened, report.error.c_str());
-      const auto* video = report.First(AVMEDIA_TYPE_VIDEO);
-      const auto* audio = report.First(AVMEDIA_TYPE_AUDIO);
-      QVERIFY(video && audio);
-      QVERIFY(video->frames >= 20 && video->decodeErrors == 0 && audio->decodedSamples > 0);
-      QVERIFY(std::abs(report.durationUs - 1'000'000) < 200'000);
-    }
+    for (const fs::path& input : {a, c}) QVERIFY(PlaysFor(out / fs::path(input).stem().concat(".mp4"), 1.0));
     // The wide clip keeps its 16:9 picture in the output's frame size.
     const auto wideReport = fixtures::Inspect(out / c.stem().concat(".mp4"));
     const auto* wideVideo = wideReport.First(AVMEDIA_TYPE_VIDEO);
@@ -396,8 +400,8 @@ class AppTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 1; }, kLongWaitMs));
     QVERIFY(WaitIdle());
     QCOMPARE(fs::file_size(out / "clip.mp4"), uintmax_t{5});
-    QVERIFY(fixtures::Inspect(out / "clip-1.mp4").opened);
-    QVERIFY(fixtures::Inspect(out / "clip-2.mp4").opened);
+    QVERIFY(PlaysFor(out / "clip-1.mp4", 1.0));
+    QVERIFY(PlaysFor(out / "clip-2.mp4", 1.0));
 
     // Overwrite on, output folder = the input's folder, same extension.
     const uintmax_t size = fs::file_size(first);
@@ -410,7 +414,7 @@ class AppTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 2; }, kLongWaitMs));
     QCOMPARE(form->Cell(0, app::colProgress), QString("Fail"));
     QCOMPARE(fs::file_size(first), size);
-    QVERIFY(fixtures::Inspect(first).opened);
+    QVERIFY(PlaysFor(first, 1.0));
     QVERIFY(AllEnabled(*form));
   }
 
@@ -464,9 +468,8 @@ class AppTest : public QObject {
     QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 0   Fail: 0   Abort: 1"));
     QCOMPARE(form->ProgressBar1->text(), QString("0%"));
     QCOMPARE(form->Cell(1, app::colProgress), QString());
-    const auto report = fixtures::Inspect(out / longClip.stem().concat(".mp4"));
-    QVERIFY2(report.opened, report.error.c_str());
-    QVERIFY(report.durationUs > 0 && report.durationUs < 85'000'000);
+    const fixtures::Playback stopped = fixtures::Play(out / longClip.stem().concat(".mp4"));
+    QVERIFY2(stopped.Clean() && stopped.pictures > 0 && stopped.seconds < 85.0, stopped.Describe().c_str());
 
     // Stop with nothing running asks nothing.
     const size_t asked = desktop.messages.size();

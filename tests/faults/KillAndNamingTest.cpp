@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "Playback.h"
 #include "tests/component/ComponentTest.h"
 #include "tests/faults/FaultTest.h"
 
@@ -63,15 +64,18 @@ TEST_F(CliFaults, KilledMidFileKeepsTheInputAndTheNextRunConvertsAgain) {
   EXPECT_EQ(lines[0][2], first.string());
   EXPECT_EQ(Contents(left[0]), leftOver) << "the killed run's file was touched";
   EXPECT_EQ(Contents(input), before);
-  const fixtures::MediaReport report = fixtures::Inspect(lines[0][2]);
-  ASSERT_TRUE(report.opened) << report.error;
-  EXPECT_NEAR(static_cast<double>(report.First(AVMEDIA_TYPE_VIDEO)->frames), 30.0 * 25, 25);
+  const fixtures::Playback play = fixtures::Play(lines[0][2]);
+  EXPECT_TRUE(play.Clean()) << play.Describe();
+  EXPECT_NEAR(play.videoSeconds, 30.0, 0.05) << play.Describe();
+  EXPECT_NEAR(play.audioSeconds, 30.0, 0.1) << play.Describe();
 
   // With -y the user allows the output to be replaced by a whole conversion.
   const CliResult overwrite = RunCli({"-y", "-f", "iPod (*.mp4)", "-o", Out(), input.string()}, dir);
   ASSERT_EQ(overwrite.exitCode, 0) << overwrite.err;
   EXPECT_EQ(overwrite.Lines().at(0).at(2), first.string());
-  EXPECT_TRUE(fixtures::Inspect(first).opened);
+  const fixtures::Playback replaced = fixtures::Play(first);
+  EXPECT_TRUE(replaced.Clean()) << replaced.Describe();
+  EXPECT_NEAR(replaced.videoSeconds, 30.0, 0.05) << replaced.Describe();
 }
 
 // Folders nobody can write in, also as root: procfs and sysfs refuse new files
@@ -123,9 +127,9 @@ TEST_F(CliFaults, AnInputListedTwiceBesideItsOutputsIsNeverDestroyed) {
     for (const auto& line : lines) {
       EXPECT_EQ(line[0], "Done");
       EXPECT_FALSE(fs::equivalent(line[2], input)) << line[2];
-      const fixtures::MediaReport report = fixtures::Inspect(line[2]);
-      EXPECT_TRUE(report.opened) << line[2] << ": " << report.error;
-      EXPECT_EQ(report.First(AVMEDIA_TYPE_VIDEO)->decodeErrors, 0) << line[2];
+      const fixtures::Playback play = fixtures::Play(line[2]);
+      EXPECT_TRUE(play.Clean()) << line[2] << ": " << play.Describe();
+      EXPECT_NEAR(play.videoSeconds, 2.0, 0.05) << line[2] << ": " << play.Describe();
     }
     EXPECT_EQ(Contents(input), before) << (overwrite ? "with -y" : "without -y");
   }

@@ -179,7 +179,8 @@ TEST_F(CliDir, FailedFilesReportWhyWhileTheOthersConvert) {
   EXPECT_EQ(lines[2][0], "Done");
   EXPECT_NE(result.err.find(missing + ": "), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(garbage + ": "), std::string::npos) << result.err;
-  ExpectConverted(lines[2][2], {"wav", "", 0, 0, 0, "pcm_s16le", 44100, 2, 1.0, 0.001});
+  // PCM to PCM: every sample of the source, no more.
+  ExpectConverted(lines[2][2], {"wav", "", 0, 0, 0, "pcm_s16le", 44100, 2, fixtures::Play(good).audioSeconds, 0.0001});
 }
 
 TEST_F(CliDir, TwoJobsConvertFourFiles) {

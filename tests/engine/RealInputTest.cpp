@@ -304,20 +304,21 @@ TEST_F(TranscodeTest, FrameRateConversionShowsEachPictureAtItsTime) {
     const char* container;  // "avi": MPEG-4 and MP3; "mkv": MPEG-4 with a jittery clock; else H.264 in MP4
     int frames;
     // Where the beeps lie against their flashes (the first flash at the
-    // start, and the others). 29.97 to 25: each flash (1.001 s after the
-    // second) shows on the 25 fps picture that covers it, the one 21 ms
-    // before the beep. The jittery clock keeps its pictures within 2 ms.
-    // The AVI source's first picture stands for two frame times, so its
-    // later pictures are one frame late, as a player shows them, and its
-    // sound (MP3, 23 ms of priming AVI cannot declare) 23 ms late too.
+    // start, and the others), as measured. 29.97 to 25: 1 ms more each
+    // second (the source's flashes and beeps drift apart on its 1001/30000
+    // grid). The jittery clock: the flash pictures carry their jittered
+    // times, 21 ms before their beeps. The AVI source's first picture
+    // stands for two frame times, so its later pictures are one frame late,
+    // as a player shows them, and its sound (MP3, 23 ms of priming AVI
+    // cannot declare) 23 ms late too.
     double firstMs, restMs;
   };
   const Case cases[] = {
       {"25 to 30", {25, 1}, "30", "mp4", 90, 0.0, 0.0},
       {"30 to 25", {30, 1}, "25", "mp4", 75, 0.0, 0.0},
       {"60 to 30", {60, 1}, "30", "mp4", 90, 0.0, 0.0},
-      {"29.97 to 25", {30000, 1001}, "25", "mp4", 75, 21.4, 21.4},
-      {"25, jittery clock", {25, 1}, nullptr, "mkv", 75, 0.0, 1.0},
+      {"29.97 to 25", {30000, 1001}, "25", "mp4", 75, 0.0, 1.5},
+      {"25, jittery clock", {25, 1}, nullptr, "mkv", 75, 21.4, 21.4},
       {"25, AVI with a repeated picture", {25, 1}, nullptr, "avi", 76, 25.1, -14.9},
   };
   for (const Case& c : cases) {

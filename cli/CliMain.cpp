@@ -10,7 +10,7 @@
 // as the files end: status, tab, input, tab, output (empty when none was
 // made). With --json, stdout carries one JSON object a line per event
 // instead. Exit status: 0 all "Done" or "Skip", 1 any "Fail", 2 usage error,
-// 130 after Ctrl-C, 143 after SIGTERM.
+// 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP.
 #include <unistd.h>
 
 #include <cstdio>

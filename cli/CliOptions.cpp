@@ -44,8 +44,8 @@ const char* const kUsage =
     "\n"
     "At the end one line per file goes to stdout: status (Done, Fail, Abort, Skip), tab,\n"
     "input, tab, output. Exit status: 0 every file Done or Skip, 1 any Fail, 2 usage error,\n"
-    "130 after Ctrl-C, 143 after SIGTERM. Ctrl-C once: the files being converted end short\n"
-    "and playable; twice: they are removed at once.\n";
+    "130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP. Ctrl-C once: the files being\n"
+    "converted end short and playable; twice: they are removed at once.\n";
 
 namespace {
 

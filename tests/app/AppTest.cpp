@@ -51,6 +51,7 @@
 #include "app/Unit1.h"
 #include "app/Unit4.h"
 #include "Fixtures.h"
+#include "Playback.h"
 
 namespace fs = std::filesystem;
 using app::TForm1;
@@ -118,6 +119,17 @@ QString Q(const fs::path& path) { return QString::fromStdString(path.string()); 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The output plays to its end without a read or decode error, pictures and
+// sound both `seconds` long (whole AAC frames: within 0.06 s); what it found
+// goes to the test log when not.
+bool PlaysFor(const fs::path& output, double seconds) {
+  const fixtures::Playback play = fixtures::Play(output);
+  const bool plays = play.Clean() && play.videoStreams == 1 && play.audioStreams == 1 &&
+                     std::abs(play.videoSeconds - seconds) < 0.05 && std::abs(play.audioSeconds - seconds) < 0.06;
+  if (!plays) qWarning("%s: %s", output.c_str(), play.Describe().c_str());
+  return plays;
 }
 
 const QString kAllDone = "All Conversions Completed";
@@ -356,15 +368,7 @@ class AppTest : public QObject {
     QCOMPARE(form->OutputOptions.AudioVolume, 600);
     QCOMPARE(QString::fromStdString(form->OutputOptions.AspectRatio), QString("1.7778"));
 
-    for (const fs::path& input : {a, c}) {
-      const auto report = fixtures::Inspect(out / fs::path(input).stem().concat(".mp4"));
-      QVERIFY2(report.opened, report.error.c_str());
-      const auto* video = report.First(AVMEDIA_TYPE_VIDEO);
-      const auto* audio = report.First(AVMEDIA_TYPE_AUDIO);
-      QVERIFY(video && audio);
-      QVERIFY(video->frames >= 20 && video->decodeErrors == 0 && audio->decodedSamples > 0);
-      QVERIFY(std::abs(report.durationUs - 1'000'000) < 200'000);
-    }
+    for (const fs::path& input : {a, c}) QVERIFY(PlaysFor(out / fs::path(input).stem().concat(".mp4"), 1.0));
     // The wide clip keeps its 16:9 picture in the output's frame size.
     const auto wideReport = fixtures::Inspect(out / c.stem().concat(".mp4"));
     const auto* wideVideo = wideReport.First(AVMEDIA_TYPE_VIDEO);
@@ -401,8 +405,8 @@ class AppTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 1; }, kLongWaitMs));
     QVERIFY(WaitIdle());
     QCOMPARE(fs::file_size(out / "clip.mp4"), uintmax_t{5});
-    QVERIFY(fixtures::Inspect(out / "clip-1.mp4").opened);
-    QVERIFY(fixtures::Inspect(out / "clip-2.mp4").opened);
+    QVERIFY(PlaysFor(out / "clip-1.mp4", 1.0));
+    QVERIFY(PlaysFor(out / "clip-2.mp4", 1.0));
   }
 
   // Overwrite on, two rows of the same name from different folders into one
@@ -422,14 +426,8 @@ class AppTest : public QObject {
     QVERIFY(WaitIdle());
     QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 2   Fail: 0   Abort: 0"));
     QVERIFY(!fs::exists(out / "clip-2.mp4"));
-    const std::pair<fs::path, double> outputs[] = {{out / "clip.mp4", 1.0}, {out / "clip-1.mp4", 2.0}};
-    for (const auto& [output, seconds] : outputs) {
-      const fixtures::MediaReport report = fixtures::Inspect(output);
-      QVERIFY2(report.opened && report.error.empty(), (output.string() + ": " + report.error).c_str());
-      const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
-      QVERIFY2(video && video->decodeErrors == 0, output.c_str());
-      QVERIFY2(std::fabs(video->lastPts - video->firstPts - seconds) < 0.2, output.c_str());
-    }
+    QVERIFY(PlaysFor(out / "clip.mp4", 1.0));
+    QVERIFY(PlaysFor(out / "clip-1.mp4", 2.0));
   }
 
   // Overwrite on, the output folder the inputs' own, rows clip.avi and
@@ -530,9 +528,8 @@ class AppTest : public QObject {
     QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 0   Fail: 0   Abort: 1"));
     QCOMPARE(form->ProgressBar1->text(), QString("0%"));
     QCOMPARE(form->Cell(1, app::colProgress), QString());
-    const auto report = fixtures::Inspect(out / longClip.stem().concat(".mp4"));
-    QVERIFY2(report.opened, report.error.c_str());
-    QVERIFY(report.durationUs > 0 && report.durationUs < 85'000'000);
+    const fixtures::Playback stopped = fixtures::Play(out / longClip.stem().concat(".mp4"));
+    QVERIFY2(stopped.Clean() && stopped.pictures > 0 && stopped.seconds < 85.0, stopped.Describe().c_str());
 
     // Stop with nothing running asks nothing.
     const size_t asked = desktop.messages.size();

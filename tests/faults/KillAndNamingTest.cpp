@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "Playback.h"
 #include "tests/component/ComponentTest.h"
 #include "tests/faults/FaultTest.h"
 
@@ -64,15 +65,18 @@ TEST_F(CliFaults, KilledMidFileKeepsTheInputAndTheNextRunConvertsAgain) {
   EXPECT_EQ(lines[0][2], first.string());
   EXPECT_EQ(Contents(left[0]), leftOver) << "the killed run's file was touched";
   EXPECT_EQ(Contents(input), before);
-  const fixtures::MediaReport report = fixtures::Inspect(lines[0][2]);
-  ASSERT_TRUE(report.opened) << report.error;
-  EXPECT_NEAR(static_cast<double>(report.First(AVMEDIA_TYPE_VIDEO)->frames), 30.0 * 25, 25);
+  const fixtures::Playback play = fixtures::Play(lines[0][2]);
+  EXPECT_TRUE(play.Clean()) << play.Describe();
+  EXPECT_NEAR(play.videoSeconds, 30.0, 0.05) << play.Describe();
+  EXPECT_NEAR(play.audioSeconds, 30.0, 0.1) << play.Describe();
 
   // With -y the user allows the output to be replaced by a whole conversion.
   const CliResult overwrite = RunCli({"-y", "-f", "iPod (*.mp4)", "-o", Out(), input.string()}, dir);
   ASSERT_EQ(overwrite.exitCode, 0) << overwrite.err;
   EXPECT_EQ(overwrite.Lines().at(0).at(2), first.string());
-  EXPECT_TRUE(fixtures::Inspect(first).opened);
+  const fixtures::Playback replaced = fixtures::Play(first);
+  EXPECT_TRUE(replaced.Clean()) << replaced.Describe();
+  EXPECT_NEAR(replaced.videoSeconds, 30.0, 0.05) << replaced.Describe();
 }
 
 // Folders nobody can write in, also as root: procfs and sysfs refuse new files

@@ -91,8 +91,8 @@ void TJsonEvents::Ended(int file, const TFileRow& row) {
   for (const auto& warning : row.Warnings) warnings += (warnings.empty() ? "" : ",") + JsonString(warning);
   Write(Head("end", file, row) + Field("status", JsonString(row.Status)) + Field("output", JsonString(row.Output)) +
         Field("output_size", static_cast<long long>(row.OutputSize)) + Field("duration_ms", row.DurationMs) +
-        Field("elapsed_s", elapsed) + Field("reason", JsonString(row.Message)) + Field("warnings", "[" + warnings + "]") +
-        "}");
+        Field("elapsed_s", elapsed) + Field("reason", JsonString(row.Message)) +
+        Field("warnings", "[" + warnings + "]") + "}");
 }
 
 void TJsonEvents::Write(const std::string& line) {

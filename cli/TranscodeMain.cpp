@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnInterrupt);
   engine.Start(false);
   gStopRequested = nullptr;
+  for (const std::string& warning : engine.Warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
   if (engine.Failed) return 1;
   return engine.Finished ? 0 : 130;
 }

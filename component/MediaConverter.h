@@ -56,9 +56,14 @@ class TTerminateEvent {
   template <class F>
     requires(!std::is_invocable_v<F&, int, bool, bool, const std::string&, const TWarnings&> &&
              std::is_invocable_v<F&, int, bool, bool, const std::string&>)
-  TTerminateEvent(F handler)
-      : FHandler([handler = std::move(handler)](int index, bool finished, bool exception, const std::string& message,
-                                                const TWarnings&) mutable { handler(index, finished, exception, message); }) {}
+  TTerminateEvent(F handler) {
+    if constexpr (std::is_constructible_v<bool, F&>)
+      if (!static_cast<bool>(handler)) return;  // an empty function is no handler
+    FHandler = [handler = std::move(handler)](int index, bool finished, bool exception, const std::string& message,
+                                              const TWarnings&) mutable {
+      handler(index, finished, exception, message);
+    };
+  }
 
   explicit operator bool() const { return static_cast<bool>(FHandler); }
   void operator()(int AIndex, bool AFinished, bool AException, const std::string& AMessage,
@@ -69,6 +74,7 @@ class TTerminateEvent {
  private:
   THandler FHandler;
 };
+
 using TLogEvent = std::function<void(int AIndex, TLogLevel ALogLevel, const std::string& AMsg)>;
 using TBeforeHookEvent = std::function<void(int AIndex, int64_t APTS, THookAction& AHookAction)>;
 using TCustomHookEvent = std::function<void(int AIndex, platform::TBitmap& ABitmap, int AFrameNumber, int64_t APTS,

@@ -17,6 +17,9 @@ namespace {
 // A WAV's chunks before its data are few (format, list, fact, ...); a header
 // that goes on longer declares nothing we read.
 constexpr int kMaxWavChunks = 64;
+// Data sizes from here on in a plain RIFF header are a streaming writer's
+// placeholder, not a length (files that large are written as RF64).
+constexpr uint32_t kWavPlaceholderSize = 0x7FFFF000;
 
 // A + B, held at the largest value rather than overflowing (the times come
 // from the file).
@@ -53,9 +56,10 @@ bool BlocksAreSampleFrames(uint32_t formatTag) {
 }
 
 // The end of a WAV's sound as its header declares it: the data chunk's size
-// in sample frames. None when the header gives no size (0, or the streaming
-// writers' 0xFFFFFFFF) or the sound is compressed. The library trims the
-// size to the file, so the header is read here.
+// in sample frames. None when the header gives no size (0, or what writers
+// to a pipe put there: 0xFFFFFFFF, or about 2 GiB as the largest length a
+// reader may expect) or the sound is compressed. The library trims the size
+// to the file, so the header is read here.
 int64_t WavDataEndUs(AVFormatContext& input) {
   AVIOContext* pb = input.pb;
   uint8_t riff[12];
@@ -80,8 +84,8 @@ int64_t WavDataEndUs(AVFormatContext& input) {
       blockAlign = Le16(format + 12);
     } else if (std::memcmp(head, "data", 4) == 0) {
       const uint64_t bytes = rf64 && size == 0xFFFFFFFF ? rf64DataSize : size;
-      if (bytes == 0 || (!rf64 && size == 0xFFFFFFFF) || !BlocksAreSampleFrames(formatTag) || blockAlign == 0 ||
-          sampleRate == 0)
+      if (bytes == 0 || (!rf64 && size >= kWavPlaceholderSize) || !BlocksAreSampleFrames(formatTag) ||
+          blockAlign == 0 || sampleRate == 0)
         return AV_NOPTS_VALUE;
       const int64_t frames = static_cast<int64_t>(std::min<uint64_t>(bytes / blockAlign, INT64_MAX));
       return binding::AVUtilHlpr->av_rescale(frames, 1000000, sampleRate);

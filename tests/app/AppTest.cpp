@@ -817,7 +817,8 @@ class AppTest : public QObject {
       for (const auto& entry : fs::directory_iterator(out))
         if (entry.path().stem() == expected.input.stem()) output = entry.path();
       const fixtures::MediaReport report = fixtures::Inspect(output);
-      QVERIFY2(report.opened && report.error.empty(), qPrintable(Q(output) + ": " + QString::fromStdString(report.error)));
+      QVERIFY2(report.opened && report.error.empty(),
+               qPrintable(Q(output) + ": " + QString::fromStdString(report.error)));
       const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
       QVERIFY(video && video->decodeErrors == 0);
       const double seconds = video->lastPts - video->firstPts + av_q2d(av_inv_q(video->frameRate));

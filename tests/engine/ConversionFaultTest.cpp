@@ -183,6 +183,8 @@ struct InputEndCase {
   const char* said;   // what follows "the input ended at 00:0N.N" (a pattern); empty: no warning
 };
 
+void PrintTo(const InputEndCase& c, std::ostream* out) { *out << c.name; }
+
 fixtures::ClipSpec FiveSecondClip(const std::string& container) {
   fixtures::ClipSpec spec = fixtures::H264AacMp4Spec();
   spec.name = "end-" + container;

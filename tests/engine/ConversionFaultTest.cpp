@@ -185,10 +185,12 @@ struct InputEndCase {
 
 void PrintTo(const InputEndCase& c, std::ostream* out) { *out << c.name; }
 
+// Container "wav51": 5.1 24-bit WAV with tags (an extensible format header
+// and a LIST chunk before the data).
 fixtures::ClipSpec FiveSecondClip(const std::string& container) {
   fixtures::ClipSpec spec = fixtures::H264AacMp4Spec();
   spec.name = "end-" + container;
-  spec.extension = container;
+  spec.extension = container == "wav51" ? "wav" : container;
   spec.width = 160;
   spec.height = 120;
   spec.seconds = 5.0;
@@ -204,9 +206,15 @@ fixtures::ClipSpec FiveSecondClip(const std::string& container) {
     spec.audio.codec = "mp3";
     spec.audio.sampleRate = 44100;
   }
-  if (container == "wav") {
+  if (container == "wav" || container == "wav51") {
     spec.noVideo = true;
     spec.audio.codec = "pcm_s16le";
+  }
+  if (container == "wav51") {
+    spec.audio.codec = "pcm_s24le";
+    spec.audio.channels = 6;
+    spec.audio.layout = "5.1";
+    spec.metadata = {{"title", "Take 3"}, {"artist", "Quorvane"}};
   }
   return spec;
 }
@@ -216,10 +224,12 @@ const InputEndCase kInputEnds[] = {
     {"WholeMkv", "mkv", 1.0, false, ""},
     {"WholeTs", "ts", 1.0, false, ""},
     {"WholeWav", "wav", 1.0, false, ""},
+    {"WholeWav51WithTags", "wav51", 1.0, false, ""},
     {"WholeAvi", "avi", 1.0, false, ""},
     {"CutFaststartMp4", "mp4", 0.5, false, " of 00:05\\.0"},
     {"CutMkv", "mkv", 0.5, false, " of 00:05\\.0"},
     {"CutWav", "wav", 0.5, false, " of 00:05\\.0"},
+    {"CutWav51WithTags", "wav51", 0.5, false, " of 00:05\\.0"},
     {"CutAviWithoutItsIndex", "avi", 0.5, false, " of 00:05\\.[01]"},  // the MP3 encoder's last frame
     {"TsCutInsideAPacket", "ts", 0.553, false, " in the middle of a packet"},
     {"TsCutBetweenPackets", "ts", 0.5, true, ""},
@@ -234,7 +244,7 @@ TEST_P(InputEnd, ACutInputIsReportedWithHowFarItWent) {
     const std::string bytes = Bytes(input);
     size_t kept = static_cast<size_t>(static_cast<double>(bytes.size()) * c.keep);
     if (c.wholePackets) kept -= kept % 188;
-    input = Out(std::string("cut.") + c.container);
+    input = Out("cut" + input.extension().string());
     std::ofstream(input, std::ios::binary) << bytes.substr(0, kept);
   }
   const fs::path output = Out("out.mp4");

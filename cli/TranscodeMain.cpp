@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
   std::signal(SIGHUP, OnInterrupt);
   engine.Start(false);
   gStopRequested = nullptr;
+  for (const std::string& warning : engine.Warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
   if (engine.Failed) return 1;
   // Stopped: 128 + the signal, as the shell reports a program it ended.
   return engine.Finished ? 0 : 128 + (gStopSignal ? gStopSignal : SIGINT);

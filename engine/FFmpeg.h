@@ -210,6 +210,11 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // A read error ended an input before its end (a cut or damaged file): the
   // run may still finish, with less than the input held. Logged at level 0.
   std::atomic<bool> InputReadError{false};
+  // What the user should know of a run that finished all the same, one text
+  // each: an input that ended short ("the input ended at 00:03.2 of
+  // 00:06.0", after the input's name when the run has several). Written by
+  // the run; cleared by Start and Reset.
+  std::vector<std::string> Warnings;
   std::string LastErrorMessage;
   TLogHandler LogHandler;
   TProgressHandler ProgressHandler;

@@ -839,6 +839,63 @@ class AppTest : public QObject {
     QVERIFY(form->RowReason(0).isEmpty() && form->RowReason(1).isEmpty());
   }
 
+  // Inputs that end short (a faststart MP4 and a Matroska file cut to half,
+  // an MPEG-TS file cut inside a packet) beside a whole clip: each cut row
+  // ends "Done" with the warning mark, the warning in its tool tip and in the
+  // log, and an output that plays to where its input ended; the whole row has
+  // none of it. The status bar counts the warnings; Convert clears the marks.
+  void shortInputRowsWarn() {
+    fixtures::ClipSpec wholeSpec = fixtures::TruncatedFaststartMp4Spec();
+    wholeSpec.name = "whole-5s";
+    wholeSpec.keepFraction = 1.0;
+    const struct {
+      fs::path input;
+      QString warning;  // empty: none
+      double seconds;   // the output's playing time
+    } rows[] = {
+        {fixtures::TruncatedFaststartMp4(), "the input ended at 00:02.4 of 00:05.0", 2.4},
+        {fixtures::TruncatedMkv(), "the input ended at 00:02.5 of 00:05.0", 2.5},
+        {fixtures::TruncatedTs(), "the input ended at 00:01.1 in the middle of a packet", 1.1},
+        {fixtures::MakeClip(wholeSpec), "", 5.0},
+    };
+    const fs::path out = Dir("out");
+    QStringList files;
+    for (const auto& row : rows) files << Q(row.input);
+    OpenWindow(files, Q(out));
+    form->ButtonConvert->click();
+    QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 1; }, kLongWaitMs));
+    QVERIFY(WaitIdle());
+    form->ConversionLog1->trigger();
+    const QString log = form->FormLog->Text();
+    for (int row = 0; row < 4; ++row) {
+      const auto& expected = rows[row];
+      const bool warned = !expected.warning.isEmpty();
+      QCOMPARE(form->Cell(row, app::colProgress), QString("Done"));
+      QCOMPARE(form->RowWarned(row), warned);
+      QCOMPARE(form->ListView1->topLevelItem(row)->icon(app::colProgress).isNull(), !warned);
+      QCOMPARE(form->RowReason(row), expected.warning);
+      QCOMPARE(log.contains(Q(expected.input) + ": Done with a warning - " + expected.warning), warned);
+      QVERIFY2(log.contains(Q(expected.input) + ": Done"), qPrintable(log));
+      fs::path output;
+      for (const auto& entry : fs::directory_iterator(out))
+        if (entry.path().stem() == expected.input.stem()) output = entry.path();
+      const fixtures::MediaReport report = fixtures::Inspect(output);
+      QVERIFY2(report.opened && report.error.empty(),
+               qPrintable(Q(output) + ": " + QString::fromStdString(report.error)));
+      const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+      QVERIFY(video && video->decodeErrors == 0);
+      const double seconds = video->lastPts - video->firstPts + av_q2d(av_inv_q(video->frameRate));
+      QVERIFY2(std::abs(seconds - expected.seconds) < 0.3, qPrintable(QString::number(seconds)));
+    }
+    QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 4 (3 with warnings)   Fail: 0   Abort: 0"));
+    QVERIFY(SaveScreenshot(*form, "short-input-rows"));
+
+    form->EditOutputFolder->clear();
+    form->ButtonConvert->click();
+    QVERIFY(!form->RowWarned(0) && form->ListView1->topLevelItem(0)->icon(app::colProgress).isNull());
+    QVERIFY(form->RowReason(0).isEmpty());
+  }
+
   // Files and folders dropped on the window join the list (folders with the
   // media files inside, in natural order); not during a batch. Paths given
   // on the command line are made absolute.
@@ -967,6 +1024,7 @@ class AppTest : public QObject {
     QCOMPARE(app::ProgressBarFormat(2, 5, "00:01:10 left"), QString("%p% - file 2 of 5 - 00:01:10 left"));
     QCOMPARE(app::ProgressBarFormat(1, 1, QString()), QString("%p% - file 1 of 1"));
     QCOMPARE(app::BatchCountsText(3, 1, 0), QString("Done: 3   Fail: 1   Abort: 0"));
+    QCOMPARE(app::BatchCountsText(3, 0, 0, 1), QString("Done: 3 (1 with a warning)   Fail: 0   Abort: 0"));
   }
 
   // Help opens the document shipped beside the program; the About box links

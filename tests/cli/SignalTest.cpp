@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -61,8 +62,8 @@ class StopSignal : public ::testing::TestWithParam<std::tuple<Program, int, bool
   void TearDown() override { fs::remove_all(dir); }
 
   // Starts the program on the input, waits for its first progress report on
-  // stderr ("frames 27" from quorvane-cli, "frame=   27" from
-  // quorvane-transcode), sends the signal and waits.
+  // stderr that counts pictures ("frames 27" from quorvane-cli, "frame=   27"
+  // from quorvane-transcode), sends the signal and waits.
   CliResult RunAndSignal(Program program, const fs::path& input, const fs::path& output, int signal,
                          bool replace) {
     std::vector<std::string> arguments;
@@ -79,7 +80,9 @@ class StopSignal : public ::testing::TestWithParam<std::tuple<Program, int, bool
     CliResult result;
     if (pid <= 0) return result;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (ReadFile(err).find("frame") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    // A report with pictures counted: the first one may come before any.
+    const std::regex reported(R"(frames?(=| ) *[1-9])");
+    while (!std::regex_search(ReadFile(err), reported) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(20ms);
     ::kill(pid, signal);
     int status = 0;

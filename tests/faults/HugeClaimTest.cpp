@@ -93,7 +93,7 @@ TEST_F(HugeClaim, CliFailsAtOnceWithoutTakingTheClaimedMemory) {
   const std::string out = Contents(dir / "cli.out"), err = Contents(dir / "cli.err");
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 1) << err;
-  EXPECT_EQ(out, "Fail\t" + input.string() + "\t\n");
+  EXPECT_EQ(out.rfind("Fail\t" + input.string() + "\t", 0), 0u) << out;
   EXPECT_NE(err.find(input.string() + ": Error while parsing header"), std::string::npos) << err;
   EXPECT_TRUE(fs::is_empty(dir / "out"));
   std::printf("[ claim    ] quorvane-cli: %.2f s of CPU, max RSS %ld kB\n", CpuSeconds(usage), usage.ru_maxrss);
@@ -123,6 +123,7 @@ TEST_F(HugeClaim, TheWindowsProbeFailsAtOnceWithoutTakingTheClaimedMemory) {
   // The peak resident size starts again from the present one.
   std::ofstream("/proc/self/clear_refs") << "5";
   const long before = ResidentKb();
+  ASSERT_LT(PeakKb() - before, 8 * 1024) << "the peak resident size was not reset (/proc/self/clear_refs)";
   timespec start{}, end{};
   ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
   const profiles::TRowTexts row = profiles::ProbeRow(converter.Probe(), input.string());

@@ -79,6 +79,7 @@
   X(av_mallocz)                \
   X(av_realloc)                \
   X(av_free)                   \
+  X(av_max_alloc)              \
   X(av_freep)                  \
   X(av_opt_find)               \
   X(av_opt_set)                \

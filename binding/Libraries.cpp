@@ -46,6 +46,7 @@ bool LoadLibraries(const std::string& path, bool versioned) {
   }
   gLoaded = ok;
   if (ok) {
+    AVUtilHlpr->av_max_alloc(kLargestAllocation);
     LogThreshold = legacy::av_log_get_level();
   } else {
     UnloadAllLocked();

@@ -24,15 +24,27 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 namespace binding {
 
+// The largest single block the libraries may allocate, set process-wide
+// (av_max_alloc) once they are loaded: what the engine's own limits can need.
+// Its largest picture, 16384 x 8192, at 4 bytes per pixel in one plane (8-bit
+// RGBA, a 32-bit float plane; a raw packet of such a picture) is 512 MiB, and
+// 1 MiB more covers row alignment and the buffer pools' padding. Audio needs
+// far less: a 131072-sample block of 64 channels at 8 bytes is 64 MiB. A
+// header that claims more (a 2 GB tag chunk in a 135-byte WAV) fails at once,
+// where the library's own limit (2 GiB) had it allocate and zero that first.
+inline constexpr std::size_t kLargestAllocation = (std::size_t{16384} * 8192 * 4) + (std::size_t{1} << 20);
+
 // Loads libavcodec, libavformat, libavutil, libswscale, libswresample and the
 // C runtime, stopping at the first failure. Each is looked for in Path first
-// (when not empty), then on the system's search path. Idempotent after a
-// success; after a failure everything is unloaded again, so the next call
-// starts from scratch.
+// (when not empty), then on the system's search path; once all are bound,
+// the libraries' allocations are bounded to kLargestAllocation. Idempotent
+// after a success; after a failure everything is unloaded again, so the next
+// call starts from scratch.
 bool LoadLibraries(const std::string& path, bool versioned);
 void UnloadLibraries();
 bool LibrariesLoaded();

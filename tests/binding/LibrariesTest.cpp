@@ -68,6 +68,28 @@ TEST_F(LibrariesTest, EmptyPathLoadsEverythingFromTheSearchPath) {
   EXPECT_EQ(MyUtilHlpr->strtol("0x10", nullptr, 0), 16);
 }
 
+TEST_F(LibrariesTest, LoadingBoundsTheLibrariesAllocationsToTheLargestPicture) {
+  ASSERT_TRUE(LoadLibraries("", true)) << LibraryLoadError();
+  // A block past the bound is refused, as a header's claim of 2 GB is.
+  void* over = AVUtilHlpr->av_malloc(kLargestAllocation + 1);
+  EXPECT_EQ(over, nullptr);
+  AVUtilHlpr->av_free(over);
+  // The largest picture the engine takes gets its buffer at 4 bytes per pixel
+  // (8-bit RGBA), and as 4:2:0 at 16 bits per sample; at 8 bytes per pixel
+  // (16-bit RGBA) it is past the bound.
+  const std::pair<AVPixelFormat, bool> formats[] = {
+      {AV_PIX_FMT_RGBA, true}, {AV_PIX_FMT_YUV420P16LE, true}, {AV_PIX_FMT_RGBA64LE, false}};
+  for (const auto& [format, fits] : formats) {
+    AVFrame* frame = AVUtilHlpr->av_frame_alloc();
+    ASSERT_NE(frame, nullptr);
+    frame->format = format;
+    frame->width = 16384;
+    frame->height = 8192;
+    EXPECT_EQ(AVUtilHlpr->av_frame_get_buffer(frame, 0) == 0, fits) << AVUtilHlpr->av_get_pix_fmt_name(format);
+    AVUtilHlpr->av_frame_free(&frame);
+  }
+}
+
 TEST_F(LibrariesTest, LoadingTwiceIsIdempotent) {
   ASSERT_TRUE(LoadLibraries("", true));
   const auto rescale = AVUtilHlpr->av_rescale;

@@ -66,6 +66,27 @@ std::string WavClaiming(uint32_t rate, uint16_t channels) {
   return "RIFF" + le(static_cast<uint32_t>(body.size()), 4) + body;
 }
 
+// A PNG whose header claims a W x H picture of 16-bit RGBA (8 bytes per
+// pixel), then a few bytes of picture data.
+std::string PngClaiming(uint32_t width, uint32_t height) {
+  auto be32 = [](uint32_t value) {
+    std::string out;
+    for (int i = 3; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    uint32_t crc = 0xffffffffu;
+    for (const char byte : type + data) {
+      crc ^= static_cast<uint8_t>(byte);
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return be32(static_cast<uint32_t>(data.size())) + type + data + be32(~crc);
+  };
+  const std::string header = be32(width) + be32(height) + std::string("\x10\x06\x00\x00\x00", 5);
+  return "\x89PNG\r\n\x1a\n" + chunk("IHDR", header) + chunk("IDAT", "\x78\x9c" + std::string(64, '\0')) +
+         chunk("IEND", "");
+}
+
 // 5 s clips cut in the middle: one whose header says its length up front
 // (Matroska), one whose index comes first (MP4 with "faststart").
 fixtures::ClipSpec LongClip(const char* name, const char* extension) {
@@ -110,6 +131,8 @@ const InputCase kInputs[] = {
      "Stream #0.0: sample rate 1073757824 Hz is out of range (at most 768000)"},
     {"Wav65535Channels", "wav", [] { return WavClaiming(16000, 65535); }, Outcome::kRefused,
      "Stream #0.0: 65535 channels are out of range (at most 64)"},
+    {"Png16BitRgba16384x8192", "png", [] { return PngClaiming(16384, 8192); }, Outcome::kRefused,
+     "Stream #0.0: picture 16384x8192 in rgba64be needs 1024 MiB in one plane (at most 512 MiB)"},
 };
 
 const char* kReadErrorLine = "I/O error occurred\r\nUsually that means that input file is truncated and/or corrupted.";

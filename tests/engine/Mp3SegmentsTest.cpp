@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 
 #include "tests/engine/TranscodeTest.h"
 
@@ -27,46 +28,47 @@ constexpr int64_t kSourceSamples = 465601;  // 9.7 s and an odd sample
 // 6.6 s a drum roll (a burst 23 times a second) keeps every block short, so
 // the splices at 4.0 and 6.0 s fall between short blocks.
 fs::path SourceWav() {
-  const fs::path path = fixtures::CacheDir() / "mp3-segments-roll.wav";
-  if (fs::exists(path)) return path;
-  std::vector<int16_t> samples(static_cast<size_t>(kSourceSamples) * 2);
-  uint32_t noise = 12345;
-  auto random = [&noise] {
-    noise = noise * 1664525u + 1013904223u;
-    return static_cast<double>(noise >> 8) / (1u << 24) - 0.5;
-  };
-  double roll = 0;  // the drum roll's envelope
-  for (int64_t i = 0; i < kSourceSamples; ++i) {
-    const double t = static_cast<double>(i) / kRate;
-    const bool click = (i % 17760) < 24;
-    const bool rolling = t >= 3.2 && t < 6.6;
-    roll = rolling && i % (kRate / 40) == 0 ? 1.0 : roll * 0.996;
-    const double bed = rolling ? 0.05 : 1.0;  // the tones and noise under the roll
-    const double left = bed * (0.3 * std::sin(2 * M_PI * 440 * t) + 0.15 * random()) + (click ? 0.6 : 0.0) +
-                        0.9 * roll * random();
-    const double right = bed * (0.25 * std::sin(2 * M_PI * 1250 * t) * std::sin(2 * M_PI * 0.7 * t) + 0.1 * random()) -
-                         (click ? 0.6 : 0.0) + 0.9 * roll * random();
-    samples[static_cast<size_t>(2 * i)] = static_cast<int16_t>(std::lrint(std::clamp(left, -1.0, 1.0) * 32000));
-    samples[static_cast<size_t>(2 * i + 1)] = static_cast<int16_t>(std::lrint(std::clamp(right, -1.0, 1.0) * 32000));
-  }
-  auto put32 = [](std::ofstream& out, uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto put16 = [](std::ofstream& out, uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-  std::ofstream out(path, std::ios::binary);
-  out.write("RIFF", 4);
-  put32(out, 36 + dataBytes);
-  out.write("WAVEfmt ", 8);
-  put32(out, 16);
-  put16(out, 1);  // PCM
-  put16(out, 2);
-  put32(out, kRate);
-  put32(out, kRate * 4);
-  put16(out, 4);
-  put16(out, 16);
-  out.write("data", 4);
-  put32(out, dataBytes);
-  out.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
-  return path;
+  return fixtures::MakeFile("mp3-segments-roll.wav", [](const fs::path& path) {
+    std::vector<int16_t> samples(static_cast<size_t>(kSourceSamples) * 2);
+    uint32_t noise = 12345;
+    auto random = [&noise] {
+      noise = noise * 1664525u + 1013904223u;
+      return static_cast<double>(noise >> 8) / (1u << 24) - 0.5;
+    };
+    double roll = 0;  // the drum roll's envelope
+    for (int64_t i = 0; i < kSourceSamples; ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      const bool click = (i % 17760) < 24;
+      const bool rolling = t >= 3.2 && t < 6.6;
+      roll = rolling && i % (kRate / 40) == 0 ? 1.0 : roll * 0.996;
+      const double bed = rolling ? 0.05 : 1.0;  // the tones and noise under the roll
+      const double left = bed * (0.3 * std::sin(2 * M_PI * 440 * t) + 0.15 * random()) + (click ? 0.6 : 0.0) +
+                          0.9 * roll * random();
+      const double right =
+          bed * (0.25 * std::sin(2 * M_PI * 1250 * t) * std::sin(2 * M_PI * 0.7 * t) + 0.1 * random()) -
+          (click ? 0.6 : 0.0) + 0.9 * roll * random();
+      samples[static_cast<size_t>(2 * i)] = static_cast<int16_t>(std::lrint(std::clamp(left, -1.0, 1.0) * 32000));
+      samples[static_cast<size_t>(2 * i + 1)] = static_cast<int16_t>(std::lrint(std::clamp(right, -1.0, 1.0) * 32000));
+    }
+    auto put32 = [](std::ofstream& out, uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto put16 = [](std::ofstream& out, uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    std::ofstream out(path, std::ios::binary);
+    out.write("RIFF", 4);
+    put32(out, 36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    put32(out, 16);
+    put16(out, 1);  // PCM
+    put16(out, 2);
+    put32(out, kRate);
+    put32(out, kRate * 4);
+    put16(out, 4);
+    put16(out, 16);
+    out.write("data", 4);
+    put32(out, dataBytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+  });
 }
 
 // The decoded samples of the file's audio (interleaved stereo, full scale 1).

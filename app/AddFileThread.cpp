@@ -2,6 +2,7 @@
 // row cells, Remove, Clear All, Check All and Uncheck All; files dropped on
 // the window or named on the command line.
 #include <QApplication>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "app/LogForm.h"
@@ -38,6 +39,7 @@ void TForm1::ClearProgressCells() {
     SetCell(row, colProgress, QString());
     SetCell(row, colFrames, QString());
     SetRowReason(row, QString());
+    SetRowWarned(row, false);
   }
 }
 
@@ -53,6 +55,19 @@ void TForm1::SetRowReason(int row, const QString& reason) {
 QString TForm1::RowReason(int row) const {
   const QTreeWidgetItem* item = row >= 0 && row < RowCount() ? ListView1->topLevelItem(row) : nullptr;
   return item ? item->toolTip(colProgress) : QString();
+}
+
+// The mark is the style's warning icon beside the "Progress" text, which stays "Done".
+void TForm1::SetRowWarned(int row, bool warned) {
+  QTreeWidgetItem* item = row >= 0 && row < RowCount() ? ListView1->topLevelItem(row) : nullptr;
+  if (!item) return;
+  item->setIcon(colProgress, warned ? style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
+  item->setData(colProgress, Qt::UserRole, warned);
+}
+
+bool TForm1::RowWarned(int row) const {
+  const QTreeWidgetItem* item = row >= 0 && row < RowCount() ? ListView1->topLevelItem(row) : nullptr;
+  return item && item->data(colProgress, Qt::UserRole).toBool();
 }
 
 QTreeWidgetItem* TForm1::AddRow(const QString& caption, const std::array<QString, 4>& cells,

@@ -1,6 +1,7 @@
 // The task builder: turns the next checked row into one component task with
 // the shared builder of the profiles, and starts it.
-#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,16 +16,6 @@
 #include "profiles/TaskBuilder.h"
 
 namespace app {
-
-namespace {
-
-// True when Output names the file Input (itself, or through a link).
-bool IsSameFile(const std::string& output, const std::string& input) {
-  std::error_code error;
-  return std::filesystem::exists(output, error) && std::filesystem::equivalent(output, input, error);
-}
-
-}  // namespace
 
 void TForm1::AddFileToFFMPEG() {
   Converter->ClearTaskList();
@@ -48,25 +39,19 @@ void TForm1::AddFileToFFMPEG() {
     const std::string caption = Cell(row, colFileName).toStdString();
     // The folder as Convert accepted it: without surrounding blanks.
     const std::string folder = EditOutputFolder->text().trimmed().toStdString();
-    const std::string ext = profiles::OutputExtension(Profile.OutputContainer);
 
-    // An output that would be the input itself is refused: converting a file
-    // onto itself would destroy it.
-    if (Overwrite()) {
-      const std::string input = profiles::Trim(caption);
-      const std::string output = profiles::ChangeFileExt(folder + "/" + profiles::NamePart(input), ext);
-      if (IsSameFile(output, input)) {
-        SetCell(row, colProgress, "Fail");
-        SetRowReason(row, "The output file would replace the input file: choose another output folder");
-        EndFailedRow();
-        return;
-      }
-    }
+    // No output may replace a file of the list, converted or still to come,
+    // nor the output of an earlier row: the builder gives such an output a
+    // name of its own.
+    profiles::TTaskSettings settings{folder, Overwrite(), VolumeLevel};
+    for (int other = 0; other <= last; ++other)
+      settings.BatchInputs.push_back(profiles::Trim(Cell(other, colFileName).toStdString()));
+    settings.BatchOutputs = FBatchOutputs;
 
     const profiles::TBuiltTask built = profiles::BuildConversionTask(
-        *Converter, Profile, {caption, Cell(row, colVideoSize).toStdString()}, {folder, Overwrite(), VolumeLevel},
-        OutputOptions);
+        *Converter, Profile, {caption, Cell(row, colVideoSize).toStdString()}, settings, OutputOptions);
     const QString reason = QString::fromStdString(built.Message);
+    if (!built.OutputFile.empty()) FBatchOutputs.push_back(built.OutputFile);
     if (!built.OutputFile.empty())
       Log("Converting " + Cell(row, colFileName) + " to " + QString::fromStdString(built.OutputFile));
     switch (built.Result) {

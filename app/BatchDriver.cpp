@@ -65,6 +65,7 @@ void TForm1::ButtonConvertClick() {
   CurrentRow = -1;
   IdleTicks = 0;
   FFileNumber = 0;
+  FBatchOutputs.clear();
   Log("Batch started: " + QString::number(RowCount()) + " rows, output folder " + folder.trimmed());
   AddFileToFFMPEG();
 }
@@ -83,14 +84,15 @@ void TForm1::ResetProgressBar() {
 }
 
 void TForm1::ShowBatchCounts() {
-  int done = 0, failed = 0, aborted = 0;
+  int done = 0, warned = 0, failed = 0, aborted = 0;
   for (int row = 0; row < RowCount(); ++row) {
     const QString progress = Cell(row, colProgress);
     done += progress == "Done";
+    warned += progress == "Done" && RowWarned(row);
     failed += progress == "Fail";
     aborted += progress == "Abort";
   }
-  StatusPanels[1]->setText(BatchCountsText(done, failed, aborted));
+  StatusPanels[1]->setText(BatchCountsText(done, failed, aborted, warned));
 }
 
 void TForm1::Log(const QString& line) {
@@ -119,19 +121,27 @@ void TForm1::ConverterProgress(int /*AIndex*/, int AFrameNumber, int /*AFPS*/, i
       Qt::QueuedConnection);
 }
 
-void TForm1::ConverterTerminate(int AIndex, bool /*AFinished*/, bool AException, const std::string& AMessage) {
+void TForm1::ConverterTerminate(int AIndex, bool /*AFinished*/, bool AException, const std::string& AMessage,
+                                const component::TWarnings& AWarnings) {
   Converting = false;
   const unsigned batch = FBatch;
   if (AIndex >= 0) {
     const int row = CurrentRow;
     const QString text = AException ? "Fail" : UserStopped ? "Abort" : "Done";
-    const QString reason = AException ? QString::fromStdString(AMessage) : QString();
+    // The tool tip: why it failed, then each warning (an input that ended short).
+    QStringList lines;
+    if (AException) lines << QString::fromStdString(AMessage);
+    for (const std::string& warning : AWarnings) lines << QString::fromStdString(warning);
+    const QString reason = lines.join('\n');
+    const bool warned = !AWarnings.empty();
     QMetaObject::invokeMethod(
         this,
-        [this, row, text, reason] {
+        [this, row, text, reason, warned] {
           SetCell(row, colProgress, text);
           SetRowReason(row, reason);
-          Log(Cell(row, colFileName) + ": " + text + (reason.isEmpty() ? QString() : " - " + reason));
+          SetRowWarned(row, warned);
+          Log(Cell(row, colFileName) + ": " + text + (warned ? " with a warning" : "") +
+              (reason.isEmpty() ? QString() : " - " + QString(reason).replace('\n', "; ")));
           // A stopped batch has ended already; its last row ends now.
           if (!BatchRunning()) ShowBatchCounts();
         },

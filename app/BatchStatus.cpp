@@ -22,8 +22,10 @@ QString ProgressBarFormat(int fileNumber, int fileCount, const QString& timeLeft
   return format;
 }
 
-QString BatchCountsText(int done, int failed, int aborted) {
-  return QString("Done: %1   Fail: %2   Abort: %3").arg(done).arg(failed).arg(aborted);
+QString BatchCountsText(int done, int failed, int aborted, int warned) {
+  QString doneText = QString::number(done);
+  if (warned > 0) doneText += QString(" (%1 with %2)").arg(warned).arg(warned == 1 ? "a warning" : "warnings");
+  return QString("Done: %1   Fail: %2   Abort: %3").arg(doneText).arg(failed).arg(aborted);
 }
 
 }  // namespace app

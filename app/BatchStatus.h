@@ -16,7 +16,8 @@ QString TimeLeftText(int64_t elapsedMs, int doneMs, int totalMs);
 // when known ("%p% - file 2 of 5 - 00:01:10 left").
 QString ProgressBarFormat(int fileNumber, int fileCount, const QString& timeLeft);
 
-// The rows' outcomes after a batch, for the status bar.
-QString BatchCountsText(int done, int failed, int aborted);
+// The rows' outcomes after a batch, for the status bar; Warned of the Done
+// rows ended with a warning ("Done: 3 (1 with a warning)   Fail: 0   Abort: 0").
+QString BatchCountsText(int done, int failed, int aborted, int warned = 0);
 
 }  // namespace app

@@ -363,8 +363,9 @@ void TForm1::FormCreate() {
                                  int64_t size, int total) {
     ConverterProgress(index, frame, fps, duration, quality, bitRate, size, total);
   };
-  Converter->OnTerminate = [this](int index, bool finished, bool exception, const std::string& message) {
-    ConverterTerminate(index, finished, exception, message);
+  Converter->OnTerminate = [this](int index, bool finished, bool exception, const std::string& message,
+                                  const component::TWarnings& warnings) {
+    ConverterTerminate(index, finished, exception, message, warnings);
   };
   Converter->OnLog = [this](int index, component::TLogLevel level, const std::string& message) {
     ConverterLog(index, level, message);

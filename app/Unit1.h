@@ -103,7 +103,8 @@ class TForm1 : public QMainWindow {
   // The component's events; they run on the task's worker thread.
   void ConverterProgress(int AIndex, int AFrameNumber, int AFPS, int ACurrentDuration, float AQuality,
                          float ABitRate, int64_t ACurrentSize, int ATotalOutputDuration);
-  void ConverterTerminate(int AIndex, bool AFinished, bool AException, const std::string& AMessage);
+  void ConverterTerminate(int AIndex, bool AFinished, bool AException, const std::string& AMessage,
+                          const component::TWarnings& AWarnings = {});
   void ConverterLog(int AIndex, component::TLogLevel ALogLevel, const std::string& AMsg);
 
   // Adding files, the task builder, the enabling rules, help.
@@ -123,8 +124,11 @@ class TForm1 : public QMainWindow {
   void SetRowChecked(int row, bool checked);
   int RowCount() const;
   bool PopupEnabled() const { return FPopupEnabled; }
-  // Why the row shows "Error" or "Fail" (its tool tip); empty otherwise.
+  // Why the row shows "Error" or "Fail", or its warning (its tool tip); empty otherwise.
   QString RowReason(int row) const;
+  // The row ended with a warning (an input that ended short): its
+  // "Progress" cell carries the warning mark.
+  bool RowWarned(int row) const;
   // From Convert until the batch has ended or been stopped, between files too.
   bool BatchRunning() const;
 
@@ -210,6 +214,7 @@ class TForm1 : public QMainWindow {
   void SetCell(int row, int column, const QString& text);
   void ClearProgressCells();
   void SetRowReason(int row, const QString& reason);
+  void SetRowWarned(int row, bool warned);
   void AddFileRows(const QStringList& files);
   // The default size: the design's client size, or what this platform's
   // fonts need; centred on the screen and never larger than it.
@@ -217,7 +222,7 @@ class TForm1 : public QMainWindow {
   // The rows still to come in this batch, the running one included.
   int BatchFileCount() const;
   void ResetProgressBar();
-  // The counts of the rows that ended "Done", "Fail" and "Abort".
+  // The counts of the rows that ended "Done" (and of those with a warning), "Fail" and "Abort".
   void ShowBatchCounts();
   void Log(const QString& line);
   QTreeWidgetItem* AddRow(const QString& caption, const std::array<QString, 4>& cells, const QString& progress);
@@ -240,6 +245,7 @@ class TForm1 : public QMainWindow {
   std::atomic<unsigned> FBatch{0};
   // The running file's number in the batch and the time since it started.
   int FFileNumber = 0;
+  std::vector<std::string> FBatchOutputs;  // the outputs this batch's rows were given
   QElapsedTimer FFileClock;
 };
 

@@ -61,6 +61,7 @@
   X(av_write_trailer)           \
   X(av_interleaved_write_frame) \
   X(avio_seek)                  \
+  X(avio_read)                  \
   X(avio_size)                  \
   X(av_codec_get_id)            \
   X(av_codec_get_tag)           \

@@ -29,6 +29,7 @@ struct TBatch::TSlot {
   // Set by the worker's notices, read after the final one (under mutex_).
   bool Ended = false, Finished = false, Failed = false;
   std::string Message;
+  std::vector<std::string> Warnings;
   int LastMs = -1;
 };
 
@@ -110,7 +111,8 @@ void TBatch::Connect(TSlot& slot) {
     }
     events_.Progress(slot.File, rows_[static_cast<size_t>(slot.File)], {frames, fps, currentMs, totalMs, size});
   };
-  slot.Converter.OnTerminate = [this, &slot](int index, bool finished, bool exception, const std::string& message) {
+  slot.Converter.OnTerminate = [this, &slot](int index, bool finished, bool exception, const std::string& message,
+                                             const component::TWarnings& warnings) {
     std::lock_guard lock(mutex_);
     if (index < 0) {
       slot.Ended = true;
@@ -120,6 +122,7 @@ void TBatch::Connect(TSlot& slot) {
     slot.Finished = finished;
     slot.Failed = exception;
     slot.Message = message;
+    slot.Warnings = warnings;
   };
   if (!settings_.Verbose) return;
   slot.Converter.OnLog = [this, &slot](int index, component::TLogLevel, const std::string& line) {
@@ -153,7 +156,7 @@ bool TBatch::StartFile(TSlot& slot, int file) {
   const std::string plain = settings_.OutputFile.empty()
                                 ? TOutputPlan::PlainName(settings_.Task.OutputFolder, row.Input, settings_.Extension)
                                 : settings_.OutputFile;
-  const std::string earlier = plan_.EarlierName(plain, row.Input);
+  const std::string earlier = plan_.EarlierName(plain);
   if (settings_.SkipExisting && IsCompleteOutput(slot.Converter.Probe(), row.Input, earlier)) {
     plan_.Reserve(earlier);
     row.Output = earlier;
@@ -162,11 +165,12 @@ bool TBatch::StartFile(TSlot& slot, int file) {
     slot.File = -1;
     return false;
   }
-  row.Output = plan_.Claim(plain, row.Input);
+  row.Output = plan_.Claim(plain);
   slot.Replaces = Exists(row.Output);
   slot.Temporary = TOutputPlan::TemporaryName(row.Output);
   slot.Ended = slot.Finished = slot.Failed = false;
   slot.Message.clear();
+  slot.Warnings.clear();
   slot.LastMs = -1;
 
   building_ = &slot;
@@ -215,6 +219,8 @@ void TBatch::FinishFile(TSlot& slot) {
     failed = slot.Failed;
     message = slot.Message;
     row.DurationMs = slot.LastMs;
+    row.Warnings = std::move(slot.Warnings);
+    slot.Warnings.clear();
   }
   row.Status = failed ? "Fail" : finished ? "Done" : "Abort";
   // A stopped file stays, short but playable, unless it would replace one.
@@ -245,12 +251,14 @@ void TBatch::FinishFile(TSlot& slot) {
 void TBatch::EndRow(int file) {
   const TFileRow& row = rows_[static_cast<size_t>(file)];
   anyFailed_ = anyFailed_ || row.Status == "Fail";
+  anyWarned_ = anyWarned_ || !row.Warnings.empty();
   events_.Ended(file, row);
   for (; reported_ < rows_.size() && !rows_[reported_].Status.empty(); ++reported_) {
     TFileRow& done = rows_[reported_];
     if (RowReported) RowReported(done);
     std::string().swap(done.Output);
     std::string().swap(done.Message);
+    std::vector<std::string>().swap(done.Warnings);
   }
 }
 

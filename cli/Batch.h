@@ -44,6 +44,8 @@ class TBatch {
   // started then end "Abort".
   void Run();
   bool AnyFailed() const { return anyFailed_; }
+  // A file ended with a warning (an input that ended short).
+  bool AnyWarned() const { return anyWarned_; }
 
   // Each row once it has ended and every row before it has been reported,
   // so in input order; the row's texts other than its input are released
@@ -65,6 +67,7 @@ class TBatch {
   std::vector<TFileRow> rows_;
   size_t reported_ = 0;  // rows before this one are reported
   bool anyFailed_ = false;
+  bool anyWarned_ = false;
   IBatchEvents& events_;
   TOutputPlan plan_;
   std::vector<std::unique_ptr<TSlot>> slots_;

@@ -52,6 +52,12 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
+std::string WarningText(const TFileRow& row) {
+  std::string text;
+  for (const auto& warning : row.Warnings) text += (text.empty() ? "" : "; ") + warning;
+  return text;
+}
+
 TDisplayEvents::TDisplayEvents(std::vector<std::string> inputs, bool quiet) {
   if (!quiet) display_ = std::make_unique<TProgressDisplay>(stderr, ::isatty(STDERR_FILENO) != 0, std::move(inputs));
 }
@@ -65,7 +71,7 @@ void TDisplayEvents::Progress(int file, const TFileRow&, const TProgressFigures&
 }
 
 void TDisplayEvents::Ended(int file, const TFileRow& row) {
-  if (display_) display_->Ended(file, row.Status);
+  if (display_) display_->Ended(file, row.Status, WarningText(row));
 }
 
 void TJsonEvents::Started(int file, const TFileRow& row) {
@@ -81,9 +87,12 @@ void TJsonEvents::Progress(int file, const TFileRow& row, const TProgressFigures
 void TJsonEvents::Ended(int file, const TFileRow& row) {
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, "%.3f", row.ElapsedSeconds);
+  std::string warnings;
+  for (const auto& warning : row.Warnings) warnings += (warnings.empty() ? "" : ",") + JsonString(warning);
   Write(Head("end", file, row) + Field("status", JsonString(row.Status)) + Field("output", JsonString(row.Output)) +
         Field("output_size", static_cast<long long>(row.OutputSize)) + Field("duration_ms", row.DurationMs) +
-        Field("elapsed_s", elapsed) + Field("reason", JsonString(row.Message)) + "}");
+        Field("elapsed_s", elapsed) + Field("reason", JsonString(row.Message)) +
+        Field("warnings", "[" + warnings + "]") + "}");
 }
 
 void TJsonEvents::Write(const std::string& line) {

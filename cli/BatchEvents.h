@@ -19,6 +19,9 @@ struct TFileRow {
   std::string Output;   // the named output; empty when none was made
   std::string Status;   // "Done", "Fail", "Abort", "Skip"; empty until known
   std::string Message;  // why it failed
+  // What the user should know of a file that converted all the same (an
+  // input that ended short); empty for most.
+  std::vector<std::string> Warnings;
   int64_t OutputSize = -1;
   int DurationMs = -1;  // media time converted
   double ElapsedSeconds = 0;
@@ -67,5 +70,8 @@ class TJsonEvents final : public IBatchEvents {
 // Text as a JSON string literal, quotes included; bytes that are not valid
 // UTF-8 become U+FFFD.
 std::string JsonString(const std::string& text);
+
+// A row's warnings as one text, "; " between them; empty when none.
+std::string WarningText(const TFileRow& row);
 
 }  // namespace cli

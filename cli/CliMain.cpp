@@ -8,9 +8,10 @@
 //
 // Progress goes to stderr; one line per file goes to stdout, in input order
 // as the files end: status, tab, input, tab, output (empty when none was
-// made). With --json, stdout carries one JSON object a line per event
+// made), and a tab and the warning when the file has one (an input that
+// ended short). With --json, stdout carries one JSON object a line per event
 // instead. Exit status: 0 all "Done" or "Skip", 1 any "Fail", 2 usage error,
-// 130 after Ctrl-C, 143 after SIGTERM.
+// 3 with --strict any warning, 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP.
 #include <unistd.h>
 
 #include <cstdio>
@@ -213,7 +214,9 @@ std::string CheckExtraOptions(const std::string& text) {
 
 // The summary line of a row on stdout, and why it failed on stderr.
 void PrintSummaryLine(const cli::TFileRow& row) {
-  std::printf("%s\t%s\t%s\n", row.Status.c_str(), row.Input.c_str(), row.Output.c_str());
+  const std::string warning = cli::WarningText(row);
+  std::printf("%s\t%s\t%s%s%s\n", row.Status.c_str(), row.Input.c_str(), row.Output.c_str(),
+              warning.empty() ? "" : "\t", warning.c_str());
   std::fflush(stdout);
   if (row.Status == "Fail") {
     std::fprintf(stderr, "%s: %s\n", row.Input.c_str(), row.Message.c_str());
@@ -307,5 +310,6 @@ int main(int argc, char** argv) {
   if (!options.Json) batch.RowReported = PrintSummaryLine;
   batch.Run();
   if (const int signal = cli::StopSignal()) return 128 + signal;
-  return batch.AnyFailed() ? 1 : 0;
+  if (batch.AnyFailed()) return 1;
+  return options.Strict && batch.AnyWarned() ? 3 : 0;
 }

@@ -39,13 +39,17 @@ const char* const kUsage =
     "  -v, --verbose             the engine's log on stderr, each line after its file's name\n"
     "      --json                one JSON object a line on stdout for each file started,\n"
     "                            progress report and file ended (instead of the summary)\n"
+    "      --strict              exit status 3 when a file ends with a warning\n"
     "      --version\n"
     "  -h, --help\n"
     "\n"
     "At the end one line per file goes to stdout: status (Done, Fail, Abort, Skip), tab,\n"
-    "input, tab, output. Exit status: 0 every file Done or Skip, 1 any Fail, 2 usage error,\n"
-    "130 after Ctrl-C, 143 after SIGTERM. Ctrl-C once: the files being converted end short\n"
-    "and playable; twice: they are removed at once.\n";
+    "input, tab, output, and for a file that converted with a warning a tab and the\n"
+    "warning (\"the input ended at 00:03.2 of 00:06.0\": the input is shorter than it\n"
+    "declares, so the output is too). Exit status: 0 every file Done or Skip (warnings\n"
+    "too), 1 any Fail, 2 usage error, 3 with --strict any warning (and no Fail), 130 after\n"
+    "Ctrl-C, 143 after SIGTERM, 129 after SIGHUP. Ctrl-C once: the files being converted\n"
+    "end short and playable; twice: they are removed at once.\n";
 
 namespace {
 
@@ -116,6 +120,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     else if (argument == "-q" || argument == "--quiet") flag(options.Quiet);
     else if (argument == "-v" || argument == "--verbose") flag(options.Verbose);
     else if (argument == "--json") flag(options.Json);
+    else if (argument == "--strict") flag(options.Strict);
     else if (argument == "--skip-existing") flag(options.SkipExisting);
     else if (argument == "-r" || argument == "--recursive") flag(options.Recursive);
     else if (argument == "--files-from") options.FilesFrom.push_back(value());

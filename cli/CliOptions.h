@@ -23,6 +23,7 @@ struct TCliOptions {
   bool Quiet = false;    // no progress on stderr
   bool Verbose = false;  // the engine's log on stderr
   bool Json = false;     // events as JSON lines on stdout
+  bool Strict = false;   // a warning (an input that ended short) gives exit status 3
   std::optional<std::string> Format;  // a caption, short name, prefix or words of one
   std::string OutputFolder = ".";     // -o: a folder, or the output file of a single input
   bool Overwrite = false;

@@ -14,21 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Key(const std::string& path) {
-  std::error_code error;
-  const fs::path absolute = fs::absolute(path, error);
-  return (error ? fs::path(path) : absolute).lexically_normal().string();
-}
-
 bool Exists(const std::string& path) {
   std::error_code error;
   return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  const bool same = fs::equivalent(a, b, error);
-  return !error && same;
 }
 
 // Duration in microseconds, -1 when the file does not open or has none.
@@ -42,38 +30,34 @@ int64_t DurationUs(component::TAVProbe& probe, const std::string& file) {
 
 }  // namespace
 
-TOutputPlan::TOutputPlan(bool overwrite, const std::vector<std::string>& inputs) : overwrite_(overwrite) {
-  for (const auto& input : inputs) inputs_.insert(Key(input));
-}
+TOutputPlan::TOutputPlan(bool overwrite, const std::vector<std::string>& inputs)
+    : overwrite_(overwrite), inputs_(inputs) {}
 
 std::string TOutputPlan::PlainName(const std::string& folder, const std::string& input, const std::string& ext) {
   return profiles::ChangeFileExt(folder + "/" + profiles::NamePart(input), ext);
 }
 
-bool TOutputPlan::Taken(const std::string& path, const std::string& input, bool existingToo) const {
-  const std::string key = Key(path);
-  return reserved_.count(key) > 0 || inputs_.count(key) > 0 || SameFile(path, input) || (existingToo && Exists(path));
+bool TOutputPlan::Taken(const std::string& path, bool existingToo) const {
+  return reserved_.Contains(path) || inputs_.Contains(path) || (existingToo && Exists(path));
 }
 
-std::string TOutputPlan::FirstFree(const std::string& plain, const std::string& input, bool existingToo) const {
+std::string TOutputPlan::FirstFree(const std::string& plain, bool existingToo) const {
   const std::string ext = plain.substr(profiles::ChangeFileExt(plain, "").size());
   const std::string base = plain.substr(0, plain.size() - ext.size());
   std::string name = plain;
-  for (long long n = 1; Taken(name, input, existingToo); ++n) name = base + "-" + std::to_string(n) + ext;
+  for (long long n = 1; Taken(name, existingToo); ++n) name = base + "-" + std::to_string(n) + ext;
   return name;
 }
 
-std::string TOutputPlan::Claim(const std::string& plain, const std::string& input) {
-  std::string name = FirstFree(plain, input, !overwrite_);
+std::string TOutputPlan::Claim(const std::string& plain) {
+  std::string name = FirstFree(plain, !overwrite_);
   Reserve(name);
   return name;
 }
 
-std::string TOutputPlan::EarlierName(const std::string& plain, const std::string& input) const {
-  return FirstFree(plain, input, false);
-}
+std::string TOutputPlan::EarlierName(const std::string& plain) const { return FirstFree(plain, false); }
 
-void TOutputPlan::Reserve(const std::string& path) { reserved_.insert(Key(path)); }
+void TOutputPlan::Reserve(const std::string& path) { reserved_.Add(path); }
 
 std::string TOutputPlan::TemporaryName(const std::string& output) {
   const fs::path path(output);

@@ -4,9 +4,10 @@
 // it ends.
 #pragma once
 
-#include <set>
 #include <string>
 #include <vector>
+
+#include "platform/FileIdentity.h"
 
 namespace component {
 class TAVProbe;
@@ -23,13 +24,14 @@ class TOutputPlan {
   // name with Ext.
   static std::string PlainName(const std::string& folder, const std::string& input, const std::string& ext);
   // The first of Plain, Plain-1, Plain-2, ... (before the extension) that is
-  // no output of this batch so far, not Input nor any other input of the
-  // batch, and, without overwrite, no existing file. The name is reserved.
-  std::string Claim(const std::string& plain, const std::string& input);
-  // The name an earlier run would have given Input, existing files aside:
+  // no output of this batch so far, would replace no input of the batch
+  // (rows done and rows to come, however the folder is reached), and,
+  // without overwrite, no existing file. The name is reserved.
+  std::string Claim(const std::string& plain);
+  // The name an earlier run would have given an input, existing files aside:
   // the first of Plain, Plain-1, ... that is no output of this batch so far
   // and no input of it. Nothing is reserved.
-  std::string EarlierName(const std::string& plain, const std::string& input) const;
+  std::string EarlierName(const std::string& plain) const;
   // Reserves a name that an earlier run made (a skipped file's output).
   void Reserve(const std::string& path);
 
@@ -38,12 +40,12 @@ class TOutputPlan {
   static std::string TemporaryName(const std::string& output);
 
  private:
-  bool Taken(const std::string& path, const std::string& input, bool existingToo) const;
-  std::string FirstFree(const std::string& plain, const std::string& input, bool existingToo) const;
+  bool Taken(const std::string& path, bool existingToo) const;
+  std::string FirstFree(const std::string& plain, bool existingToo) const;
 
   bool overwrite_;
-  std::set<std::string> inputs_;    // absolute, lexically normal
-  std::set<std::string> reserved_;  // likewise
+  platform::TFileSet inputs_;    // taken when the batch starts
+  platform::TFileSet reserved_;  // by folder and name: most are not written yet
 };
 
 // True when Output opens as media and lasts as long as Input (within 2 % or

@@ -70,12 +70,13 @@ void TProgressDisplay::Progress(int file, int frames, int fps, int currentMs, in
   }
 }
 
-void TProgressDisplay::Ended(int file, const std::string& status) {
+void TProgressDisplay::Ended(int file, const std::string& status, const std::string& warning) {
   std::lock_guard lock(mutex_);
   TLine& line = lines_[static_cast<size_t>(file)];
   line.active = false;
   std::string().swap(line.text);  // a long batch keeps no text of its ended files
-  const std::string text = status + "  " + names_[static_cast<size_t>(file)];
+  std::string text = status + "  " + names_[static_cast<size_t>(file)];
+  if (!warning.empty()) text += "  warning: " + warning;
   if (terminal_) {
     Redraw({text});
   } else {

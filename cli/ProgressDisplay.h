@@ -18,7 +18,8 @@ class TProgressDisplay {
 
   void Started(int file);
   void Progress(int file, int frames, int fps, int currentMs, int totalMs);
-  void Ended(int file, const std::string& status);
+  // The file's end line: its status, its name, and its warning when it has one.
+  void Ended(int file, const std::string& status, const std::string& warning = std::string());
 
   // The percentage the window's list shows: current*100/total truncated,
   // at most 100; -1 when the total is unknown.

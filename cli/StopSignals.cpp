@@ -45,8 +45,12 @@ void InstallStopSignals() {
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal or a dropped ssh session: its default would kill the
+  // program and leave the files being written under their temporary names.
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 int StopSignal() { return gFirstSignal; }

@@ -1,4 +1,4 @@
-// Ctrl-C and SIGTERM: the first asks the batch to stop (the running
+// Ctrl-C, SIGTERM and SIGHUP: the first asks the batch to stop (the running
 // conversions finish their files short and playable); a second removes the
 // files still being written and ends the program at once.
 #pragma once

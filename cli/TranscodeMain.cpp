@@ -5,7 +5,8 @@
 //
 // Each option goes through the engine's dispatcher in order; "-i FILE" opens
 // an input; a bare argument creates an output. The run happens in this
-// thread; Ctrl+C asks it to stop, leaving a playable (shorter) output.
+// thread; Ctrl+C, SIGTERM or SIGHUP asks it to stop, leaving a playable
+// (shorter) output, and the exit status is 128 + the signal.
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -16,8 +17,10 @@
 namespace {
 
 std::atomic<bool>* gStopRequested = nullptr;
+volatile std::sig_atomic_t gStopSignal = 0;
 
-void OnInterrupt(int) {
+void OnInterrupt(int signal) {
+  if (!gStopSignal) gStopSignal = signal;
   if (gStopRequested) gStopRequested->store(true);
 }
 
@@ -78,8 +81,11 @@ int main(int argc, char** argv) {
   gStopRequested = &engine.StopRequested;
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
+  std::signal(SIGHUP, OnInterrupt);
   engine.Start(false);
   gStopRequested = nullptr;
+  for (const std::string& warning : engine.Warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
   if (engine.Failed) return 1;
-  return engine.Finished ? 0 : 130;
+  // Stopped: 128 + the signal, as the shell reports a program it ended.
+  return engine.Finished ? 0 : 128 + (gStopSignal ? gStopSignal : SIGINT);
 }

@@ -284,7 +284,7 @@ void TCustomMediaConverter::DoTerminate(engine::TCustomFFmpeg* sender) {
   const int index = FTasks.IndexOf(sender);
   if (index < 0) return;  // a task taken out of the queue
   TFFmpeg& task = FTasks.Items(index);
-  if (OnTerminate) OnTerminate(task.TaskIndex, task.Finished, task.Failed, task.FailMessage);
+  if (OnTerminate) OnTerminate(task.TaskIndex, task.Finished, task.Failed, task.FailMessage, task.Warnings);
   // The thread is done with this task: later lines of that thread (or of the
   // GUI thread, in the GUI-thread mode) belong to no task.
   task.ThreadId = 0;

@@ -12,11 +12,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "component/AVProbe.h"
@@ -33,7 +35,46 @@ using engine::THookAction;
 using TProgressEvent = std::function<void(int AIndex, int AFrameNumber, int AFPS, int ACurrentDuration,
                                           float AQuality, float ABitRate, int64_t ACurrentSize,
                                           int ATotalOutputDuration)>;
-using TTerminateEvent = std::function<void(int AIndex, bool AFinished, bool AException, const std::string& AMessage)>;
+// The warnings of a task that finished all the same (an input that ended
+// short: "the input ended at 00:03.2 of 00:06.0"); empty for most runs.
+using TWarnings = std::vector<std::string>;
+
+// OnTerminate: the task's index, whether it finished, whether it failed, the
+// failure's message and its warnings. A handler takes the first four
+// (AIndex, AFinished, AException, AMessage) or all five (..., AWarnings).
+class TTerminateEvent {
+ public:
+  using THandler =
+      std::function<void(int AIndex, bool AFinished, bool AException, const std::string& AMessage,
+                          const TWarnings& AWarnings)>;
+
+  TTerminateEvent() = default;
+  TTerminateEvent(std::nullptr_t) {}
+  template <class F>
+    requires std::is_invocable_v<F&, int, bool, bool, const std::string&, const TWarnings&>
+  TTerminateEvent(F handler) : FHandler(std::move(handler)) {}
+  template <class F>
+    requires(!std::is_invocable_v<F&, int, bool, bool, const std::string&, const TWarnings&> &&
+             std::is_invocable_v<F&, int, bool, bool, const std::string&>)
+  TTerminateEvent(F handler) {
+    if constexpr (std::is_constructible_v<bool, F&>)
+      if (!static_cast<bool>(handler)) return;  // an empty function is no handler
+    FHandler = [handler = std::move(handler)](int index, bool finished, bool exception, const std::string& message,
+                                              const TWarnings&) mutable {
+      handler(index, finished, exception, message);
+    };
+  }
+
+  explicit operator bool() const { return static_cast<bool>(FHandler); }
+  void operator()(int AIndex, bool AFinished, bool AException, const std::string& AMessage,
+                  const TWarnings& AWarnings = {}) const {
+    FHandler(AIndex, AFinished, AException, AMessage, AWarnings);
+  }
+
+ private:
+  THandler FHandler;
+};
+
 using TLogEvent = std::function<void(int AIndex, TLogLevel ALogLevel, const std::string& AMsg)>;
 using TBeforeHookEvent = std::function<void(int AIndex, int64_t APTS, THookAction& AHookAction)>;
 using TCustomHookEvent = std::function<void(int AIndex, platform::TBitmap& ABitmap, int AFrameNumber, int64_t APTS,

@@ -210,6 +210,11 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // A read error ended an input before its end (a cut or damaged file): the
   // run may still finish, with less than the input held. Logged at level 0.
   std::atomic<bool> InputReadError{false};
+  // What the user should know of a run that finished all the same, one text
+  // each: an input that ended short ("the input ended at 00:03.2 of
+  // 00:06.0", after the input's name when the run has several). Written by
+  // the run; cleared by Start and Reset.
+  std::vector<std::string> Warnings;
   std::string LastErrorMessage;
   TLogHandler LogHandler;
   TProgressHandler ProgressHandler;
@@ -223,6 +228,9 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // Frames in each segment of an MP3 encoded on several cores (0: the
   // default); tests take short ones to have several splices in a short clip.
   int AudioSegmentFrames = 0;
+  // False: the first junction of those segments is not spliced and the run
+  // falls back to one encoder there, as when no frame can be spliced (tests).
+  bool AudioSegmentSplices = true;
 
  protected:
   // The conversion itself; raises FFMpegException on failure.
@@ -248,6 +256,8 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
                         int globalHeaderBits, bool allowLocalHeader);
   void ParseRcOverride(AVCodecContext* codec);
   void WriteMetadata(AVFormatContext* context);
+  // True when writing FileName would replace an opened input: the same file
+  // by device and inode, however either is named.
   bool IsOpenedInput(const std::string& fileName) const;
 
   void TranscodeSetup();

@@ -27,6 +27,7 @@ std::shared_ptr<TFFmpegThread> TCustomFFmpeg::Start(bool threaded, platform::TTh
   }
   Running = true;
   StopRequested = Finished = Terminated = InputReadError = false;
+  Warnings.clear();
   if (!threaded) {
     Run();
     return nullptr;

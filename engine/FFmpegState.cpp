@@ -46,6 +46,7 @@ void TCustomFFmpeg::Reset() {
   SetDefaults();
   Running = StopRequested = Finished = Terminated = Failed = InputReadError = false;
   FailMessage.clear();
+  Warnings.clear();
   for (int kind = 0; kind < CodecKindCount; ++kind)
     CodecOptionSets[kind] = binding::legacy::avcodec_alloc_context2(static_cast<AVMediaType>(kind));
   FormatOptionSet.reset(binding::AVFormatHlpr->avformat_alloc_context());

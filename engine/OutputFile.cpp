@@ -13,6 +13,7 @@
 #include "binding/Ownership.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
+#include "platform/FileIdentity.h"
 
 namespace engine {
 
@@ -99,16 +100,14 @@ const AVCodec* EncoderFor(const AVCodec* named, AVCodecID id) {
 
 bool TCustomFFmpeg::IsOpenedInput(const std::string& fileName) const {
   const std::optional<std::filesystem::path> output = LocalFile(fileName.c_str());
-  std::error_code error;
-  if (!output || !std::filesystem::exists(*output, error)) return false;
+  if (!output) return false;
+  platform::TFileSet inputs;
   for (int i = 0; i < InputFileCount; ++i) {
     const AVFormatContext* input = InputFiles[i].Context.get();
     if (!input || !input->url) continue;
-    // Same device and inode, links followed: one file however it is named.
-    const std::optional<std::filesystem::path> path = LocalFile(input->url);
-    if (path && std::filesystem::equivalent(*output, *path, error)) return true;
+    if (const std::optional<std::filesystem::path> path = LocalFile(input->url)) inputs.Add(path->string());
   }
-  return false;
+  return inputs.Contains(output->string());
 }
 
 bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {

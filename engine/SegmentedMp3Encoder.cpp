@@ -39,6 +39,8 @@ struct SegmentedMp3Encoder::Encoded {
   std::vector<Mp3FrameLayout> Layouts;
   std::vector<size_t> AreaStart;  // each frame's main data area in the segment's reservoir stream
   std::vector<size_t> FreeAtEnd;  // bytes after the end of the main data up to and including each frame
+  size_t AreaEnd = 0;    // the end of the last described frame's main data area
+  int64_t UsedEnd = 0;   // the end of the main data described so far
 
   // The byte at Position of the reservoir stream (the main data areas one after the other).
   uint8_t* AreaByte(size_t position) {
@@ -48,6 +50,13 @@ struct SegmentedMp3Encoder::Encoded {
     if (binding::AVCodecHlpr->av_packet_make_writable(packet) < 0) throw FFMpegException(msg::kAvMallocFail);
     return packet->data + Layouts[index].HeaderBytes + (position - AreaStart[index]);
   }
+};
+
+struct SegmentedMp3Encoder::Single {
+  std::unique_ptr<Segment> Encoder;  // its samples: those queued and not yet encoded
+  Encoded Out;                       // its packets, until it takes over from Held
+  bool TookOver = false;
+  bool Drained = false;
 };
 
 struct SegmentedMp3Encoder::Segment {
@@ -69,18 +78,19 @@ struct SegmentedMp3Encoder::Segment {
 
 namespace {
 
+void Take(int result, binding::PacketPtr packet, std::vector<binding::PacketPtr>& packets) {
+  if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
+  if (result > 0) packets.push_back(std::move(packet));
+}
+
 // Encodes Count sample frames of Samples, the last one short as with one
-// encoder, drains the encoder and appends what it handed out to Packets.
+// encoder, and appends what the encoder hands out to Packets.
 void EncodeSamples(binding::legacy::CodecState& state, const uint8_t* samples, int64_t count, size_t sampleBytes,
                    std::vector<binding::PacketPtr>& packets) {
   const AVCodecContext* context = state.Context();
   const bool shortLast =
       (context->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
   std::vector<uint8_t> padded;
-  auto take = [&](int result, binding::PacketPtr packet) {
-    if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
-    if (result > 0) packets.push_back(std::move(packet));
-  };
   for (int64_t done = 0; done < count; done += kFrameSamples) {
     const int64_t n = std::min(kFrameSamples, count - done);
     const uint8_t* frame = samples + static_cast<size_t>(done) * sampleBytes;
@@ -98,15 +108,30 @@ void EncodeSamples(binding::legacy::CodecState& state, const uint8_t* samples, i
     if (!packet) throw FFMpegException(msg::kAvMallocFail);
     const int result = binding::legacy::avcodec_encode_audio(state, packet.get(),
                                                              reinterpret_cast<const int16_t*>(frame), sampleCount);
-    take(result, std::move(packet));
+    Take(result, std::move(packet), packets);
   }
+}
+
+// Appends every packet the encoder still holds to Packets.
+void Drain(binding::legacy::CodecState& state, std::vector<binding::PacketPtr>& packets) {
   for (;;) {
     binding::PacketPtr packet(binding::AVCodecHlpr->av_packet_alloc());
     if (!packet) throw FFMpegException(msg::kAvMallocFail);
     const int result = binding::legacy::avcodec_encode_audio(state, packet.get(), nullptr);
     if (result == 0) break;
-    take(result, std::move(packet));
+    Take(result, std::move(packet), packets);
   }
+}
+
+// The encoder's timestamps moved to the stream's: it started FirstFrame frames into the stream.
+int64_t StreamShift(const AVCodecContext* context, int64_t firstFrame) {
+  return binding::AVUtilHlpr->av_rescale_q(firstFrame * kFrameSamples, AVRational{1, context->sample_rate},
+                                           context->time_base);
+}
+
+void MoveTimestamps(AVPacket* packet, int64_t shift) {
+  if (packet->pts != AV_NOPTS_VALUE) packet->pts += shift;
+  if (packet->dts != AV_NOPTS_VALUE) packet->dts += shift;
 }
 
 }  // namespace
@@ -120,9 +145,10 @@ bool SegmentedMp3Encoder::Suits(const AVCodecContext* model) {
          model->frame_size == kFrameSamples;
 }
 
-SegmentedMp3Encoder::SegmentedMp3Encoder(const AVCodecContext* model, int workers, int segmentFrames)
+SegmentedMp3Encoder::SegmentedMp3Encoder(const AVCodecContext* model, int workers, int segmentFrames, bool splice)
     : model_(model),
       workers_(std::max(workers, 1)),
+      splice_(splice),
       segmentSamples_(kFrameSamples * std::max<int64_t>(segmentFrames > 0 ? segmentFrames : kDefaultSegmentFrames,
                                                          kPreRollFrames + kPostRollFrames)),
       sampleBytes_(2 * static_cast<size_t>(model->ch_layout.nb_channels)),
@@ -135,7 +161,7 @@ SegmentedMp3Encoder::~SegmentedMp3Encoder() = default;
 
 std::unique_ptr<SegmentedMp3Encoder::Segment> SegmentedMp3Encoder::OpenSegment(int64_t firstSample,
                                                                               std::vector<uint8_t> samples,
-                                                                              bool last) {
+                                                                              bool last, bool reservoir) {
   auto segment = std::make_unique<Segment>();
   segment->FirstSample = firstSample;
   segment->Samples = std::move(samples);
@@ -155,7 +181,8 @@ std::unique_ptr<SegmentedMp3Encoder::Segment> SegmentedMp3Encoder::OpenSegment(i
   context->compression_level = model_->compression_level;
   context->cutoff = model_->cutoff;
   if (binding::AVUtilHlpr->av_channel_layout_copy(&context->ch_layout, &model_->ch_layout) < 0 ||
-      binding::AVUtilHlpr->av_opt_copy(context->priv_data, model_->priv_data) < 0)
+      binding::AVUtilHlpr->av_opt_copy(context->priv_data, model_->priv_data) < 0 ||
+      (!reservoir && binding::AVUtilHlpr->av_opt_set(context->priv_data, "reservoir", "0", 0) < 0))
     throw FFMpegException(msg::kAvMallocFail);
   segment->State = std::make_unique<binding::legacy::CodecState>(context);
   if (binding::legacy::avcodec_open(*segment->State, model_->codec, nullptr) < 0 ||
@@ -166,30 +193,22 @@ std::unique_ptr<SegmentedMp3Encoder::Segment> SegmentedMp3Encoder::OpenSegment(i
   return segment;
 }
 
-SegmentedMp3Encoder::Encoded SegmentedMp3Encoder::EncodeNow(Segment& segment, int64_t skipFrames) {
-  Encoded out;
-  const AVCodecContext* context = segment.State->Context();
-  const int64_t skip = skipFrames * kFrameSamples;
-  const int64_t total = static_cast<int64_t>(segment.Samples.size() / sampleBytes_);
-  out.FirstFrame = (segment.FirstSample + skip) / kFrameSamples;
-  out.InputSamples = total - skip;
-  out.Last = segment.Last;
-  EncodeSamples(*segment.State, segment.Samples.data() + static_cast<size_t>(skip) * sampleBytes_, out.InputSamples,
-                sampleBytes_, out.Packets);
-
+void SegmentedMp3Encoder::Describe(Encoded& out, const AVCodecContext* context, size_t first) {
   // Each packet must be one frame at its place: frame j starts j frames
-  // after the encoder's first sample, less the encoder's delay.
+  // after the encoder's first sample, less the encoder's delay. A frame wholly
+  // past the end of the input (the flush's padding) keeps the time the encoder
+  // gives it: after a short last frame the encoder's queue of timestamps is
+  // empty and its guess is off the grid, as with one encoder.
   const AVRational samplesBase{1, context->sample_rate};
-  const int64_t shift = binding::AVUtilHlpr->av_rescale_q(out.FirstFrame * kFrameSamples, samplesBase,
-                                                          context->time_base);
-  size_t offset = 0;
-  int64_t usedEnd = 0;
-  for (size_t j = 0; j < out.Packets.size(); ++j) {
+  const int64_t shift = StreamShift(context, out.FirstFrame);
+  for (size_t j = first; j < out.Packets.size(); ++j) {
     AVPacket* packet = out.Packets[j].get();
+    const int64_t place = static_cast<int64_t>(j) * kFrameSamples;
+    const bool pastInput = place - context->initial_padding >= out.InputSamples;
     const int64_t start = binding::AVUtilHlpr->av_rescale_q(packet->pts, context->time_base, samplesBase) +
                           context->initial_padding;
     const auto layout = ParseMp3Frame(packet->data, static_cast<size_t>(packet->size));
-    if (packet->pts == AV_NOPTS_VALUE || start != static_cast<int64_t>(j) * kFrameSamples || !layout ||
+    if (packet->pts == AV_NOPTS_VALUE || (start != place && !pastInput) || !layout ||
         layout->FrameBytes != static_cast<size_t>(packet->size)) {
       out.Usable = false;
       out.Layouts.emplace_back();
@@ -197,17 +216,29 @@ SegmentedMp3Encoder::Encoded SegmentedMp3Encoder::EncodeNow(Segment& segment, in
       out.Layouts.push_back(*layout);
     }
     const Mp3FrameLayout& frame = out.Layouts.back();
-    out.AreaStart.push_back(offset);
-    const int64_t begin = static_cast<int64_t>(offset) - frame.MainDataBegin;
-    const int64_t areaEnd = static_cast<int64_t>(offset + frame.AreaBytes());
-    usedEnd = std::max(usedEnd, begin + frame.MainDataBytes);
-    if (begin < 0 || usedEnd > areaEnd) out.Usable = false;
-    out.FreeAtEnd.push_back(static_cast<size_t>(std::max<int64_t>(areaEnd - usedEnd, 0)));
-    offset = static_cast<size_t>(areaEnd);
+    out.AreaStart.push_back(out.AreaEnd);
+    const int64_t begin = static_cast<int64_t>(out.AreaEnd) - frame.MainDataBegin;
+    const int64_t areaEnd = static_cast<int64_t>(out.AreaEnd + frame.AreaBytes());
+    out.UsedEnd = std::max(out.UsedEnd, begin + frame.MainDataBytes);
+    if (begin < 0 || out.UsedEnd > areaEnd) out.Usable = false;
+    out.FreeAtEnd.push_back(static_cast<size_t>(std::max<int64_t>(areaEnd - out.UsedEnd, 0)));
+    out.AreaEnd = static_cast<size_t>(areaEnd);
     // The stream's timestamps, as one encoder would give them.
-    packet->pts += shift;
-    if (packet->dts != AV_NOPTS_VALUE) packet->dts += shift;
+    MoveTimestamps(packet, shift);
   }
+}
+
+SegmentedMp3Encoder::Encoded SegmentedMp3Encoder::EncodeNow(Segment& segment, int64_t skipFrames) {
+  Encoded out;
+  const int64_t skip = skipFrames * kFrameSamples;
+  const int64_t total = static_cast<int64_t>(segment.Samples.size() / sampleBytes_);
+  out.FirstFrame = (segment.FirstSample + skip) / kFrameSamples;
+  out.InputSamples = total - skip;
+  out.Last = segment.Last;
+  EncodeSamples(*segment.State, segment.Samples.data() + static_cast<size_t>(skip) * sampleBytes_, out.InputSamples,
+                sampleBytes_, out.Packets);
+  Drain(*segment.State, out.Packets);
+  Describe(out, segment.State->Context(), 0);
   return out;
 }
 
@@ -231,6 +262,11 @@ void SegmentedMp3Encoder::Launch(bool last) {
 }
 
 void SegmentedMp3Encoder::Add(const uint8_t* samples, int count, const PacketSink& write) {
+  if (single_) {
+    pending_.insert(pending_.end(), samples, samples + static_cast<size_t>(count) * sampleBytes_);
+    EncodeSingle(false, write);
+    return;
+  }
   // Samples are queued up to the end of the next segment's post-roll, so the
   // queue never grows past the capacity it was given.
   const int64_t needed = segmentSamples_ + kPostRollFrames * kFrameSamples;
@@ -242,15 +278,24 @@ void SegmentedMp3Encoder::Add(const uint8_t* samples, int count, const PacketSin
     count -= taken;
     if (pendingEnd + taken == nextSegmentStart_ + needed) {
       if (static_cast<int>(inFlight_.size()) >= workers_) Collect(write);
+      if (single_) return Add(samples, count, write);  // fell back to one encoder
       Launch(false);
     }
   }
 }
 
 void SegmentedMp3Encoder::Finish(const PacketSink& write) {
+  if (single_) {
+    EncodeSingle(true, write);
+    return;
+  }
   const int64_t pendingEnd = pendingStart_ + static_cast<int64_t>(pending_.size() / sampleBytes_);
   if (pendingEnd > nextSegmentStart_) Launch(true);
-  while (!inFlight_.empty()) Collect(write);
+  while (!inFlight_.empty() && !single_) Collect(write);
+  if (single_) {
+    EncodeSingle(true, write);
+    return;
+  }
   if (held_) WriteHeld(held_->FirstFrame + static_cast<int64_t>(held_->Packets.size()), write);
   held_.reset();
 }
@@ -293,8 +338,7 @@ void SegmentedMp3Encoder::WriteHeld(int64_t endFrame, const PacketSink& write) {
   heldFrom_ = endFrame;
 }
 
-void SegmentedMp3Encoder::Splice(Encoded& next, const PacketSink& write) {
-  const int64_t frame = FindSplice(next);
+void SegmentedMp3Encoder::Splice(Encoded& next, int64_t frame, const PacketSink& write) {
   const size_t before = static_cast<size_t>(frame - 1 - held_->FirstFrame);
   const size_t after = static_cast<size_t>(frame - next.FirstFrame);
   // The reservoir the first frame of Next reads goes into the free room at
@@ -311,21 +355,116 @@ void SegmentedMp3Encoder::Collect(const PacketSink& write) {
   std::unique_ptr<Segment> segment = std::move(inFlight_.front());
   inFlight_.pop_front();
   Encoded next = segment->Result.get();
-  if (!held_) {
-    if (!next.Usable && !next.Last) throw FFMpegException(msg::kAudioEncodingFailed);
+  if (!held_ && (next.Usable || next.Last)) {
     held_ = std::make_unique<Encoded>(std::move(next));
     heldFrom_ = held_->FirstFrame;
     return;
   }
-  for (int retry = 1; FindSplice(next) < 0; ++retry) {
+  int64_t frame = splice_ && held_ ? FindSplice(next) : -1;
+  for (int retry = 1; splice_ && held_ && frame < 0 && retry <= kRetries; ++retry) {
     // No frame of the overlap qualifies: the segment is coded again from a
     // frame later, which gives its frames another reservoir and blocks.
-    if (retry > kRetries) throw FFMpegException(msg::kAudioEncodingFailed);
     auto again = OpenSegment(segment->FirstSample, std::move(segment->Samples), segment->Last);
     segment = std::move(again);
     next = EncodeNow(*segment, retry);
+    frame = FindSplice(next);
   }
-  Splice(next, write);
+  if (frame < 0) return FallBack(std::move(segment), write);
+  Splice(next, frame, write);
+}
+
+int64_t SegmentedMp3Encoder::FallbackFrame(const Encoded& single) const {
+  const Encoded& held = *held_;
+  // Both sides must have the frames around the junction: held up to the frame
+  // before it, the one encoder from it on.
+  const int64_t heldEnd = held.FirstFrame + static_cast<int64_t>(held.Packets.size());
+  const int64_t singleEnd = single.FirstFrame + static_cast<int64_t>(single.Packets.size());
+  const int64_t low = std::max(heldFrom_ + 1, single.FirstFrame);
+  const int64_t high = std::min(heldEnd, singleEnd - 1);
+  if (low > high) throw FFMpegException(msg::kAudioEncodingFailed);  // the two never meet
+  // A frame where the windows meet with the same edge, else the middle of
+  // the frames both sides coded warm (one granule's aliasing then stays,
+  // a faint click at most; the stream decodes throughout).
+  const int64_t frame = FindSplice(single);
+  if (frame >= 0) return frame;
+  const int64_t warmLow = std::max(low, single.FirstFrame + kWarmFrames);
+  const int64_t warmHigh = std::min(high, held.FirstFrame + held.InputSamples / kFrameSamples - kTailFrames);
+  return warmLow <= warmHigh ? (warmLow + warmHigh) / 2 : (low + high) / 2;
+}
+
+void SegmentedMp3Encoder::FallBack(std::unique_ptr<Segment> failed, const PacketSink& write) {
+  // Every sample from the failed segment's first on, once: its own, those of
+  // the segments after it past what came before, and the queue.
+  const int64_t start = failed->FirstSample;
+  std::vector<uint8_t> samples = std::move(failed->Samples);
+  bool last = failed->Last;
+  failed.reset();
+  auto append = [&](int64_t from, const std::vector<uint8_t>& more) {
+    const int64_t end = start + static_cast<int64_t>(samples.size() / sampleBytes_);
+    const int64_t moreEnd = from + static_cast<int64_t>(more.size() / sampleBytes_);
+    if (from > end) throw FFMpegException(msg::kAudioEncodingFailed);  // a gap: cannot happen
+    if (moreEnd > end)
+      samples.insert(samples.end(), more.begin() + static_cast<std::ptrdiff_t>((end - from) * sampleBytes_),
+                     more.end());
+  };
+  for (auto& segment : inFlight_) {
+    if (segment->Result.valid()) segment->Result.wait();
+    append(segment->FirstSample, segment->Samples);
+    last = last || segment->Last;
+  }
+  inFlight_.clear();
+  if (!last) append(pendingStart_, pending_);
+  pending_ = std::move(samples);
+  pendingStart_ = start;
+
+  single_ = std::make_unique<Single>();
+  single_->Encoder = OpenSegment(start, {}, false, false);
+  single_->Out.FirstFrame = start / kFrameSamples;
+  EncodeSingle(last, write);
+}
+
+void SegmentedMp3Encoder::EncodeSingle(bool last, const PacketSink& write) {
+  Single& single = *single_;
+  if (single.Drained) return;
+  single.Drained = last;
+  Encoded& out = single.Out;
+  const int64_t queued = static_cast<int64_t>(pending_.size() / sampleBytes_);
+  const int64_t count = last ? queued : queued / kFrameSamples * kFrameSamples;
+  const size_t before = out.Packets.size();
+  EncodeSamples(*single.Encoder->State, pending_.data(), count, sampleBytes_, out.Packets);
+  if (last) Drain(*single.Encoder->State, out.Packets);
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count * sampleBytes_));
+  pendingStart_ += count;
+  out.InputSamples += count;
+  const AVCodecContext* context = single.Encoder->State->Context();
+
+  if (single.TookOver) {
+    // Written as they come, in the stream's time.
+    const int64_t shift = StreamShift(context, out.FirstFrame);
+    for (size_t j = before; j < out.Packets.size(); ++j) {
+      MoveTimestamps(out.Packets[j].get(), shift);
+      write(out.Packets[j].get());
+    }
+    out.Packets.clear();
+    return;
+  }
+  // The first call encodes what the failed segment and those after it held,
+  // which reaches past the end of Held: the junction is chosen now.
+  Describe(out, context, before);
+  if (held_) {
+    const int64_t frame = FallbackFrame(out);
+    Splice(out, frame, write);  // Held becomes the one encoder's packets from Frame on
+  } else {
+    held_ = std::make_unique<Encoded>(std::move(out));
+    heldFrom_ = held_->FirstFrame;
+  }
+  WriteHeld(held_->FirstFrame + static_cast<int64_t>(held_->Packets.size()), write);
+  held_.reset();
+  // What the one encoder hands out from now on follows at once; its
+  // timestamps are moved by where it started.
+  single.Out = Encoded{};
+  single.Out.FirstFrame = single.Encoder->FirstSample / kFrameSamples;
+  single.TookOver = true;
 }
 
 }  // namespace engine

@@ -68,11 +68,15 @@ void TCustomFFmpeg::TranscodeLoop() {
     if (const int read = binding::AVFormatHlpr->av_read_frame(input, packet); read < 0) {
       t.Files[chosen].EofReached = 1;
       // Anything but the end of the file, or an end before the one the
-      // header declares, ends this input early.
+      // input declares, ends this input early: the run goes on, and the
+      // user is told how far the input went.
       const bool ioError = input->pb && input->pb->error < 0 && input->pb->error != AVERROR_EOF;
-      if (read != AVERROR_EOF || ioError || EndedBeforeDeclaredEnd(*input, t.Files[chosen].ReadEndUs)) {
+      const std::string name = input->url ? input->url : "";
+      const std::string warning = ShortInputWarning(*input, t.Files[chosen].ReadEndUs, read != AVERROR_EOF || ioError);
+      if (!warning.empty()) {
         InputReadError = true;
-        Log(0, FormatOpenError(input->url ? input->url : "", AVERROR(EIO)));
+        Log(0, FormatOpenError(name, AVERROR(EIO)));
+        Warnings.push_back(InputFileCount > 1 ? name + ": " + warning : warning);
       }
       if (Shortest) break;
       continue;

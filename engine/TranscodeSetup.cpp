@@ -496,7 +496,7 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
   const int cores = CoresOfRun();
   if (enc->codec_type == AVMEDIA_TYPE_AUDIO && cores > 1 && OutputFiles[ost.FileIndex].Context->nb_streams == 1 &&
       SegmentedMp3Encoder::Suits(enc))
-    ost.Segments = std::make_unique<SegmentedMp3Encoder>(enc, cores, AudioSegmentFrames);
+    ost.Segments = std::make_unique<SegmentedMp3Encoder>(enc, cores, AudioSegmentFrames, AudioSegmentSplices);
   ExtraSize += enc->extradata_size;
   // The muxer takes the opened encoder's parameters and time base.
   binding::AVCodecHlpr->avcodec_parameters_from_context(ost.Stream->codecpar, enc);

@@ -177,7 +177,14 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
       options && (options->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME));
 
   for (int i = 0; i < count; ++i) {
-    if (StopRequested) return;
+    // After a stop, the pictures the decoder still held are written as the
+    // end of the run flushes them, without the copies that would fill a gap
+    // before them (their times are kept): the stop ends the file at once
+    // however wide a gap, and loses no picture that was read.
+    if (StopRequested && i < placement.Fill) {
+      ++ost.SyncOpts;
+      continue;
+    }
     if (i > 0) platform::TThread::PauseGate();
     // The encoder copies a frame that owns no buffers, so the scratch
     // pictures can be reused for the next frame at once.

@@ -15,12 +15,6 @@ bool Exists(const std::string& path) {
          !ignored;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  const bool same = std::filesystem::equivalent(a, b, error);
-  return !error && same;
-}
-
 }  // namespace
 
 std::string Trim(const std::string& text) {
@@ -49,19 +43,19 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext) {
   return path.substr(0, dot) + ext;
 }
 
-std::string UniqueOutputName(const std::string& path, const std::string& ext) {
+std::string UniqueOutputName(const std::string& path, const std::string& ext, const platform::TFileSet& inputs) {
   const std::string base = ChangeFileExt(path, "");
   std::string name = base + ext;
-  for (long long n = 1; Exists(name); ++n) name = base + "-" + std::to_string(n) + ext;
+  for (long long n = 1; Exists(name) || inputs.Contains(name); ++n) name = base + "-" + std::to_string(n) + ext;
   return name;
 }
 
 std::string OutputFileName(const std::string& folder, const std::string& input, const std::string& ext,
-                           bool overwrite) {
+                           bool overwrite, const platform::TFileSet& inputs) {
   const std::string path = folder + "/" + NamePart(input);
-  if (!overwrite) return UniqueOutputName(path, ext);
+  if (!overwrite) return UniqueOutputName(path, ext, inputs);
   const std::string output = ChangeFileExt(path, ext);
-  return SameFile(output, input) ? UniqueOutputName(path, ext) : output;
+  return inputs.Contains(output) ? UniqueOutputName(path, ext, inputs) : output;
 }
 
 }  // namespace profiles

@@ -15,10 +15,15 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
   TBuiltTask built;
   try {
     const std::string input = Trim(row.Caption);
-    built.OutputFile =
-        !row.OutputFile.empty()
-            ? row.OutputFile
-            : OutputFileName(settings.OutputFolder, input, OutputExtension(controls.OutputContainer), settings.Overwrite);
+    if (!row.OutputFile.empty()) {
+      built.OutputFile = row.OutputFile;
+    } else {
+      platform::TFileSet taken(settings.BatchInputs);
+      taken.Add(input);
+      for (const std::string& output : settings.BatchOutputs) taken.Add(output);
+      built.OutputFile = OutputFileName(settings.OutputFolder, input, OutputExtension(controls.OutputContainer),
+                                        settings.Overwrite, taken);
+    }
 
     component::TInputOptions inputOptions;
     component::ResetInputOptions(inputOptions);

@@ -23,6 +23,12 @@ struct TTaskSettings {
   bool Overwrite = false;
   int VolumeLevel = 255;     // the track bar's engine volume
   std::string ExtraOptions = std::string();  // option text added to the output record's ExtraOptions
+  // Every input of the batch (the window: every row of its list), which no
+  // output may replace; the row's own input always counts.
+  std::vector<std::string> BatchInputs = std::vector<std::string>();
+  // The outputs earlier rows of the batch were given, which Overwrite does
+  // not replace either: it replaces files from before the batch.
+  std::vector<std::string> BatchOutputs = std::vector<std::string>();
 };
 
 enum class TBuildResult {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 #include <memory>
 #include <vector>
@@ -50,6 +51,7 @@
 #include "app/Unit1.h"
 #include "app/Unit4.h"
 #include "Fixtures.h"
+#include "Playback.h"
 
 namespace fs = std::filesystem;
 using app::TForm1;
@@ -113,6 +115,22 @@ fs::path MakeClip(const std::string& name, double seconds, int width = 160, int 
 }
 
 QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The output plays to its end without a read or decode error, pictures and
+// sound both `seconds` long (whole AAC frames: within 0.06 s); what it found
+// goes to the test log when not.
+bool PlaysFor(const fs::path& output, double seconds) {
+  const fixtures::Playback play = fixtures::Play(output);
+  const bool plays = play.Clean() && play.videoStreams == 1 && play.audioStreams == 1 &&
+                     std::abs(play.videoSeconds - seconds) < 0.05 && std::abs(play.audioSeconds - seconds) < 0.06;
+  if (!plays) qWarning("%s: %s", output.c_str(), play.Describe().c_str());
+  return plays;
+}
 
 const QString kAllDone = "All Conversions Completed";
 
@@ -350,15 +368,7 @@ class AppTest : public QObject {
     QCOMPARE(form->OutputOptions.AudioVolume, 600);
     QCOMPARE(QString::fromStdString(form->OutputOptions.AspectRatio), QString("1.7778"));
 
-    for (const fs::path& input : {a, c}) {
-      const auto report = fixtures::Inspect(out / fs::path(input).stem().concat(".mp4"));
-      QVERIFY2(report.opened, report.error.c_str());
-      const auto* video = report.First(AVMEDIA_TYPE_VIDEO);
-      const auto* audio = report.First(AVMEDIA_TYPE_AUDIO);
-      QVERIFY(video && audio);
-      QVERIFY(video->frames >= 20 && video->decodeErrors == 0 && audio->decodedSamples > 0);
-      QVERIFY(std::abs(report.durationUs - 1'000'000) < 200'000);
-    }
+    for (const fs::path& input : {a, c}) QVERIFY(PlaysFor(out / fs::path(input).stem().concat(".mp4"), 1.0));
     // The wide clip keeps its 16:9 picture in the output's frame size.
     const auto wideReport = fixtures::Inspect(out / c.stem().concat(".mp4"));
     const auto* wideVideo = wideReport.First(AVMEDIA_TYPE_VIDEO);
@@ -382,8 +392,7 @@ class AppTest : public QObject {
   }
 
   // Rows of one batch never overwrite: same names from two folders and an
-  // existing output get "-N"; with overwrite on, an output that would be its
-  // own input is refused and the input kept.
+  // existing output get "-N".
   void outputNamesAcrossRows() {
     const fs::path out = Dir("out");
     const fs::path clip = MakeClip("names", 1.0);
@@ -396,21 +405,76 @@ class AppTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 1; }, kLongWaitMs));
     QVERIFY(WaitIdle());
     QCOMPARE(fs::file_size(out / "clip.mp4"), uintmax_t{5});
-    QVERIFY(fixtures::Inspect(out / "clip-1.mp4").opened);
-    QVERIFY(fixtures::Inspect(out / "clip-2.mp4").opened);
+    QVERIFY(PlaysFor(out / "clip-1.mp4", 1.0));
+    QVERIFY(PlaysFor(out / "clip-2.mp4", 1.0));
+  }
 
-    // Overwrite on, output folder = the input's folder, same extension.
-    const uintmax_t size = fs::file_size(first);
-    form->ButtonClear->click();
-    desktop.files = QStringList{Q(first)};
-    form->ButtonAddFile->click();
-    form->EditOutputFolder->setText(Q(first.parent_path()));
+  // Overwrite on, two rows of the same name from different folders into one
+  // folder that holds a file of that name from before: the first row
+  // replaces that file, the second gets a name of its own rather than
+  // replacing the first row's output.
+  void overwriteKeepsEarlierRowsOutputs() {
+    const fs::path out = Dir("out");
+    const fs::path first = Dir("one") / "clip.mp4", second = Dir("two") / "clip.mp4";
+    fs::copy_file(MakeClip("names", 1.0), first);
+    fs::copy_file(MakeClip("names-long", 2.0), second);
+    std::ofstream(out / "clip.mp4") << "taken";
+    OpenWindow({Q(first), Q(second)}, Q(out));
     form->Form4->CheckBoxOverWrite->setChecked(true);
     form->ButtonConvert->click();
-    QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 2; }, kLongWaitMs));
-    QCOMPARE(form->Cell(0, app::colProgress), QString("Fail"));
-    QCOMPARE(fs::file_size(first), size);
-    QVERIFY(fixtures::Inspect(first).opened);
+    QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 1; }, kLongWaitMs));
+    QVERIFY(WaitIdle());
+    QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 2   Fail: 0   Abort: 0"));
+    QVERIFY(!fs::exists(out / "clip-2.mp4"));
+    QVERIFY(PlaysFor(out / "clip.mp4", 1.0));
+    QVERIFY(PlaysFor(out / "clip-1.mp4", 2.0));
+  }
+
+  // Overwrite on, the output folder the inputs' own, rows clip.avi and
+  // clip.mp4 to "iPod": the first row's output would be the second row's
+  // input, the second row's its own. Each gets a name of its own, every
+  // input keeps its bytes, and each output plays its own input to the end.
+  void overwriteKeepsEveryInput() {
+    const fs::path folder = Dir("films");
+    fixtures::ClipSpec film = fixtures::H264AacMp4Spec();
+    film.name = "overwrite-film";
+    film.seconds = 3.0;
+    const std::vector<std::pair<fs::path, fs::path>> inputs = {{folder / "clip.avi", fixtures::Mpeg4Mp3Avi()},
+                                                               {folder / "clip.mp4", fixtures::MakeClip(film)}};
+    std::vector<std::string> bytes;
+    for (const auto& [input, clip] : inputs) {
+      fs::copy_file(clip, input);
+      bytes.push_back(ReadBytes(input));
+    }
+    OpenWindow({Q(inputs[0].first), Q(inputs[1].first)}, Q(folder));
+    const int ipod = form->ComboOutputFormat->findText("iPod (*.mp4)");
+    QVERIFY(ipod >= 0);
+    form->ComboOutputFormat->setCurrentIndex(ipod);
+    emit form->ComboOutputFormat->activated(ipod);
+    form->Form4->CheckBoxOverWrite->setChecked(true);
+    form->ButtonConvert->click();
+    QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 1; }, kLongWaitMs));
+    QVERIFY(WaitIdle());
+    for (size_t row = 0; row < inputs.size(); ++row)
+      QVERIFY2(ReadBytes(inputs[row].first) == bytes[row], (inputs[row].first.string() + " changed").c_str());
+    QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 2   Fail: 0   Abort: 0"));
+    for (size_t row = 0; row < inputs.size(); ++row) {
+      QCOMPARE(form->Cell(static_cast<int>(row), app::colProgress), QString("Done"));
+      const fs::path output = folder / ("clip-" + std::to_string(row + 1) + ".mp4");
+      const fixtures::MediaReport report = fixtures::Inspect(output);
+      QVERIFY2(report.opened && report.error.empty(), (output.string() + ": " + report.error).c_str());
+      const fixtures::MediaReport source = fixtures::Inspect(inputs[row].second);
+      for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        const fixtures::StreamReport* stream = report.First(type);
+        QVERIFY2(stream && stream->frames > 0 && stream->decodeErrors == 0, output.c_str());
+      }
+      const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
+      const fixtures::StreamReport* sourceAudio = source.First(AVMEDIA_TYPE_AUDIO);
+      const double seconds = static_cast<double>(audio->decodedSamples) / audio->sampleRate;
+      const double sourceSeconds = static_cast<double>(sourceAudio->decodedSamples) / sourceAudio->sampleRate;
+      QVERIFY2(std::fabs(seconds - sourceSeconds) < 0.1,
+               qPrintable(QString("%1 plays %2 s of %3 s").arg(Q(output)).arg(seconds).arg(sourceSeconds)));
+    }
     QVERIFY(AllEnabled(*form));
   }
 
@@ -464,9 +528,8 @@ class AppTest : public QObject {
     QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 0   Fail: 0   Abort: 1"));
     QCOMPARE(form->ProgressBar1->text(), QString("0%"));
     QCOMPARE(form->Cell(1, app::colProgress), QString());
-    const auto report = fixtures::Inspect(out / longClip.stem().concat(".mp4"));
-    QVERIFY2(report.opened, report.error.c_str());
-    QVERIFY(report.durationUs > 0 && report.durationUs < 85'000'000);
+    const fixtures::Playback stopped = fixtures::Play(out / longClip.stem().concat(".mp4"));
+    QVERIFY2(stopped.Clean() && stopped.pictures > 0 && stopped.seconds < 85.0, stopped.Describe().c_str());
 
     // Stop with nothing running asks nothing.
     const size_t asked = desktop.messages.size();
@@ -776,6 +839,63 @@ class AppTest : public QObject {
     QVERIFY(form->RowReason(0).isEmpty() && form->RowReason(1).isEmpty());
   }
 
+  // Inputs that end short (a faststart MP4 and a Matroska file cut to half,
+  // an MPEG-TS file cut inside a packet) beside a whole clip: each cut row
+  // ends "Done" with the warning mark, the warning in its tool tip and in the
+  // log, and an output that plays to where its input ended; the whole row has
+  // none of it. The status bar counts the warnings; Convert clears the marks.
+  void shortInputRowsWarn() {
+    fixtures::ClipSpec wholeSpec = fixtures::TruncatedFaststartMp4Spec();
+    wholeSpec.name = "whole-5s";
+    wholeSpec.keepFraction = 1.0;
+    const struct {
+      fs::path input;
+      QString warning;  // empty: none
+      double seconds;   // the output's playing time
+    } rows[] = {
+        {fixtures::TruncatedFaststartMp4(), "the input ended at 00:02.4 of 00:05.0", 2.4},
+        {fixtures::TruncatedMkv(), "the input ended at 00:02.5 of 00:05.0", 2.5},
+        {fixtures::TruncatedTs(), "the input ended at 00:01.1 in the middle of a packet", 1.1},
+        {fixtures::MakeClip(wholeSpec), "", 5.0},
+    };
+    const fs::path out = Dir("out");
+    QStringList files;
+    for (const auto& row : rows) files << Q(row.input);
+    OpenWindow(files, Q(out));
+    form->ButtonConvert->click();
+    QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 1; }, kLongWaitMs));
+    QVERIFY(WaitIdle());
+    form->ConversionLog1->trigger();
+    const QString log = form->FormLog->Text();
+    for (int row = 0; row < 4; ++row) {
+      const auto& expected = rows[row];
+      const bool warned = !expected.warning.isEmpty();
+      QCOMPARE(form->Cell(row, app::colProgress), QString("Done"));
+      QCOMPARE(form->RowWarned(row), warned);
+      QCOMPARE(form->ListView1->topLevelItem(row)->icon(app::colProgress).isNull(), !warned);
+      QCOMPARE(form->RowReason(row), expected.warning);
+      QCOMPARE(log.contains(Q(expected.input) + ": Done with a warning - " + expected.warning), warned);
+      QVERIFY2(log.contains(Q(expected.input) + ": Done"), qPrintable(log));
+      fs::path output;
+      for (const auto& entry : fs::directory_iterator(out))
+        if (entry.path().stem() == expected.input.stem()) output = entry.path();
+      const fixtures::MediaReport report = fixtures::Inspect(output);
+      QVERIFY2(report.opened && report.error.empty(),
+               qPrintable(Q(output) + ": " + QString::fromStdString(report.error)));
+      const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+      QVERIFY(video && video->decodeErrors == 0);
+      const double seconds = video->lastPts - video->firstPts + av_q2d(av_inv_q(video->frameRate));
+      QVERIFY2(std::abs(seconds - expected.seconds) < 0.3, qPrintable(QString::number(seconds)));
+    }
+    QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 4 (3 with warnings)   Fail: 0   Abort: 0"));
+    QVERIFY(SaveScreenshot(*form, "short-input-rows"));
+
+    form->EditOutputFolder->clear();
+    form->ButtonConvert->click();
+    QVERIFY(!form->RowWarned(0) && form->ListView1->topLevelItem(0)->icon(app::colProgress).isNull());
+    QVERIFY(form->RowReason(0).isEmpty());
+  }
+
   // Files and folders dropped on the window join the list (folders with the
   // media files inside, in natural order); not during a batch. Paths given
   // on the command line are made absolute.
@@ -904,6 +1024,7 @@ class AppTest : public QObject {
     QCOMPARE(app::ProgressBarFormat(2, 5, "00:01:10 left"), QString("%p% - file 2 of 5 - 00:01:10 left"));
     QCOMPARE(app::ProgressBarFormat(1, 1, QString()), QString("%p% - file 1 of 1"));
     QCOMPARE(app::BatchCountsText(3, 1, 0), QString("Done: 3   Fail: 1   Abort: 0"));
+    QCOMPARE(app::BatchCountsText(3, 0, 0, 1), QString("Done: 3 (1 with a warning)   Fail: 0   Abort: 0"));
   }
 
   // Help opens the document shipped beside the program; the About box links

@@ -230,7 +230,72 @@ TEST_F(CliBatch, JsonEventsOneObjectALine) {
                                 0),
             0u)
       << lines.back();
-  EXPECT_NE(lines.back().find(",\"reason\":\"No such file or directory\"}"), std::string::npos) << lines.back();
+  EXPECT_NE(lines.back().find(",\"reason\":\"No such file or directory\",\"warnings\":[]}"), std::string::npos)
+      << lines.back();
+}
+
+// Inputs that end short (a faststart MP4 and a Matroska file cut to half,
+// an MPEG-TS file cut inside a packet) beside a whole 5 s clip. Each cut one
+// is "Done" with its warning in a fourth column, on its progress line and in
+// --json's "warnings"; --strict makes the exit status 3. The whole one has
+// none, and --strict leaves its exit status 0. Every output plays to the end
+// its input reached.
+TEST_F(CliBatch, ShortInputsAreReportedAndStrictExitsThree) {
+  fixtures::ClipSpec wholeSpec = fixtures::TruncatedFaststartMp4Spec();
+  wholeSpec.name = "whole-5s";
+  wholeSpec.keepFraction = 1.0;
+  const struct {
+    std::string input;
+    std::string warning;  // empty: none
+    double seconds;       // the output's playing time
+  } rows[] = {
+      {fixtures::TruncatedFaststartMp4().string(), "the input ended at 00:02.4 of 00:05.0", 2.4},
+      {fixtures::TruncatedMkv().string(), "the input ended at 00:02.5 of 00:05.0", 2.5},
+      {fixtures::TruncatedTs().string(), "the input ended at 00:01.1 in the middle of a packet", 1.1},
+      {fixtures::MakeClip(wholeSpec).string(), "", 5.0},
+  };
+  std::vector<std::string> arguments = {"-f", "ipod", "-o", Out()};
+  for (const auto& row : rows) arguments.push_back(row.input);
+
+  CliResult result = RunCli(arguments, dir);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const auto lines = result.Lines();
+  ASSERT_EQ(lines.size(), std::size(rows)) << result.out;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].input);
+    const auto& fields = lines[i];
+    ASSERT_EQ(fields.size(), rows[i].warning.empty() ? 3u : 4u) << result.out;
+    EXPECT_EQ(fields[0], "Done");
+    EXPECT_EQ(fields[1], rows[i].input);
+    if (!rows[i].warning.empty()) {
+      EXPECT_EQ(fields[3], rows[i].warning);
+      EXPECT_NE(result.err.find("Done  " + rows[i].input + "  warning: " + rows[i].warning + "\n"), std::string::npos)
+          << result.err;
+    }
+    const fixtures::MediaReport report = fixtures::Inspect(fields[2]);
+    ASSERT_TRUE(report.opened && report.error.empty()) << report.error;
+    const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->decodeErrors, 0);
+    EXPECT_NEAR(video->lastPts - video->firstPts + av_q2d(av_inv_q(video->frameRate)), rows[i].seconds, 0.3);
+  }
+  EXPECT_EQ(Count(result.err, "warning:"), 3u) << result.err;
+
+  arguments.insert(arguments.begin(), {"--json", "-y"});
+  result = RunCli(arguments, dir);
+  EXPECT_EQ(result.exitCode, 0);
+  for (const auto& row : rows) {
+    const std::string warnings = row.warning.empty() ? "[]" : "[\"" + row.warning + "\"]";
+    const std::string end = "{\"event\":\"end\",\"file\":" + std::to_string(&row - rows) + ",";
+    const size_t at = result.out.find(end);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    const std::string line = result.out.substr(at, result.out.find('\n', at) - at);
+    EXPECT_NE(line.find(",\"warnings\":" + warnings + "}"), std::string::npos) << line;
+  }
+
+  arguments[0] = "--strict";
+  EXPECT_EQ(RunCli(arguments, dir).exitCode, 3);
+  EXPECT_EQ(RunCli({"--strict", "-y", "-q", "-f", "ipod", "-o", Out(), rows[3].input}, dir).exitCode, 0);
 }
 
 TEST_F(CliBatch, OutputFileSkipExistingFoldersAndLists) {

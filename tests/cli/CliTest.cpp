@@ -1,6 +1,7 @@
 // quorvane-cli end to end: every catalogue format converts generated clips
 // into files that FFmpeg's decoders read, with the values of the format's
-// defaults; naming, failures, Ctrl-C, several jobs and usage errors.
+// defaults; naming, failures, several jobs and usage errors (stop signals:
+// SignalTest.cpp).
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "CliRunner.h"
+#include "ConversionCheck.h"
 #include "Fixtures.h"
+#include "Playback.h"
 
 namespace clitest {
 namespace {
@@ -99,10 +102,6 @@ const FormatCase kFormats[] = {
 
 class CatalogueFormat : public CliDir, public ::testing::WithParamInterface<FormatCase> {};
 
-double AudioSeconds(const fixtures::StreamReport& audio) {
-  return audio.sampleRate > 0 ? static_cast<double>(audio.decodedSamples) / audio.sampleRate : 0.0;
-}
-
 TEST_P(CatalogueFormat, ConvertsToTheDefaultsOfTheFormat) {
   const FormatCase& c = GetParam();
   const fs::path input = SourceClip(c.source);
@@ -112,31 +111,9 @@ TEST_P(CatalogueFormat, ConvertsToTheDefaultsOfTheFormat) {
   ASSERT_EQ(lines.size(), 1u) << result.out;
   const fs::path output = dir / "out" / (input.stem().string() + c.extension);
   EXPECT_EQ(lines[0], (std::vector<std::string>{"Done", input.string(), Out() + "/" + output.filename().string()}));
-
-  const fixtures::MediaReport source = fixtures::Inspect(input);
-  const fixtures::MediaReport report = fixtures::Inspect(output);
-  ASSERT_TRUE(report.opened) << report.error;
-  EXPECT_EQ(report.formatName.substr(0, report.formatName.find(',')), c.demuxer);
-  const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
-  if (c.videoCodec.empty()) {
-    EXPECT_EQ(video, nullptr);
-  } else {
-    ASSERT_NE(video, nullptr);
-    EXPECT_EQ(video->codecName, c.videoCodec);
-    EXPECT_EQ(video->width, c.width);
-    EXPECT_EQ(video->height, c.height);
-    EXPECT_EQ(video->decodeErrors, 0);
-    // One second at the entry's frame rate.
-    EXPECT_NEAR(static_cast<double>(video->frames), c.fps, 2.5);
-  }
-  const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
-  ASSERT_NE(audio, nullptr);
-  EXPECT_EQ(report.Count(AVMEDIA_TYPE_AUDIO), 1);
-  EXPECT_EQ(audio->codecName, c.audioCodec);
-  EXPECT_EQ(audio->sampleRate, c.sampleRate);
-  EXPECT_EQ(audio->channels, c.channels);
-  EXPECT_EQ(audio->decodeErrors, 0);
-  EXPECT_NEAR(AudioSeconds(*audio), AudioSeconds(*source.First(AVMEDIA_TYPE_AUDIO)), 0.1);
+  const fixtures::Playback source = fixtures::Play(input);
+  ExpectConverted(output, {c.demuxer, c.videoCodec, c.width, c.height, c.fps, c.audioCodec, c.sampleRate, c.channels,
+                           source.audioSeconds});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, CatalogueFormat, ::testing::ValuesIn(kFormats),
@@ -179,16 +156,6 @@ TEST_F(CliDir, DashNNamingAndOverwrite) {
   EXPECT_EQ(result.Lines()[1][2], Out() + "/same-1.mp3");
 }
 
-TEST_F(CliDir, OverwriteIntoTheInputsFolderKeepsTheInput) {
-  fs::copy_file(SourceClip(kAudioStereo), dir / "in.wav");
-  const auto before = fs::file_size(dir / "in.wav");
-  const CliResult result =
-      RunCli({"-y", "-f", "WAV - Waveform Audio (*.wav)", "-o", dir.string(), (dir / "in.wav").string()}, dir);
-  ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.Lines().at(0).at(2), dir.string() + "/in-1.wav");
-  EXPECT_EQ(fs::file_size(dir / "in.wav"), before);
-}
-
 TEST_F(CliDir, FailedFilesReportWhyWhileTheOthersConvert) {
   const std::string missing = (dir / "missing.avi").string();
   const std::string garbage = fixtures::GarbageFile().string();
@@ -202,32 +169,8 @@ TEST_F(CliDir, FailedFilesReportWhyWhileTheOthersConvert) {
   EXPECT_EQ(lines[2][0], "Done");
   EXPECT_NE(result.err.find(missing + ": "), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(garbage + ": "), std::string::npos) << result.err;
-  EXPECT_TRUE(fixtures::Inspect(lines[2][2]).opened);
-}
-
-TEST_F(CliDir, CtrlCAbortsAndLeavesAPlayableOutput) {
-  fixtures::ClipSpec spec = Clip("cli-long", true, 2, 44100);
-  spec.seconds = 30.0;
-  const fs::path input = fixtures::MakeClip(spec);
-  CliProcess process({"-f", "Apple TV H264 (1280 x 720) (*.mp4)", "-o", Out(), input.string()}, dir);
-  // Wait for the first progress report (a percentage) before interrupting.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (process.Err().find("frames") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  process.Signal(SIGINT);
-  const CliResult result = process.Wait();
-  EXPECT_EQ(result.exitCode, 130) << result.err;
-  const auto lines = result.Lines();
-  ASSERT_EQ(lines.size(), 1u) << result.out;
-  EXPECT_EQ(lines[0][0], "Abort");
-  ASSERT_FALSE(lines[0][2].empty());
-  const fixtures::MediaReport report = fixtures::Inspect(lines[0][2]);
-  ASSERT_TRUE(report.opened) << report.error;
-  const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
-  ASSERT_NE(video, nullptr);
-  EXPECT_GT(video->frames, 0);
-  EXPECT_LT(video->frames, 30 * 25);
-  EXPECT_EQ(video->decodeErrors, 0);
+  // PCM to PCM: every sample of the source, no more.
+  ExpectConverted(lines[2][2], {"wav", "", 0, 0, 0, "pcm_s16le", 44100, 2, fixtures::Play(good).audioSeconds, 0.0001});
 }
 
 TEST_F(CliDir, TwoJobsConvertFourFiles) {
@@ -242,10 +185,7 @@ TEST_F(CliDir, TwoJobsConvertFourFiles) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(lines[i][0], "Done");
     EXPECT_EQ(lines[i][2], stem + (i == 0 ? "" : "-" + std::to_string(i)) + ".mp4");
-    const fixtures::MediaReport report = fixtures::Inspect(lines[i][2]);
-    ASSERT_TRUE(report.opened) << i;
-    EXPECT_EQ(report.First(AVMEDIA_TYPE_VIDEO)->width, 320);
-    EXPECT_NEAR(static_cast<double>(report.First(AVMEDIA_TYPE_VIDEO)->frames), 25.0, 2.5);
+    ExpectConverted(lines[i][2], {"mov", "mpeg4", 320, 240, 25.0, "aac", 44100, 2, 1.0});
   }
 }
 
@@ -256,37 +196,92 @@ TEST_F(CliDir, ChosenItemsVolumeAndAspectReachTheOutput) {
               "--aspect", "16:9", "--volume", "40", "-o", Out(), input.string()},
              dir);
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  const fixtures::MediaReport report = fixtures::Inspect(result.Lines().at(0).at(2));
-  ASSERT_TRUE(report.opened);
-  EXPECT_EQ(report.First(AVMEDIA_TYPE_VIDEO)->codecName, "h264");
+  const std::string output = result.Lines().at(0).at(2);
+  ExpectConverted(output, {"mov", "h264", 640, 480, 25.0, "aac", 22050, 2, 1.0});
+  const fixtures::Playback play = fixtures::Play(output);
   // 16:9 shown on 640x480 pixels: each pixel is 4:3 wide.
-  const AVRational sar = report.First(AVMEDIA_TYPE_VIDEO)->sampleAspect;
+  const AVRational sar = play.report.First(AVMEDIA_TYPE_VIDEO)->sampleAspect;
   EXPECT_EQ(sar.num * 3, sar.den * 4) << sar.num << ":" << sar.den;
-  EXPECT_EQ(report.First(AVMEDIA_TYPE_AUDIO)->sampleRate, 22050);
+  // 40 % is the window's level 100 of 256: the tone's peak in that ratio.
+  const double ratio = play.report.First(AVMEDIA_TYPE_AUDIO)->peak / fixtures::Play(input).report.First(
+                                                                         AVMEDIA_TYPE_AUDIO)->peak;
+  EXPECT_NEAR(ratio, 100.0 / 256, 0.03);
 }
 
-TEST_F(CliDir, UsageErrorsExitWithTwo) {
+// --volume takes what the window's volume bar offers, 0 % to 200 % in steps
+// of 20; anything else is a usage error in the command line's words.
+TEST_F(CliDir, VolumeTakesTheWindowsStepsOnly) {
   const std::string file = SourceClip(kAudioStereo).string();
-  const std::vector<std::vector<std::string>> cases = {
-      {"--bogus", file},
-      {"-f", "iPod (*.mp4)", "--video-size", "640 x 480", file},
-      {"-f", "No Such Format", file},
-      {"-f", "3GP - Mobile Video Format (*.3gp)", file},
-      {"-f", std::string(14, ' ') + std::string(41, '-'), file},
-      {"--volume", "50", file},
-      {"--aspect", "2:1", file},
-      {"--jobs", "0", file},
-      {"-o", (dir / "nowhere" / "x.mp4").string(), file},
-      {"-o", (dir / "one.wav").string(), file, file},
-      {"-f", "iPod (*.mp4)"},
+  const std::string steps = "--volume takes 0, 20, 40, ..., 200";
+  const struct {
+    std::string value, message;
+  } refused[] = {
+      {"50", steps},  {"220", steps}, {"-20", steps}, {"1000000", steps},
+      {"abc", "Invalid number for --volume: \"abc\""}, {"", "Invalid number for --volume: \"\""},
+      {"40%", "Invalid number for --volume: \"40%\""}, {"4e1", "Invalid number for --volume: \"4e1\""},
+      {"99999999999", "Invalid number for --volume: \"99999999999\""},
   };
-  for (const auto& arguments : cases) {
-    const CliResult result = RunCli(arguments, dir);
-    EXPECT_EQ(result.exitCode, 2) << arguments.front() << " " << arguments.at(1);
-    EXPECT_TRUE(result.out.empty());
+  for (const auto& c : refused) {
+    const CliResult result = RunCli({"-f", "WAV - Waveform Audio (*.wav)", "--volume", c.value, file}, dir);
+    EXPECT_EQ(result.exitCode, 2) << c.value;
+    EXPECT_TRUE(result.out.empty()) << c.value;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.value << ": " << result.err;
   }
-  const CliResult refused = RunCli({"-f", "iPod (*.mp4)", "--video-size", "640 x 480", file}, dir);
-  EXPECT_NE(refused.err.find("valid items: \"320 x 240\""), std::string::npos) << refused.err;
+  for (const char* value : {"0", "200"}) {
+    const CliResult shown = RunCli({"-f", "WAV - Waveform Audio (*.wav)", "--volume", value, "--show-profile"}, dir);
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("Volume (--volume): " + std::string(value) + "%\n"), std::string::npos) << shown.out;
+  }
+}
+
+// A chosen bit rate is what the file gets. The source needs every bit
+// (fresh noise in every picture and in the sound), and each choice is far
+// from the row's default (at least 1.6 times off), so a choice dropped, taken
+// in the wrong unit or given to the other stream lands outside the window:
+// 0.7 to 1.15 times the rate asked for pictures (libx264's average rate under
+// the players' caps comes out 15 to 25 % low on a 4 s clip; see
+// docs/reliability.md), 0.95 to 1.05 times for sound. (The MPEG-4 encoder is
+// left out: on this source its rate control spends what the noise needs.)
+TEST_F(CliDir, ChosenBitRatesAreWhatTheFileGets) {
+  fixtures::ClipSpec spec = Clip("cli-noisy", true, 2, 48000);
+  spec.width = 320;
+  spec.height = 240;
+  spec.seconds = 4.0;
+  spec.noisy = true;
+  spec.audio.noise = 0.3;
+  const fs::path input = fixtures::MakeClip(spec);
+  const struct {
+    std::vector<std::string> choices;
+    double videoKbps, audioKbps;  // asked; 0: not checked
+  } cases[] = {
+      {{"-f", "Apple TV H264 (640 x 480) (*.mp4)", "--video-bitrate", "800 Kbps", "--audio-bitrate", "160 Kbps"},
+       800, 160},
+      {{"-f", "iPod (*.mp4)", "--audio-bitrate", "128 Kbps"}, 0, 128},
+      {{"-f", "iPod (*.mp4)", "--video-codec", "H264", "--video-bitrate", "1200 Kbps", "--audio-bitrate",
+        "32 Kbps"}, 1200, 32},
+      {{"--all", "-f", "MP4 - MPEG4 Video (*.mp4)", "--audio-bitrate", "320 Kbps"}, 0, 320},
+      {{"-f", "MP3 - Mpeg Layer3 Audio (*.mp3)", "--audio-bitrate", "320 Kbps"}, 0, 320},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const auto& choice : c.choices) label += choice + " ";
+    SCOPED_TRACE(label);
+    fs::remove_all(dir / "out");
+    fs::create_directories(dir / "out");
+    std::vector<std::string> arguments = c.choices;
+    arguments.insert(arguments.end(), {"-o", Out(), input.string()});
+    const CliResult result = RunCli(arguments, dir);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const fixtures::Playback play = fixtures::Play(result.Lines().at(0).at(2));
+    EXPECT_TRUE(play.Clean()) << play.Describe();
+    std::printf("[ bit rate ] %s: video %.0f kbit/s (asked %.0f), audio %.0f kbit/s (asked %.0f)\n", label.c_str(),
+                play.videoBitRate / 1000, c.videoKbps, play.audioBitRate / 1000, c.audioKbps);
+    if (c.videoKbps > 0) {
+      EXPECT_GE(play.videoBitRate / 1000, c.videoKbps * 0.7);
+      EXPECT_LE(play.videoBitRate / 1000, c.videoKbps * 1.15);
+    }
+    EXPECT_NEAR(play.audioBitRate / 1000, c.audioKbps, c.audioKbps * 0.05);
+  }
 }
 
 TEST_F(CliDir, ListsAndShowsTheProfile) {

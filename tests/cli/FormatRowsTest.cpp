@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "CliRunner.h"
+#include "ConversionCheck.h"
 #include "Fixtures.h"
 
 namespace clitest {
@@ -151,35 +152,8 @@ void FurtherRow::ConvertAndCheck(const fs::path& input, const Source& source) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::string output = out + "/" + input.stem().string() + c.extension;
   EXPECT_EQ(lines[0], (std::vector<std::string>{"Done", input.string(), output}));
-  const fixtures::MediaReport report = fixtures::Inspect(output);
-  ASSERT_TRUE(report.opened) << report.error;
-  EXPECT_TRUE(report.error.empty()) << report.error;  // read to its end
-  EXPECT_EQ(report.formatName.substr(0, report.formatName.find(',')), c.demuxer);
-
-  const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
-  if (c.videoCodec.empty()) {
-    EXPECT_EQ(video, nullptr);
-  } else {
-    ASSERT_NE(video, nullptr);
-    EXPECT_EQ(report.Count(AVMEDIA_TYPE_VIDEO), 1);
-    EXPECT_EQ(video->codecName, c.videoCodec);
-    EXPECT_TRUE(video->decoderFound);
-    EXPECT_EQ(video->width, c.width);
-    EXPECT_EQ(video->height, c.height);
-    EXPECT_EQ(video->decodeErrors, 0);
-    // The row's frame rate, over the clip's length.
-    EXPECT_NEAR(static_cast<double>(video->frames), c.fps * seconds, 2.5);
-  }
-  const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
-  ASSERT_NE(audio, nullptr);
-  EXPECT_EQ(report.Count(AVMEDIA_TYPE_AUDIO), 1);
-  EXPECT_EQ(audio->codecName, c.audioCodec);
-  EXPECT_TRUE(audio->decoderFound);
-  EXPECT_EQ(audio->sampleRate, c.sampleRate ? c.sampleRate : source.sampleRate);
-  EXPECT_EQ(audio->channels, c.channels);
-  EXPECT_EQ(audio->decodeErrors, 0);
-  ASSERT_GT(audio->sampleRate, 0);
-  EXPECT_NEAR(static_cast<double>(audio->decodedSamples) / audio->sampleRate, seconds, 0.15);
+  ExpectConverted(output, {c.demuxer, c.videoCodec, c.width, c.height, c.fps, c.audioCodec,
+                           c.sampleRate ? c.sampleRate : source.sampleRate, c.channels, seconds, 0.15});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, FurtherRow, ::testing::ValuesIn(kRows),

@@ -29,6 +29,7 @@ struct TerminateNotice {
   bool exception;
   std::string message;
   uint32_t threadId;
+  component::TWarnings warnings;
 };
 
 struct LogNotice {
@@ -46,8 +47,9 @@ struct ProgressNotice {
 class EventRecord {
  public:
   void Attach(component::TMediaConverter& converter) {
-    converter.OnTerminate = [this](int index, bool finished, bool exception, const std::string& message) {
-      Add([&] { terminates.push_back({index, finished, exception, message, platform::CurrentThreadId()}); });
+    converter.OnTerminate = [this](int index, bool finished, bool exception, const std::string& message,
+                                   const component::TWarnings& warnings) {
+      Add([&] { terminates.push_back({index, finished, exception, message, platform::CurrentThreadId(), warnings}); });
       if (onTerminate) onTerminate(index);
       Touch();  // the hook may have changed what a waiter looks at
     };

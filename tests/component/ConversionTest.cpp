@@ -4,6 +4,7 @@
 
 #include "ComponentTest.h"
 #include "Fixtures.h"
+#include "Playback.h"
 
 namespace componenttest {
 namespace {
@@ -47,15 +48,19 @@ TEST_F(ConversionTest, FourConversionsOnTwoThreadsAllComeOutWhole) {
     EXPECT_TRUE(notice.finished) << notice.index;
     EXPECT_FALSE(notice.exception) << notice.index << ": " << notice.message;
   }
+  // Each plays to its end: 2 s of pictures (the AVI's first picture stands
+  // for two frame times), and of sound where the input has some.
   for (size_t i = 0; i < inputs.size(); ++i) {
-    const fixtures::MediaReport report = fixtures::Inspect(outputDir / ("out" + std::to_string(i) + ".mp4"));
-    ASSERT_TRUE(report.opened) << i << ": " << report.error;
-    const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
-    ASSERT_NE(video, nullptr) << i;
-    EXPECT_EQ(video->width, 160);
-    EXPECT_EQ(video->height, 120);
-    EXPECT_GE(video->frames, 45) << i;  // two seconds at 25 fps, give or take
-    EXPECT_EQ(video->decodeErrors, 0) << i;
+    const fixtures::Playback play = fixtures::Play(outputDir / ("out" + std::to_string(i) + ".mp4"));
+    EXPECT_TRUE(play.Clean()) << i << ": " << play.Describe();
+    EXPECT_EQ(play.width, 160) << i;
+    EXPECT_EQ(play.height, 120) << i;
+    EXPECT_EQ(play.pictures, i % 2 ? 51 : 50) << i << ": " << play.Describe();
+    EXPECT_NEAR(play.videoSeconds, 2.0, 0.05) << i << ": " << play.Describe();
+    EXPECT_EQ(play.audioStreams, i % 2 ? 1 : 0) << i;
+    if (i % 2) {
+      EXPECT_NEAR(play.audioSeconds, 2.0, 0.06) << i << ": " << play.Describe();
+    }
   }
 }
 
@@ -94,9 +99,12 @@ TEST_F(ConversionTest, StopWithOneTaskRunningAndTwoWaiting) {
     EXPECT_FALSE(notices[i].finished);
     EXPECT_FALSE(notices[i].exception) << notices[i].message;
   }
-  // The stopped task ended through the normal end path: its file plays.
-  const fixtures::MediaReport report = fixtures::Inspect(outputDir / "a.mp4");
-  EXPECT_TRUE(report.opened) << report.error;
+  // The stopped task ended through the normal end path: its file plays to
+  // its end, which is the stop, well before the clip's 20 s.
+  const fixtures::Playback play = fixtures::Play(outputDir / "a.mp4");
+  EXPECT_TRUE(play.Clean()) << play.Describe();
+  EXPECT_GT(play.pictures, 0) << play.Describe();
+  EXPECT_LT(play.videoSeconds, 20.0) << play.Describe();
   // The waiting tasks never wrote: their empty files go with the tasks.
   converter->ClearTaskList();
   EXPECT_FALSE(std::filesystem::exists(outputDir / "b.mp4"));
@@ -110,7 +118,10 @@ TEST_F(ConversionTest, DestroyingTheComponentStopsARunningTask) {
   converter->RunTasks(2);
   ASSERT_TRUE(events.WaitUntil([&] { return reported.load(); }));
   converter.reset();
-  EXPECT_TRUE(fixtures::Inspect(outputDir / "a.mp4").opened);
+  const fixtures::Playback play = fixtures::Play(outputDir / "a.mp4");
+  EXPECT_TRUE(play.Clean()) << play.Describe();
+  EXPECT_GT(play.pictures, 0) << play.Describe();
+  EXPECT_LT(play.videoSeconds, 20.0) << play.Describe();
 }
 
 }  // namespace

@@ -1,6 +1,14 @@
 // Codec threads: a conversion whose codecs run on several threads gives the
 // pictures, times and samples of the same conversion without them.
+#include <atomic>
+#include <cstdarg>
+#include <cstring>
+
 #include "tests/engine/TranscodeTest.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 namespace enginetest {
 namespace {
@@ -73,18 +81,34 @@ TEST_F(TranscodeTest, CodecThreadsKeepEveryFrameTimeAndSampleOfASingleThreadedRu
   }
 }
 
+// The video packets the engine read: its packet dump ("-dump") gives the
+// library's log one "stream #0:" block per packet of the first stream.
+std::atomic<int> gVideoPacketsRead{0};
+void CountPacketDumps(void*, int, const char* format, va_list arguments) {
+  if (std::strcmp(format, "stream #%d:\n") != 0) return;
+  va_list copy;
+  va_copy(copy, arguments);
+  if (va_arg(copy, int) == 0) ++gVideoPacketsRead;
+  va_end(copy);
+}
+
 // Stopped half-way, the pictures the threaded decoder and encoder still hold
-// are flushed into the file: every written picture decodes, up to the stop,
-// and so does the sound queued for an audio encoder on its own thread (mpeg4).
+// are flushed into the file: every picture whose packet was read before the
+// stop decodes from the output, and so does the sound queued for an audio
+// encoder on its own thread (mpeg4).
 TEST_F(TranscodeTest, StopWithCodecThreadsFlushesWhatTheCodecsHold) {
   for (const char* videoCodec : {"libx264", "mpeg4"}) {
     SCOPED_TRACE(videoCodec);
     engine.Reset();
+    const fs::path source = Source422With51();
+    ASSERT_EQ(fixtures::Inspect(source).streams.at(0).type, AVMEDIA_TYPE_VIDEO);
     const fs::path output = Out(std::string("stopped-threads-") + videoCodec + ".mp4");
-    ASSERT_TRUE(Prepare(Source422With51(), {{"vcodec", videoCodec}, {"acodec", "aac"}, {"ac", "2"}}, output));
+    ASSERT_TRUE(Prepare(source, {{"vcodec", videoCodec}, {"acodec", "aac"}, {"ac", "2"}, {"dump", ""}}, output));
     engine.CoreShare = 4;
     engine.ProgressIntervalUs = 0;  // a report after every packet
     int stoppedAtFrame = 0;
+    gVideoPacketsRead = 0;
+    av_log_set_callback(CountPacketDumps);
     engine.ProgressHandler = [&](engine::TCustomFFmpeg* sender, int frame, int, int durationMs, float, float, int64_t,
                                  int) {
       if (durationMs >= 700 && !sender->StopRequested) {
@@ -93,18 +117,28 @@ TEST_F(TranscodeTest, StopWithCodecThreadsFlushesWhatTheCodecsHold) {
       }
     };
     engine.Start(false);
+    av_log_set_callback(av_log_default_callback);
+    const int videoPacketsRead = gVideoPacketsRead;
     EXPECT_FALSE(engine.Failed) << engine.FailMessage;
     EXPECT_FALSE(engine.Finished);
     const fixtures::MediaReport report = InspectPlayable(output);
     const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
     const fixtures::StreamReport* audio = report.First(AVMEDIA_TYPE_AUDIO);
     ASSERT_TRUE(video && audio);
-    EXPECT_GE(video->frames, stoppedAtFrame);  // nothing handed to the encoder is lost
-    EXPECT_LT(video->frames, 93);              // the stop took effect
-    EXPECT_NEAR(PlayingTime(*video), static_cast<double>(video->frames) / 60, 1e-6);
-    // The sound reaches the stop too (the file's interleaving may have
-    // brought some more of it than of the pictures).
-    EXPECT_GE(static_cast<double>(audio->decodedSamples) / audio->sampleRate, PlayingTime(*video) - 0.05);
+    std::printf("[ stop     ] %s: %d packets read, %d pictures encoded at the stop, %lld in the file\n", videoCodec,
+                videoPacketsRead, stoppedAtFrame, static_cast<long long>(video->frames));
+    // The codecs held pictures at the stop (the test stops with something to flush)...
+    EXPECT_GT(videoPacketsRead, stoppedAtFrame);
+    EXPECT_LT(videoPacketsRead, 93);  // the stop took effect
+    // ...and the file has every one of them: one picture per packet read.
+    EXPECT_EQ(video->frames, videoPacketsRead);
+    // Each keeps its time: B-frames not read yet (two at most) leave their
+    // slots before the last picture empty.
+    EXPECT_GE(PlayingTime(*video), static_cast<double>(video->frames) / 60 - 1e-6);
+    EXPECT_LE(PlayingTime(*video), static_cast<double>(video->frames + 2) / 60 + 1e-6);
+    // The sound reaches the stop too, give or take what the file's
+    // interleaving had brought of it when the reading stopped.
+    EXPECT_NEAR(PlayingTime(*audio), PlayingTime(*video), 0.12);
     EXPECT_EQ(audio->decodeErrors, 0);
   }
 }

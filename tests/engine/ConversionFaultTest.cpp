@@ -1,8 +1,10 @@
 // Faults once found on ordinary files: PCM sample sizes, the volume, options
 // the library refuses, the encoder named, -sameq, -aframes, -t with copied
 // video, an input cut short. Each output is decoded to its end.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "tests/engine/TranscodeTest.h"
 
@@ -166,33 +168,113 @@ TEST_F(RealInputTest, RecordingTimeHoldsForVideoCopiedFromMatroska) {
   EXPECT_NEAR(PlayingTime(*report.First(AVMEDIA_TYPE_VIDEO)), 1.0, 0.12 + 1e-6);
 }
 
-// An input cut short ends the run normally, says so at level 0 and sets
-// InputReadError, which a whole input leaves clear.
-TEST_F(RealInputTest, AnInputCutShortIsReported) {
+// How far an input went. Each case is a 5 s clip, whole or cut: a cut input
+// ends the run normally and leaves one warning saying where it ended and
+// what it declared ("the input ended at 00:02.4 of 00:05.0"), the level-0
+// read-error line and InputReadError; a whole one none of them, though its
+// decoded end differs from the declared one by B-frame delay and AAC priming.
+// An MPEG-TS file declares no length: cut inside a packet it says so, cut
+// between two packets it promised nothing and nothing is said.
+struct InputEndCase {
+  const char* name;
+  const char* container;
+  double keep;        // the fraction of the clip's bytes kept
+  bool wholePackets;  // the cut rounded down to whole 188-byte packets
+  const char* said;   // what follows "the input ended at 00:0N.N" (a pattern); empty: no warning
+};
+
+void PrintTo(const InputEndCase& c, std::ostream* out) { *out << c.name; }
+
+// Container "wav51": 5.1 24-bit WAV with tags (an extensible format header
+// and a LIST chunk before the data).
+fixtures::ClipSpec FiveSecondClip(const std::string& container) {
   fixtures::ClipSpec spec = fixtures::H264AacMp4Spec();
-  spec.name = "mkv-4s";
-  spec.extension = "mkv";
-  spec.seconds = 4.0;
-  const fs::path whole = fixtures::MakeClip(spec);
-  const fs::path cut = Out("cut.mkv");
-  {
-    const std::string bytes = Bytes(whole);
-    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  spec.name = "end-" + container;
+  spec.extension = container == "wav51" ? "wav" : container;
+  spec.width = 160;
+  spec.height = 120;
+  spec.seconds = 5.0;
+  spec.maxBFrames = 2;
+  spec.audio.sampleRate = 48000;
+  if (container == "mp4") spec.muxerOptions = {{"movflags", "+faststart"}};
+  if (container == "ts") {
+    spec.videoCodec = "mpeg2video";
+    spec.audio.codec = "mp2";
   }
-  for (const fs::path& input : {whole, cut}) {
-    SCOPED_TRACE(input.filename().string());
-    engine.Reset();
-    log.clear();
-    ASSERT_TRUE(Convert(input, {{"vcodec", "mpeg4"}, {"acodec", "aac"}}, Out("out.mp4")));
-    const bool isCut = input == cut;
-    EXPECT_EQ(engine.InputReadError, isCut);
-    EXPECT_EQ(Logged(0, input.string() + ": I/O error occurred\r\nUsually that means that input file is truncated "
-                                         "and/or corrupted."),
-              isCut);
-    const double seconds = PlayingTime(*InspectPlayable(Out("out.mp4")).First(AVMEDIA_TYPE_VIDEO));
-    EXPECT_NEAR(seconds, isCut ? 2.0 : 4.0, isCut ? 0.5 : 0.1);
+  if (container == "avi") {
+    spec.videoCodec = "mpeg4";
+    spec.audio.codec = "mp3";
+    spec.audio.sampleRate = 44100;
   }
+  if (container == "wav" || container == "wav51") {
+    spec.noVideo = true;
+    spec.audio.codec = "pcm_s16le";
+  }
+  if (container == "wav51") {
+    spec.audio.codec = "pcm_s24le";
+    spec.audio.channels = 6;
+    spec.audio.layout = "5.1";
+    spec.metadata = {{"title", "Take 3"}, {"artist", "Quorvane"}};
+  }
+  return spec;
 }
+
+const InputEndCase kInputEnds[] = {
+    {"WholeMp4WithBFramesAndPriming", "mp4", 1.0, false, ""},
+    {"WholeMkv", "mkv", 1.0, false, ""},
+    {"WholeTs", "ts", 1.0, false, ""},
+    {"WholeWav", "wav", 1.0, false, ""},
+    {"WholeWav51WithTags", "wav51", 1.0, false, ""},
+    {"WholeAvi", "avi", 1.0, false, ""},
+    {"CutFaststartMp4", "mp4", 0.5, false, " of 00:05\\.0"},
+    {"CutMkv", "mkv", 0.5, false, " of 00:05\\.0"},
+    {"CutWav", "wav", 0.5, false, " of 00:05\\.0"},
+    {"CutWav51WithTags", "wav51", 0.5, false, " of 00:05\\.0"},
+    {"CutAviWithoutItsIndex", "avi", 0.5, false, " of 00:05\\.[01]"},  // the MP3 encoder's last frame
+    {"TsCutInsideAPacket", "ts", 0.553, false, " in the middle of a packet"},
+    {"TsCutBetweenPackets", "ts", 0.5, true, ""},
+};
+
+class InputEnd : public RealInputTest, public ::testing::WithParamInterface<InputEndCase> {};
+
+TEST_P(InputEnd, ACutInputIsReportedWithHowFarItWent) {
+  const InputEndCase& c = GetParam();
+  fs::path input = fixtures::MakeClip(FiveSecondClip(c.container));
+  if (c.keep < 1.0) {
+    const std::string bytes = Bytes(input);
+    size_t kept = static_cast<size_t>(static_cast<double>(bytes.size()) * c.keep);
+    if (c.wholePackets) kept -= kept % 188;
+    input = Out("cut" + input.extension().string());
+    std::ofstream(input, std::ios::binary) << bytes.substr(0, kept);
+  }
+  const fs::path output = Out("out.mp4");
+  ASSERT_TRUE(Convert(input, {{"vcodec", "mpeg4"}, {"acodec", "aac"}}, output));
+  const bool warned = *c.said != '\0';
+  EXPECT_EQ(engine.InputReadError, warned);
+  EXPECT_EQ(Logged(0, input.string() + ": I/O error occurred\r\nUsually that means that input file is truncated "
+                                       "and/or corrupted."),
+            warned);
+
+  // The output plays to its end, as long as the input went.
+  double seconds = 0;
+  for (const auto& stream : InspectPlayable(output).streams) seconds = std::max(seconds, PlayingTime(stream));
+  if (!warned) {
+    EXPECT_TRUE(engine.Warnings.empty()) << engine.Warnings.front();
+    EXPECT_NEAR(seconds, 5.0 * c.keep, c.keep < 1.0 ? 0.4 : 0.1);
+    return;
+  }
+  ASSERT_EQ(engine.Warnings.size(), 1u);
+  std::smatch match;
+  const std::string& warning = engine.Warnings.front();
+  ASSERT_TRUE(std::regex_match(warning, match, std::regex(R"(the input ended at 00:(\d\d\.\d)(.*))"))) << warning;
+  EXPECT_TRUE(std::regex_match(match[2].str(), std::regex(c.said))) << warning;
+  const double reached = std::stod(match[1].str());
+  EXPECT_LT(reached, 5.0 * c.keep + 0.5);
+  EXPECT_NEAR(seconds, reached, 0.35) << warning;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealInputTest, InputEnd, ::testing::ValuesIn(kInputEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace enginetest

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <stdexcept>
+
+#include <unistd.h>
 
 #include "tests/engine/TranscodeTest.h"
 
@@ -23,37 +24,14 @@ constexpr int kRate = 48000;
 constexpr int kSegmentFrames = 84;  // about 1.9 s: a 9.7 s clip has five splices
 constexpr int64_t kSourceSamples = 465601;  // 9.7 s and an odd sample
 
-// Stereo 48 kHz 16-bit WAV: tones, noise, and a click every 0.37 s (sharp
-// transients that make the encoder switch to short blocks); from 3.2 s to
-// 6.6 s a drum roll (a burst 23 times a second) keeps every block short, so
-// the splices at 4.0 and 6.0 s fall between short blocks.
-fs::path SourceWav() {
-  return fixtures::MakeFile("mp3-segments-roll.wav", [](const fs::path& path) {
-    std::vector<int16_t> samples(static_cast<size_t>(kSourceSamples) * 2);
-    uint32_t noise = 12345;
-    auto random = [&noise] {
-      noise = noise * 1664525u + 1013904223u;
-      return static_cast<double>(noise >> 8) / (1u << 24) - 0.5;
-    };
-    double roll = 0;  // the drum roll's envelope
-    for (int64_t i = 0; i < kSourceSamples; ++i) {
-      const double t = static_cast<double>(i) / kRate;
-      const bool click = (i % 17760) < 24;
-      const bool rolling = t >= 3.2 && t < 6.6;
-      roll = rolling && i % (kRate / 40) == 0 ? 1.0 : roll * 0.996;
-      const double bed = rolling ? 0.05 : 1.0;  // the tones and noise under the roll
-      const double left = bed * (0.3 * std::sin(2 * M_PI * 440 * t) + 0.15 * random()) + (click ? 0.6 : 0.0) +
-                          0.9 * roll * random();
-      const double right =
-          bed * (0.25 * std::sin(2 * M_PI * 1250 * t) * std::sin(2 * M_PI * 0.7 * t) + 0.1 * random()) -
-          (click ? 0.6 : 0.0) + 0.9 * roll * random();
-      samples[static_cast<size_t>(2 * i)] = static_cast<int16_t>(std::lrint(std::clamp(left, -1.0, 1.0) * 32000));
-      samples[static_cast<size_t>(2 * i + 1)] = static_cast<int16_t>(std::lrint(std::clamp(right, -1.0, 1.0) * 32000));
-    }
-    auto put32 = [](std::ofstream& out, uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto put16 = [](std::ofstream& out, uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    std::ofstream out(path, std::ios::binary);
+// Writes the first Count stereo sample frames of Samples as a 48 kHz 16-bit WAV.
+void WriteWav(const fs::path& path, const std::vector<int16_t>& samples, int64_t count) {
+  auto put32 = [](std::ofstream& out, uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto put16 = [](std::ofstream& out, uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  const uint32_t dataBytes = static_cast<uint32_t>(count * 4);
+  const fs::path partial = path.string() + "." + std::to_string(getpid()) + ".part";  // renamed whole into place
+  {
+    std::ofstream out(partial, std::ios::binary);
     out.write("RIFF", 4);
     put32(out, 36 + dataBytes);
     out.write("WAVEfmt ", 8);
@@ -67,8 +45,43 @@ fs::path SourceWav() {
     out.write("data", 4);
     put32(out, dataBytes);
     out.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
-    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-  });
+  }
+  fs::rename(partial, path);
+}
+
+// Stereo 48 kHz 16-bit samples: tones, noise, and a click every 0.37 s (sharp
+// transients that make the encoder switch to short blocks); from 3.2 s to
+// 6.6 s a drum roll (a burst 23 times a second) keeps every block short, so
+// the splices at 4.0 and 6.0 s fall between short blocks.
+std::vector<int16_t> RollSamples() {
+  std::vector<int16_t> samples(static_cast<size_t>(kSourceSamples) * 2);
+  uint32_t noise = 12345;
+  auto random = [&noise] {
+    noise = noise * 1664525u + 1013904223u;
+    return static_cast<double>(noise >> 8) / (1u << 24) - 0.5;
+  };
+  double roll = 0;  // the drum roll's envelope
+  for (int64_t i = 0; i < kSourceSamples; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const bool click = (i % 17760) < 24;
+    const bool rolling = t >= 3.2 && t < 6.6;
+    roll = rolling && i % (kRate / 40) == 0 ? 1.0 : roll * 0.996;
+    const double bed = rolling ? 0.05 : 1.0;  // the tones and noise under the roll
+    const double left = bed * (0.3 * std::sin(2 * M_PI * 440 * t) + 0.15 * random()) + (click ? 0.6 : 0.0) +
+                        0.9 * roll * random();
+    const double right = bed * (0.25 * std::sin(2 * M_PI * 1250 * t) * std::sin(2 * M_PI * 0.7 * t) + 0.1 * random()) -
+                         (click ? 0.6 : 0.0) + 0.9 * roll * random();
+    samples[static_cast<size_t>(2 * i)] = static_cast<int16_t>(std::lrint(std::clamp(left, -1.0, 1.0) * 32000));
+    samples[static_cast<size_t>(2 * i + 1)] = static_cast<int16_t>(std::lrint(std::clamp(right, -1.0, 1.0) * 32000));
+  }
+  return samples;
+}
+
+// The drum-roll clip cut to Count sample frames.
+fs::path SourceWav(int64_t count = kSourceSamples) {
+  const fs::path path = fixtures::CacheDir() / ("mp3-segments-roll-" + std::to_string(count) + ".wav");
+  if (!fs::exists(path)) WriteWav(path, RollSamples(), count);
+  return path;
 }
 
 // The decoded samples of the file's audio (interleaved stereo, full scale 1).
@@ -146,6 +159,7 @@ TEST_F(TranscodeTest, Mp3InSegmentsDecodesLikeOneEncodersAndItsSplicesAreNotHear
     int64_t samples;  // decoded sample frames expected
     int64_t tolerance;
     bool likeOne;  // the same frames and samples as one encoder's file
+    bool splices = true;  // false: one encoder takes over at the first junction
   };
   const std::vector<Case> cases = {
       {"whole", {}, kSourceSamples, 0, true},
@@ -154,6 +168,8 @@ TEST_F(TranscodeTest, Mp3InSegmentsDecodesLikeOneEncodersAndItsSplicesAreNotHear
       // The time limit counts the samples handed to the encoders (one
       // encoder's count is what reached the file, which lags by its delay).
       {"t", {{"t", "6.5"}}, static_cast<int64_t>(6.5 * kRate), 6000, false},
+      // The fallback: the same length and frames, and its junction not heard.
+      {"fallback", {}, kSourceSamples, 0, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,6 +179,7 @@ TEST_F(TranscodeTest, Mp3InSegmentsDecodesLikeOneEncodersAndItsSplicesAreNotHear
       engine.Reset();
       engine.CoreShare = cores;
       engine.AudioSegmentFrames = kSegmentFrames;
+      engine.AudioSegmentSplices = c.splices;
       Options options = kMp3;
       options.insert(options.end(), c.extra.begin(), c.extra.end());
       const fs::path output = Out(std::string(c.name) + "-cores" + std::to_string(cores) + ".mp3");
@@ -203,6 +220,94 @@ TEST_F(TranscodeTest, Mp3InSegmentsDecodesLikeOneEncodersAndItsSplicesAreNotHear
       const int64_t begin = (boundary - 24) * 1152, end = (boundary + 24) * 1152;
       EXPECT_NEAR(Snr(original, decoded[1], begin, end), Snr(original, decoded[0], begin, end), 1.0)
           << "boundary at frame " << boundary;
+    }
+  }
+}
+
+// MP3 from the sources people have: each codec and rate, long enough for
+// several splices, into MP3 at both rates the MP3 row offers. Coded in
+// segments on two cores, every output decodes to the source's length.
+TEST_F(TranscodeTest, Mp3FromEverySourceKeepsItsLength) {
+  struct Source {
+    const char* codec;
+    const char* extension;
+    int rate;
+    int channels;
+    int primingKept;  // samples of encoder priming the test's decoder keeps and the engine drops
+  };
+  const Source sources[] = {
+      {"aac", "m4a", 22050, 2, 0},        {"aac", "m4a", 44100, 2, 0},        {"aac", "m4a", 48000, 1, 0},
+      {"mp3", "mp3", 44100, 2, 0},        {"libvorbis", "ogg", 44100, 2, 0},  {"libopus", "opus", 48000, 2, 312},
+      {"flac", "flac", 96000, 2, 0},      {"pcm_s16le", "wav", 88200, 2, 0},  {"pcm_s16le", "wav", 32000, 1, 0},
+  };
+  for (const Source& source : sources) {
+    fixtures::ClipSpec spec;
+    spec.name = std::string("mp3-source-") + source.codec + "-" + std::to_string(source.rate);
+    spec.extension = source.extension;
+    spec.noVideo = true;
+    spec.seconds = 9.37;
+    spec.audio.codec = source.codec;
+    spec.audio.sampleRate = source.rate;
+    spec.audio.channels = source.channels;
+    spec.audio.noise = 0.2;
+    const fs::path input = fixtures::MakeClip(spec);
+    const fixtures::MediaReport in = fixtures::Inspect(input);
+    ASSERT_NE(in.First(AVMEDIA_TYPE_AUDIO), nullptr) << input;
+    const double seconds = static_cast<double>(in.First(AVMEDIA_TYPE_AUDIO)->decodedSamples - source.primingKept) /
+                           source.rate;
+    for (const int rate : {44100, 48000}) {
+      SCOPED_TRACE(spec.name + " to " + std::to_string(rate) + " Hz");
+      engine.Reset();
+      engine.CoreShare = 2;
+      engine.AudioSegmentFrames = kSegmentFrames;
+      const fs::path output = Out(spec.name + "-" + std::to_string(rate) + ".mp3");
+      if (!Convert(input, {{"acodec", "libmp3lame"}, {"ab", "192k"}, {"ar", std::to_string(rate)}, {"ac", "2"}},
+                   output))
+        continue;  // the failure is reported
+      const fixtures::MediaReport media = InspectPlayable(output);
+      const fixtures::StreamReport* audio = media.First(AVMEDIA_TYPE_AUDIO);
+      ASSERT_NE(audio, nullptr);
+      EXPECT_EQ(audio->channels, 2);
+      EXPECT_EQ(audio->sampleRate, rate);
+      // The source's length: a lost or doubled frame (1152 samples) stands
+      // far out. An MP3 source's last 47 samples (its encoder's silence past
+      // the last whole frame) are counted by one decoder and not another.
+      EXPECT_NEAR(static_cast<double>(audio->decodedSamples), seconds * rate, 48);
+    }
+  }
+}
+
+// The last segment's last frame is short by any count: the encoder's flush
+// then hands out frames past the input whose timestamps it can only guess.
+// Spliced, or falling back to one encoder at the first junction, the file
+// decodes to the length one encoder's file has: every sample of the source
+// (and, when the last frame holds fewer samples than the frame less the
+// encoder's delay, up to that many of the encoder's silence, as with one).
+TEST_F(TranscodeTest, Mp3InSegmentsKeepsEverySampleWhateverTheLastFrame) {
+  struct Mode {
+    const char* name;
+    int cores;
+    bool splices;
+  };
+  const Mode modes[] = {{"one encoder", 1, true}, {"segments", 2, true}, {"one encoder after the first segment", 2, false}};
+  for (const int tail : {0, 1, 39, 47, 48, 600, 1151}) {
+    const int64_t count = 350 * 1152 + tail;
+    int64_t oneEncoders = -1;
+    for (const Mode& mode : modes) {
+      SCOPED_TRACE(std::string(mode.name) + ", last frame of " + std::to_string(tail) + " samples");
+      engine.Reset();
+      engine.CoreShare = mode.cores;
+      engine.AudioSegmentFrames = kSegmentFrames;
+      engine.AudioSegmentSplices = mode.splices;
+      const fs::path output = Out("tail-" + std::to_string(tail) + "-" + std::to_string(&mode - modes) + ".mp3");
+      if (!Convert(SourceWav(count), kMp3, output)) continue;  // the failure is reported
+      const fixtures::MediaReport media = InspectPlayable(output);
+      const fixtures::StreamReport* audio = media.First(AVMEDIA_TYPE_AUDIO);
+      ASSERT_NE(audio, nullptr);
+      if (oneEncoders < 0) oneEncoders = audio->decodedSamples;
+      EXPECT_EQ(audio->decodedSamples, oneEncoders);
+      EXPECT_GE(audio->decodedSamples, count);
+      EXPECT_LE(audio->decodedSamples, std::max<int64_t>(count, 350 * 1152 + 47));
     }
   }
 }

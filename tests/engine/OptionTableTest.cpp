@@ -246,7 +246,7 @@ const std::vector<Field> kResetFields = {
     FIELD(CurrentHookAction), FIELD(HookRangeIndex), FIELD(HookFrameNumber),
     Field{"run", [](const TCustomFFmpeg& e) { return Show(e.CurrentRun()); }},
     FIELD(Running), FIELD(StopRequested), FIELD(Finished),
-    FIELD(Terminated), FIELD(Failed), FIELD(FailMessage), FIELD(InputReadError),
+    FIELD(Terminated), FIELD(Failed), FIELD(FailMessage), FIELD(InputReadError), FIELD(Warnings),
     Field{"video OptionSet values", [](const TCustomFFmpeg& e) {
             const AVCodecContext* video = e.CodecOptionSets[engine::ckVideo].get();
             return video ? Show(video->bit_rate) + " " + Show(video->gop_size) : "none";
@@ -279,6 +279,7 @@ TEST_F(OptionTableTest, AResetEngineEqualsANewOne) {
   engine.HookRangeIndex = engine.HookFrameNumber = 5;
   engine.Failed = true;
   engine.FailMessage = "failed";
+  engine.Warnings = {"the input ended at 00:01.0 of 00:02.0"};
 
   std::vector<std::string> set;
   for (const Field& field : kResetFields) set.push_back(field.show(engine));

@@ -226,13 +226,21 @@ fixtures::ClipSpec FlashAndBeepSpec() {
 }
 
 // The output has the flashes the cut leaves, and the beep of each (all but
-// the first `unpaired` ones) lies within one audio frame of it.
-void ExpectInStep(const fs::path& output, size_t flashes, size_t unpaired, double audioFrameSeconds) {
+// the first `unpaired` ones) lies where it is expected against its flash,
+// to within 3 ms: a beep's time is exact to the sample, a flash's to its
+// picture. One picture late (33 ms and more here) is far outside.
+void ExpectInStep(const fs::path& output, size_t flashes, size_t unpaired, double expectedMs, double firstMs) {
   const fixtures::SyncMarks marks = fixtures::FindSyncMarks(output);
   ASSERT_TRUE(marks.error.empty()) << marks.error;
   EXPECT_EQ(marks.decodeErrors, 0);
   ASSERT_EQ(marks.flashes.size(), flashes);
-  for (const double offset : fixtures::BeepOffsets(marks, unpaired)) EXPECT_NEAR(offset, 0.0, audioFrameSeconds);
+  const std::vector<double> offsets = fixtures::BeepOffsets(marks, unpaired);
+  std::string text;
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    text += " " + std::to_string(offsets[i] * 1000);
+    EXPECT_NEAR(offsets[i] * 1000, i == 0 ? firstMs : expectedMs, 3.0) << "flash " << i + unpaired;
+  }
+  std::printf("[ offsets  ]%s ms\n", text.c_str());
 }
 
 TEST_F(TranscodeTest, AudioStaysInStepWithThePicturesInEverySyncMode) {
@@ -251,18 +259,25 @@ TEST_F(TranscodeTest, AudioStaysInStepWithThePicturesInEverySyncMode) {
     // source, or the pictures start late and the first one is repeated
     // from the output's start, so its flash shows early.
     size_t unpaired;
+    // Where the beeps lie against their flashes. A cut or an offset of
+    // half a picture (1.5 s and 0.5 s at 25 fps) puts the pictures on a
+    // grid half a picture off the sound's: 20 ms late after an input cut
+    // (the picture before the cut is kept), 20 ms early after an output cut
+    // and an offset; AAC at 44.1 kHz from 48 kHz adds 0.05 ms, a late
+    // audio start 0.6 ms (its first frame's rounding).
+    double offsetMs;
   };
   const Case cases[] = {
-      {"as is", plain, {}, {}, 5, 0},
-      {"async 1", plain, {}, {{"async", "1"}}, 5, 0},
-      {"async 100", plain, {}, {{"async", "100"}}, 5, 0},
-      {"vsync 0", plain, {}, {{"vsync", "0"}}, 5, 0},
-      {"input -ss 1.5", plain, {{"ss", "1.5"}}, {}, 3, 0},
-      {"input -ss 1.5, async 1", plain, {{"ss", "1.5"}}, {{"async", "1"}}, 3, 0},
-      {"output -ss 1.5", plain, {}, {{"ss", "1.5"}}, 3, 0},
-      {"-itsoffset 0.5", plain, {{"itsoffset", "0.5"}}, {}, 5, 1},
-      {"late audio", lateAudio, {}, {}, 5, 1},
-      {"late audio, async 1", lateAudio, {}, {{"async", "1"}}, 5, 1},
+      {"as is", plain, {}, {}, 5, 0, 0.0},
+      {"async 1", plain, {}, {{"async", "1"}}, 5, 0, 0.0},
+      {"async 100", plain, {}, {{"async", "100"}}, 5, 0, 0.0},
+      {"vsync 0", plain, {}, {{"vsync", "0"}}, 5, 0, 0.0},
+      {"input -ss 1.5", plain, {{"ss", "1.5"}}, {}, 3, 0, -20.0},
+      {"input -ss 1.5, async 1", plain, {{"ss", "1.5"}}, {{"async", "1"}}, 3, 0, -20.0},
+      {"output -ss 1.5", plain, {}, {{"ss", "1.5"}}, 3, 0, 20.0},
+      {"-itsoffset 0.5", plain, {{"itsoffset", "0.5"}}, {}, 5, 1, 20.0},
+      {"late audio", lateAudio, {}, {}, 5, 1, -0.6},
+      {"late audio, async 1", lateAudio, {}, {{"async", "1"}}, 5, 1, -0.6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -271,13 +286,12 @@ TEST_F(TranscodeTest, AudioStaysInStepWithThePicturesInEverySyncMode) {
     Options options = mp4;
     options.insert(options.end(), c.sync.begin(), c.sync.end());
     ASSERT_TRUE(Convert(c.source, options, output, c.inputOptions));
-    ExpectInStep(output, c.flashes, c.unpaired, 1024.0 / 44100);
+    ExpectInStep(output, c.flashes, c.unpaired, c.offsetMs, c.offsetMs);
   }
 }
 
 // Frame-rate conversion: each output picture is the one whose time covers
-// it, so every flash lands on the output picture nearest its time and its
-// beep stays within half an output picture and an audio frame. At the same
+// it, so every flash lands on the output picture that covers its time. At the same
 // rate a jittery clock adds or drops no picture. The AVI source (MPEG-4 and
 // MP3, as the libraries' muxer writes them) stores its second picture as an
 // empty chunk, "the picture before again": its first picture stands for two
@@ -289,14 +303,23 @@ TEST_F(TranscodeTest, FrameRateConversionShowsEachPictureAtItsTime) {
     const char* outputRate;  // nullptr: the source's
     const char* container;  // "avi": MPEG-4 and MP3; "mkv": MPEG-4 with a jittery clock; else H.264 in MP4
     int frames;
+    // Where the beeps lie against their flashes (the first flash at the
+    // start, and the others), as measured. 29.97 to 25: 1 ms more each
+    // second (the source's flashes and beeps drift apart on its 1001/30000
+    // grid). The jittery clock: the flash pictures carry their jittered
+    // times, 21 ms before their beeps. The AVI source's first picture
+    // stands for two frame times, so its later pictures are one frame late,
+    // as a player shows them, and its sound (MP3, 23 ms of priming AVI
+    // cannot declare) 23 ms late too.
+    double firstMs, restMs;
   };
   const Case cases[] = {
-      {"25 to 30", {25, 1}, "30", "mp4", 90},
-      {"30 to 25", {30, 1}, "25", "mp4", 75},
-      {"60 to 30", {60, 1}, "30", "mp4", 90},
-      {"29.97 to 25", {30000, 1001}, "25", "mp4", 75},
-      {"25, jittery clock", {25, 1}, nullptr, "mkv", 75},
-      {"25, AVI with a repeated picture", {25, 1}, nullptr, "avi", 76},
+      {"25 to 30", {25, 1}, "30", "mp4", 90, 0.0, 0.0},
+      {"30 to 25", {30, 1}, "25", "mp4", 75, 0.0, 0.0},
+      {"60 to 30", {60, 1}, "30", "mp4", 90, 0.0, 0.0},
+      {"29.97 to 25", {30000, 1001}, "25", "mp4", 75, 0.0, 1.5},
+      {"25, jittery clock", {25, 1}, nullptr, "mkv", 75, 21.4, 21.4},
+      {"25, AVI with a repeated picture", {25, 1}, nullptr, "avi", 76, 25.1, -14.9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -322,8 +345,7 @@ TEST_F(TranscodeTest, FrameRateConversionShowsEachPictureAtItsTime) {
     ASSERT_TRUE(Convert(fixtures::MakeClip(spec), options, output));
     const fixtures::MediaReport report = InspectPlayable(output);
     EXPECT_EQ(report.First(AVMEDIA_TYPE_VIDEO)->frames, c.frames);
-    const double outputRate = c.outputRate ? std::stod(c.outputRate) : av_q2d(c.sourceRate);
-    ExpectInStep(output, 3, 0, 0.5 / outputRate + 1024.0 / 44100);
+    ExpectInStep(output, 3, 0, c.restMs, c.firstMs);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Fixtures.h"
+#include "Playback.h"
 #include "tests/engine/EngineTest.h"
 
 namespace enginetest {
@@ -18,12 +19,7 @@ using Options = std::vector<std::pair<std::string, std::string>>;
 
 // Seconds from the first to the last decoded frame of a stream, plus one frame
 // (video) or the decoded samples (audio): the playing time of the stream.
-inline double PlayingTime(const fixtures::StreamReport& stream) {
-  if (stream.type == AVMEDIA_TYPE_AUDIO)
-    return stream.sampleRate > 0 ? static_cast<double>(stream.decodedSamples) / stream.sampleRate : 0.0;
-  const double frame = stream.frameRate.num > 0 ? av_q2d(av_inv_q(stream.frameRate)) : 0.0;
-  return stream.lastPts - stream.firstPts + frame;
-}
+using fixtures::PlayingTime;
 
 class TranscodeTest : public EngineTest {
  protected:

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "Playback.h"
 #include "tests/component/ComponentTest.h"
 #include "tests/faults/FaultTest.h"
 
@@ -33,7 +34,11 @@ class ManyFiles : public componenttest::ComponentTest {
   // Queues Count conversions of the short clip, runs them two at a time and
   // frees the tasks; every one must end "Done" with a playable output.
   void RunBatch(int first, int count) {
+    // What the test records of earlier batches goes (the vectors keep their
+    // room), so that the heap counts the component's memory alone.
     events.terminates.clear();
+    events.logs.clear();
+    events.progress.clear();
     component::TOutputOptions options;
     options.VideoCodec = "mpeg4";
     options.AudioCodec = "aac";
@@ -47,8 +52,15 @@ class ManyFiles : public componenttest::ComponentTest {
         EXPECT_FALSE(notice.exception) << notice.index << ": " << notice.message;
       }
     }
-    for (int i = first; i < first + count; ++i)
-      EXPECT_TRUE(fixtures::Inspect(outputDir / ("out" + std::to_string(i) + ".mp4")).opened) << i;
+    // Every output plays to the clip's end: 0.4 s of pictures (the AVI's
+    // first picture stands for two frame times) and of sound.
+    for (int i = first; i < first + count; ++i) {
+      const fixtures::Playback play = fixtures::Play(outputDir / ("out" + std::to_string(i) + ".mp4"));
+      EXPECT_TRUE(play.Clean()) << i << ": " << play.Describe();
+      EXPECT_NEAR(play.videoSeconds, 0.44, 0.021) << i << ": " << play.Describe();
+      // The MP3 in AVI keeps its encoder's padding (no gapless header).
+      EXPECT_NEAR(play.audioSeconds, 0.45, 0.05) << i << ": " << play.Describe();
+    }
   }
 };
 
@@ -71,16 +83,22 @@ TEST_F(ManyFiles, FiftyConversionsTwoAtATimeLeaveNoDescriptorsThreadsOrMemoryBeh
   const ProcessCounts between = settled();
   RunBatch(kBatch / 2, kBatch / 2);
   const ProcessCounts after = settled();
-  std::printf("[ counts   ] fds %d/%d/%d threads %d/%d/%d VmRSS kB %ld/%ld/%ld\n", before.fds, between.fds,
-              after.fds, before.threads, between.threads, after.threads, before.rssKb, between.rssKb, after.rssKb);
+  std::printf("[ counts   ] fds %d/%d/%d threads %d/%d/%d VmRSS kB %ld/%ld/%ld heap bytes %ld/%ld/%ld\n",
+              before.fds, between.fds, after.fds, before.threads, between.threads, after.threads, before.rssKb,
+              between.rssKb, after.rssKb, before.heapBytes, between.heapBytes, after.heapBytes);
   EXPECT_LE(between.fds, before.fds);
   EXPECT_LE(after.fds, before.fds);
   EXPECT_LE(between.threads, before.threads);
   EXPECT_LE(after.threads, before.threads);
 #ifndef QUORVANE_ASAN
-  // A per-file leak of even one picture buffer would add megabytes over 25
-  // files; allocator noise stays well under this. (Under AddressSanitizer the
-  // freed-memory quarantine grows instead, and LeakSanitizer judges leaks.)
+  // A leak of one 64x48 picture per file (4.6 kB of pixels) holds 115 kB of
+  // heap more after the second 25 files than after the first; the heap's
+  // own noise between two such points stays far below it (see
+  // docs/reliability.md). (Under AddressSanitizer the freed-memory
+  // quarantine grows instead, and LeakSanitizer judges leaks.)
+  constexpr long kOnePictureBytes = 64 * 48 * 3 / 2;
+  EXPECT_LT(after.heapBytes - between.heapBytes, kBatch / 2 * kOnePictureBytes);
+  // And what the heap does not see (mapped memory, threads' stacks) in pages.
   EXPECT_LT(after.rssKb - between.rssKb, 8 * 1024);
 #endif
 }
@@ -121,13 +139,16 @@ TEST(ManyFilesCli, FiftyFilesWithTwoJobsAllDone) {
   fs::remove_all(dir);
 }
 
+// 6 s of 720p: 150 pictures of 1.4 MB each. A conversion that held every
+// picture (a queue that grows with the clip) or leaked each would need 200 MB
+// more than the ~55 MB measured, so the ceiling sits between the two.
 TEST(PeakMemory, A720pConversionStaysFarBelowItsCeiling) {
   const Watchdog watchdog(115s, "PeakMemory");
   fixtures::ClipSpec spec = fixtures::Mpeg4Mp3AviSpec();
-  spec.name = "faults-720p";
+  spec.name = "faults-720p-6s";
   spec.width = 1280;
   spec.height = 720;
-  spec.seconds = 2.0;
+  spec.seconds = 6.0;
   const fs::path input = fixtures::MakeClip(spec);
   const fs::path output = fs::temp_directory_path() / ("quorvane-faults-720p-" + std::to_string(::getpid()) + ".mp4");
   const pid_t pid = ::fork();
@@ -143,25 +164,21 @@ TEST(PeakMemory, A720pConversionStaysFarBelowItsCeiling) {
   rusage usage{};
   ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  const fixtures::MediaReport report = fixtures::Inspect(output);
+  const fixtures::Playback play = fixtures::Play(output);
   fs::remove(output);
-  EXPECT_EQ(report.error, "");
-  const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
-  ASSERT_NE(video, nullptr);
-  EXPECT_EQ(video->width, 1280);
-  // 2 s at 25 fps; the AVI's second picture is an empty chunk (the picture
+  EXPECT_TRUE(play.Clean()) << play.Describe();
+  EXPECT_EQ(play.width, 1280);
+  // 6 s at 25 fps; the AVI's second picture is an empty chunk (the picture
   // before again), so the first picture stands for two frame times.
-  EXPECT_EQ(video->frames, 51);
-  EXPECT_EQ(video->decodeErrors, 0);
-  std::printf("[ peak     ] 720p, 2 s, MPEG-4 + AAC: max RSS %ld kB\n", usage.ru_maxrss);
+  EXPECT_EQ(play.pictures, 151);
+  EXPECT_NEAR(play.audioSeconds, 6.0, 0.1) << play.Describe();
+  std::printf("[ peak     ] 720p, 6 s, MPEG-4 + AAC: max RSS %ld kB\n", usage.ru_maxrss);
   RecordProperty("peak_rss_kb", std::to_string(usage.ru_maxrss));
-  // About 55 MB today; a ceiling far above it, so only a picture queue that
-  // grows with the clip (a hundred 720p pictures) fails here. Under
-  // AddressSanitizer the shadow and the quarantine add their own share.
+  // Under AddressSanitizer the shadow and the quarantine add their own share.
 #ifdef QUORVANE_ASAN
   constexpr long kCeilingKb = 1024 * 1024;
 #else
-  constexpr long kCeilingKb = 256 * 1024;
+  constexpr long kCeilingKb = 160 * 1024;
 #endif
   EXPECT_LT(usage.ru_maxrss, kCeilingKb);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "Playback.h"
 #include "tests/component/ComponentTest.h"
 #include "tests/faults/FaultTest.h"
 
@@ -50,9 +51,13 @@ TEST_F(DiskFull, DevFullFailsWithTheWriteErrorAndTheRestOfTheBatchConverts) {
       EXPECT_FALSE(notice.exception) << notice.index << ": " << notice.message;
     }
   }
+  // The files around the failed one play to the clip's end.
   for (const char* name : {"first.mp4", "last.mp4"}) {
-    const fixtures::MediaReport report = fixtures::Inspect(outputDir / name);
-    EXPECT_TRUE(report.opened) << name << ": " << report.error;
+    const fixtures::Playback play = fixtures::Play(outputDir / name);
+    EXPECT_TRUE(play.Clean()) << name << ": " << play.Describe();
+    EXPECT_NEAR(play.videoSeconds, 2.0, 0.05) << name << ": " << play.Describe();
+    EXPECT_NEAR(play.audioSeconds, 2.0, 0.1) << name << ": " << play.Describe();
+    EXPECT_EQ(play.width, 160) << name;
   }
   struct stat device {};
   ASSERT_EQ(::stat("/dev/full", &device), 0);
@@ -91,14 +96,16 @@ TEST_F(FileSizeLimit, TheFileThatHitsTheLimitFailsAndIsRemovedTheNextConverts) {
   EXPECT_EQ(lines[0][0], "Fail");
   EXPECT_NE(result.err.find(kWriteCall), std::string::npos) << result.err;
   std::printf("[ outcome  ] RLIMIT_FSIZE: %s\n", result.err.substr(result.err.rfind(bigInput.string())).c_str());
-  const fs::path partial = dir / "out" / (bigInput.stem().string() + ".mp4");
-  if (fs::exists(partial)) {
-    const fixtures::MediaReport report = fixtures::Inspect(partial);
-    EXPECT_TRUE(report.opened) << "the partial output was left and does not play: " << report.error;
-  }
+  // Nothing of the failed file is left in the folder, under its own name or
+  // a temporary one: only the small clip's output, which plays to its end.
   EXPECT_EQ(lines[1][0], "Done");
-  const fixtures::MediaReport report = fixtures::Inspect(lines[1].at(2));
-  EXPECT_TRUE(report.opened) << report.error;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir / "out")) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{smallInput.stem().string() + ".mp4"});
+  const fixtures::Playback play = fixtures::Play(lines[1].at(2));
+  EXPECT_TRUE(play.Clean()) << play.Describe();
+  EXPECT_NEAR(play.videoSeconds, 0.4, 0.05) << play.Describe();
+  EXPECT_NEAR(play.audioSeconds, 0.4, 0.1) << play.Describe();
 }
 
 }  // namespace

@@ -68,11 +68,14 @@ class Watchdog {
   std::thread thread_;
 };
 
-// What this process holds: open descriptors, threads, resident memory.
+// What this process holds: open descriptors, threads, resident memory, and
+// the heap bytes its allocations hold (every arena of the allocator; exact
+// to the byte, where the resident size moves in pages and arenas).
 struct ProcessCounts {
   int fds = 0;
   int threads = 0;
   long rssKb = 0;
+  long heapBytes = 0;
 };
 
 // Free heap pages go back to the system first (malloc_trim), so that the
@@ -86,6 +89,8 @@ inline ProcessCounts CountProcess() {
     if (line.rfind("Threads:", 0) == 0) counts.threads = std::stoi(line.substr(8));
     if (line.rfind("VmRSS:", 0) == 0) counts.rssKb = std::stol(line.substr(6));
   }
+  const struct mallinfo2 heap = ::mallinfo2();
+  counts.heapBytes = static_cast<long>(heap.uordblks + heap.hblkhd);
   return counts;
 }
 

@@ -15,8 +15,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // What docs/reliability.md states for a case: the task is refused with a
-// message, or it ends "Done" (with the read-error line when the input ended
-// before the end its header declares).
+// message, or it ends "Done" (with the read-error line and a warning when the
+// input ended before the end it declares, or inside a packet).
 enum class Outcome { kRefused, kDone, kDoneWithReadError };
 
 struct InputCase {
@@ -25,7 +25,8 @@ struct InputCase {
   // Writes the damaged input's bytes.
   std::string (*make)();
   Outcome outcome;
-  // kRefused: the message after "<input path>: ".
+  // kRefused: the message after "<input path>: "; kDoneWithReadError: the
+  // termination's warning.
   const char* message = "";
 };
 
@@ -83,11 +84,12 @@ const InputCase kInputs[] = {
     {"Empty", "mp4", [] { return std::string(); }, Outcome::kRefused, "Unknown format"},
     {"TruncatedMp4", "mp4", [] { return Contents(fixtures::TruncatedMp4()); }, Outcome::kRefused,
      "Error while parsing header"},
-    {"TruncatedTs", "ts", [] { return Contents(fixtures::TruncatedTs()); }, Outcome::kDone},
+    {"TruncatedTs", "ts", [] { return Contents(fixtures::TruncatedTs()); }, Outcome::kDoneWithReadError,
+     "the input ended at 00:01.1 in the middle of a packet"},
     {"TruncatedMkv", "mkv", [] { return Cut(fixtures::MakeClip(LongClip("faults-long", "mkv")), 0.5); },
-     Outcome::kDoneWithReadError},
+     Outcome::kDoneWithReadError, "the input ended at 00:02.5 of 00:05.0"},
     {"TruncatedFaststartMp4", "mp4", [] { return Cut(fixtures::MakeClip(LongClip("faults-long", "mp4")), 0.5); },
-     Outcome::kDoneWithReadError},
+     Outcome::kDoneWithReadError, "the input ended at 00:02.4 of 00:05.0"},
     {"ScrambledMiddleTs", "ts", [] { return Scramble(Contents(fixtures::TimestampJumpTs()), 0.3, 0.7); },
      Outcome::kDone},
     {"ScrambledMdatMp4", "mp4", [] { return Scramble(Contents(fixtures::VideoOnlyMp4()), 0.2, 0.6); },
@@ -149,6 +151,11 @@ TEST_P(DamagedInput, EndsAsDocumentedAndKeepsTheInput) {
       readError |= line.level == component::llError && line.text == input.string() + ": " + kReadErrorLine;
     EXPECT_EQ(readError, c.outcome == Outcome::kDoneWithReadError);
     if (readError) outcome += ", with the read-error line";
+    if (c.outcome == Outcome::kDoneWithReadError)
+      EXPECT_EQ(notice.warnings, component::TWarnings{c.message});
+    else
+      EXPECT_TRUE(notice.warnings.empty()) << notice.warnings.front();
+    for (const auto& warning : notice.warnings) outcome += ", warning \"" + warning + "\"";
   }
   converter->ClearTaskList();  // frees the engines and their files
 

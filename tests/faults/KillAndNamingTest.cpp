@@ -1,8 +1,10 @@
 // The command line killed mid-file, outputs that cannot be written, and an
-// input that is listed twice or named as its own output.
+// input named as its own output through the component (the naming of a
+// batch's outputs is in OutputNamingTest).
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "Playback.h"
 #include "tests/component/ComponentTest.h"
 #include "tests/faults/FaultTest.h"
 
@@ -63,15 +65,18 @@ TEST_F(CliFaults, KilledMidFileKeepsTheInputAndTheNextRunConvertsAgain) {
   EXPECT_EQ(lines[0][2], first.string());
   EXPECT_EQ(Contents(left[0]), leftOver) << "the killed run's file was touched";
   EXPECT_EQ(Contents(input), before);
-  const fixtures::MediaReport report = fixtures::Inspect(lines[0][2]);
-  ASSERT_TRUE(report.opened) << report.error;
-  EXPECT_NEAR(static_cast<double>(report.First(AVMEDIA_TYPE_VIDEO)->frames), 30.0 * 25, 25);
+  const fixtures::Playback play = fixtures::Play(lines[0][2]);
+  EXPECT_TRUE(play.Clean()) << play.Describe();
+  EXPECT_NEAR(play.videoSeconds, 30.0, 0.05) << play.Describe();
+  EXPECT_NEAR(play.audioSeconds, 30.0, 0.1) << play.Describe();
 
   // With -y the user allows the output to be replaced by a whole conversion.
   const CliResult overwrite = RunCli({"-y", "-f", "iPod (*.mp4)", "-o", Out(), input.string()}, dir);
   ASSERT_EQ(overwrite.exitCode, 0) << overwrite.err;
   EXPECT_EQ(overwrite.Lines().at(0).at(2), first.string());
-  EXPECT_TRUE(fixtures::Inspect(first).opened);
+  const fixtures::Playback replaced = fixtures::Play(first);
+  EXPECT_TRUE(replaced.Clean()) << replaced.Describe();
+  EXPECT_NEAR(replaced.videoSeconds, 30.0, 0.05) << replaced.Describe();
 }
 
 // Folders nobody can write in, also as root: procfs and sysfs refuse new files
@@ -102,33 +107,6 @@ TEST_F(CliFaults, AnOutputFolderThatCannotBeWrittenFailsWithAClearMessage) {
   EXPECT_NE(through.err.find("does not exist"), std::string::npos) << through.err;
   std::error_code ignored;
   fs::permissions(readOnly, fs::perms::owner_all, ignored);
-}
-
-// Listed twice, converted beside itself, with and without -y, two at a time:
-// the input stays whole and each output is its own playable file.
-TEST_F(CliFaults, AnInputListedTwiceBesideItsOutputsIsNeverDestroyed) {
-  const Watchdog watchdog(100s, "ListedTwice");
-  const fs::path input = OwnCopy(fixtures::VideoOnlyMp4(), "in.mp4");
-  const std::string before = Contents(input);
-  for (const bool overwrite : {false, true}) {
-    std::vector<std::string> arguments = {"-j", "2", "-f", "iPod (*.mp4)", "-o", dir.string()};
-    if (overwrite) arguments.insert(arguments.begin(), "-y");
-    arguments.push_back(input.string());
-    arguments.push_back((dir / "." / "in.mp4").string());  // the same file by another spelling
-    const CliResult result = RunCli(arguments, dir);
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    const auto lines = result.Lines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0][2], lines[1][2]) << "two tasks wrote one file";
-    for (const auto& line : lines) {
-      EXPECT_EQ(line[0], "Done");
-      EXPECT_FALSE(fs::equivalent(line[2], input)) << line[2];
-      const fixtures::MediaReport report = fixtures::Inspect(line[2]);
-      EXPECT_TRUE(report.opened) << line[2] << ": " << report.error;
-      EXPECT_EQ(report.First(AVMEDIA_TYPE_VIDEO)->decodeErrors, 0) << line[2];
-    }
-    EXPECT_EQ(Contents(input), before) << (overwrite ? "with -y" : "without -y");
-  }
 }
 
 class OutputIsInput : public componenttest::ComponentTest {};

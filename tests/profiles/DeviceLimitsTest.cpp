@@ -1,11 +1,14 @@
 // Every Apple entry, on hard sources, gives a file inside the published
-// limits of its player: read back with the media libraries' own parsers.
+// limits of its player: read back with the media libraries' own parsers and
+// from the options libx264 writes into its stream.
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +148,26 @@ bool HasIpodAtom(const fs::path& file) {
   return bytes.find(std::string(reinterpret_cast<const char*>(kAtom), sizeof kAtom)) != std::string::npos;
 }
 
+// The settings libx264 coded the stream with, as it writes them into the
+// stream itself (an SEI user-data string in the first picture: "x264 - core
+// ... - options: cabac=0 ref=1 ... bframes=0 ..."), by name. Empty when the
+// file has none.
+std::map<std::string, std::string> X264Options(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::map<std::string, std::string> options;
+  const size_t sei = bytes.find("x264 - core ");
+  if (sei == std::string::npos) return options;
+  const size_t start = bytes.find(" - options: ", sei);
+  if (start == std::string::npos) return options;
+  std::istringstream text(bytes.substr(start + 12, bytes.find('\0', start) - start - 12));
+  for (std::string option; text >> option;) {
+    const size_t equals = option.find('=');
+    if (equals != std::string::npos) options[option.substr(0, equals)] = option.substr(equals + 1);
+  }
+  return options;
+}
+
 class DeviceLimits : public ::testing::TestWithParam<DeviceCase> {
  protected:
   void SetUp() override {
@@ -226,6 +249,22 @@ TEST_P(DeviceLimits, OutputStaysInsideThePlayersLimits) {
     }
     EXPECT_GT(video->level, 0);
     EXPECT_LE(video->level, c.limits.maxLevel);
+    // What the encoder was told, as it wrote it into the stream: the class's
+    // B-frame, reference and prediction settings, and its rate cap (75 % of
+    // the player's figure) and buffer (20 %), in kbit/s.
+    const auto x264 = X264Options(built.OutputFile);
+    ASSERT_FALSE(x264.empty()) << "no x264 options in the stream";
+    if (c.limits.baseline) {
+      EXPECT_EQ(x264.at("cabac"), "0");
+      EXPECT_EQ(x264.at("ref"), "1");
+      EXPECT_EQ(x264.at("bframes"), "0");
+    } else {
+      EXPECT_NE(x264.at("bframes"), "0");  // Main keeps its B-frames...
+      EXPECT_EQ(x264.at("b_pyramid"), "0");  // ...none of them a reference
+    }
+    EXPECT_EQ(x264.at("weightp"), "0");
+    EXPECT_EQ(x264.at("vbv_maxrate"), std::to_string(c.limits.h264Bits * 3 / 4 / 1000));
+    EXPECT_EQ(x264.at("vbv_bufsize"), std::to_string(c.limits.h264Bits / 5 / 1000));
   } else {
     EXPECT_EQ(video->profile, FF_PROFILE_MPEG4_SIMPLE);
   }

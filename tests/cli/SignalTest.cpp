@@ -81,7 +81,8 @@ class StopSignal : public ::testing::TestWithParam<std::tuple<Program, int, bool
     if (pid <= 0) return result;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     // A report with pictures counted: the first one may come before any.
-    const std::regex reported(R"(frames?(=| ) *[1-9])");
+    // (Not x264's banner, whose options read "bframes=3".)
+    const std::regex reported(R"((^|\s)frames?(=| ) *[1-9])");
     while (!std::regex_search(ReadFile(err), reported) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(20ms);
     ::kill(pid, signal);

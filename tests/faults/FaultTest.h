@@ -32,6 +32,15 @@
 #endif
 #endif
 
+// QUORVANE_TSAN: built with ThreadSanitizer (gcc or clang).
+#if defined(__SANITIZE_THREAD__)
+#define QUORVANE_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUORVANE_TSAN 1
+#endif
+#endif
+
 namespace faulttest {
 
 namespace fs = std::filesystem;

@@ -23,8 +23,14 @@ namespace {
 using namespace std::chrono_literals;
 
 // What a file that fails at once may take: a tenth of the claimed size in
-// memory, half of the time the claim took to zero (3.5 s and more).
+// memory, half of the time the claim took to zero (3.5 s and more). Under
+// ThreadSanitizer the program alone takes 150 MB (its shadow memory); the
+// claim would still take 2 GB more.
+#if defined(QUORVANE_TSAN)
+constexpr long kMemoryCeilingKb = 400 * 1024;
+#else
 constexpr long kMemoryCeilingKb = 100 * 1024;
+#endif
 constexpr double kCpuSecondsCeiling = 1.0;
 
 void PutLe32(std::string& bytes, uint32_t value) {

@@ -949,7 +949,7 @@ class AppTest : public QObject {
   // Add Files, Remove, Convert, Stop and help, and refuse as their controls do.
   void keyboardShortcuts() {
     const fs::path out = Dir("out");
-    OpenWindow({Q(MakeClip("keys-long", 30.0)), Q(MakeClip("keys", 1.0))}, Q(out));
+    OpenWindow({Q(MakeClip("keys-long", 120.0)), Q(MakeClip("keys", 1.0))}, Q(out));
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     const struct {

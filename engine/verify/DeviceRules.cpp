@@ -54,7 +54,6 @@ std::optional<std::string> H264Rule(const TVideoFacts& video, const TDeviceProfi
            (mainPlayer ? "Main or Baseline" : "Baseline");
   if (video.Level > device.H264Level && !(video.Level == 9 && device.H264Level >= 11))
     return "level " + LevelText(video.Level) + " above " + Owner(device) + " " + LevelText(device.H264Level);
-  if (video.BFrames && !device.H264BFrames) return std::string("B-frames: the ") + device.Device + " takes none";
   if (device.H264RefFrames > 0 && video.RefFrames > device.H264RefFrames)
     return std::to_string(video.RefFrames) + " reference frames: the " + device.Device + " takes " +
            std::to_string(device.H264RefFrames);
@@ -67,7 +66,6 @@ std::optional<std::string> Mpeg4Rule(const TVideoFacts& video, const TDeviceProf
   if (video.Profile != 0)
     return std::string(video.Profile == 15 ? "Advanced Simple" : "unknown") + " MPEG-4 profile: the " +
            device.Device + " takes Simple";
-  if (video.BFrames) return std::string("B-frames: the ") + device.Device + " takes none";
   return std::nullopt;
 }
 
@@ -78,10 +76,14 @@ std::optional<std::string> FirstBrokenVideoRule(const TVideoFacts& video, const 
   const bool h264 = video.Codec == "h264";
   if (!h264 && video.Codec != "mpeg4")
     return video.Codec + " video: the " + device.Device + " takes H.264 or MPEG-4";
-  if (auto broken = h264 ? H264Rule(video, device) : Mpeg4Rule(video, device)) return broken;
+  // The plainest reasons first: B-frames and a picture layout the player
+  // lacks also raise the profile, and name the fault better than it does.
+  if (video.BFrames && !(h264 && device.H264BFrames))
+    return std::string("B-frames: the ") + device.Device + " takes none";
   if (video.PixelFormat != device.PixelFormat)
     return "pixel format " + (video.PixelFormat.empty() ? std::string("unknown") : video.PixelFormat) + ": the " +
            device.Device + " takes " + device.PixelFormat;
+  if (auto broken = h264 ? H264Rule(video, device) : Mpeg4Rule(video, device)) return broken;
   if (video.Width <= 0 || video.Height <= 0) return std::string("picture size unknown");
   if (video.Width > device.MaxFrameWidth || video.Height > device.MaxFrameHeight)
     return std::to_string(video.Width) + "x" + std::to_string(video.Height) + " pictures above " + Owner(device) +

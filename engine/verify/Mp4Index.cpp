@@ -53,8 +53,10 @@ TMp4Index ReadMp4Index(const std::string& path) {
       if (size <= kMaxIndexBytes) {
         std::vector<char> body(size - headerSize);
         if (file.read(body.data(), static_cast<std::streamsize>(body.size())))
-          index.IpodAtom = std::search(body.begin(), body.end(), std::begin(kIpodAtom), std::end(kIpodAtom)) !=
-                           body.end();
+          index.IpodAtom = std::search(body.begin(), body.end(), std::begin(kIpodAtom), std::end(kIpodAtom),
+                                       [](char byte, unsigned char wanted) {
+                                         return static_cast<unsigned char>(byte) == wanted;
+                                       }) != body.end();
       }
     }
     at += size;

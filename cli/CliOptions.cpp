@@ -40,11 +40,19 @@ const char* const kUsage =
     "      --json                one JSON object a line on stdout for each file started,\n"
     "                            progress report and file ended (instead of the summary)\n"
     "      --strict              exit status 3 when a file ends with a warning\n"
+    "      --check               convert nothing: a line per file, Fits (plays on the format's\n"
+    "                            Apple player as it is), Copy (its streams fit, its container\n"
+    "                            does not) or Convert, with the first rule it breaks; exit\n"
+    "                            status 0 all fit, 4 some do not, 1 a file is no media\n"
+    "      --copy-fitting        an Apple format's input whose streams fit the player is\n"
+    "                            copied into the output, not re-encoded (the sound alone\n"
+    "                            re-encoded when only it does not fit): \"Done (copied)\"\n"
     "      --version\n"
     "  -h, --help\n"
     "\n"
-    "At the end one line per file goes to stdout: status (Done, Fail, Abort, Skip), tab,\n"
-    "input, tab, output, and for a file that converted with a warning a tab and the\n"
+    "At the end one line per file goes to stdout: status (Done, Done (copied), Fail,\n"
+    "Abort, Skip), tab, input, tab, output, and for a file that converted with a\n"
+    "warning a tab and the\n"
     "warning (\"the input ended at 00:03.2 of 00:06.0\": the input is shorter than it\n"
     "declares, so the output is too). Exit status: 0 every file Done or Skip (warnings\n"
     "too), 1 any Fail, 2 usage error, 3 with --strict any warning (and no Fail), 130 after\n"
@@ -121,6 +129,8 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     else if (argument == "-v" || argument == "--verbose") flag(options.Verbose);
     else if (argument == "--json") flag(options.Json);
     else if (argument == "--strict") flag(options.Strict);
+    else if (argument == "--check") flag(options.Check);
+    else if (argument == "--copy-fitting") flag(options.CopyFitting);
     else if (argument == "--skip-existing") flag(options.SkipExisting);
     else if (argument == "-r" || argument == "--recursive") flag(options.Recursive);
     else if (argument == "--files-from") options.FilesFrom.push_back(value());

@@ -309,6 +309,8 @@ void TForm1::CreateMenus() {
   ConversionLog1->setShortcut(Qt::CTRL | Qt::Key_L);
   MenuOptions = bar->addMenu("&Options");
   SetGeneralOptions1 = MenuOptions->addAction("Set &Additional Options");
+  CopyFitting1 = MenuOptions->addAction("&Copy Files That Already Fit");
+  CopyFitting1->setCheckable(true);
   MenuHelp = bar->addMenu("&Help");
   OpenHelpFile1 = MenuHelp->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), "Open &Help File");
   OpenHelpFile1->setShortcut(Qt::Key_F1);

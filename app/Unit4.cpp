@@ -26,6 +26,7 @@ constexpr const char* kComboOutputFormat = "ComboOutputFormat";
 constexpr const char* kOverwrite = "Overwrite";
 constexpr const char* kDropDownItems = "DropDownItems";
 constexpr const char* kLetterBox = "LetterBox";
+constexpr const char* kCopyFitting = "CopyFitting";
 
 // A 32-bit integer value; missing or not an integer is an error.
 int ReadInteger(const QSettings& settings, const char* name) {
@@ -89,6 +90,7 @@ void TForm4::LoadSettings() {
     if (const int count = ReadInteger(settings, kDropDownItems); count >= 0) SpinEdit1->setValue(count);
     if (const int index = ReadInteger(settings, kLetterBox); index >= 0)
       FForm1->ComboLetterBox->setCurrentIndex(index < FForm1->ComboLetterBox->count() ? index : -1);
+    FForm1->CopyFitting1->setChecked(ReadInteger(settings, kCopyFitting) > 0);
   } catch (...) {
     SaveSettings();
   }
@@ -101,6 +103,7 @@ void TForm4::SaveSettings() {
   settings.setValue(kOverwrite, CheckBoxOverWrite->isChecked() ? 1 : 0);
   settings.setValue(kDropDownItems, SpinEdit1->value());
   settings.setValue(kLetterBox, FForm1->ComboLetterBox->currentIndex());
+  settings.setValue(kCopyFitting, FForm1->CopyFitting1->isChecked() ? 1 : 0);
   settings.sync();  // a failed write is not reported
 }
 

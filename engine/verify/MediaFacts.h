@@ -24,6 +24,7 @@ struct TVideoFacts {
   double FrameRate = 0.0;      // pictures per second over the stream's span; 0 unknown
   int64_t MaxBitsPerSecond = 0;  // most packet bits whose dts lie within any one second
   int64_t Packets = 0;
+  bool Configuration = false;  // the container carries the decoder's configuration (extradata)
 };
 
 struct TAudioFacts {

@@ -50,6 +50,16 @@ const RuleCase kCases[] = {
        s.maxBFrames = 0;
      },
      TDeviceFit::Fits, ""},
+    // AVI keeps the MPEG-4 configuration in the stream: read from there.
+    {"Mpeg4SimpleInAvi", 3,
+     [](fixtures::ClipSpec& s) {
+       s.container = "avi";
+       s.extension = "avi";
+       s.videoCodec = "mpeg4";
+       s.videoOptions.clear();
+       s.maxBFrames = 0;
+     },
+     TDeviceFit::Copy, "avi file: the iPod takes MP4"},
     {"NoIpodAtom", 3, [](fixtures::ClipSpec& s) { s.container = "mp4"; }, TDeviceFit::Copy,
      "no iPod atom: the iPod needs it for H.264"},
     {"Matroska", 3,

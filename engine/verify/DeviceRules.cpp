@@ -141,6 +141,10 @@ TDeviceVerdict CheckDeviceFit(const TMediaFacts& facts, const TDeviceProfile& de
     verdict.Reason = "read error: " + facts.ReadError;
     return verdict;
   }
+  if (!facts.CutShort.empty()) {
+    verdict.Reason = "cut short: " + facts.CutShort;
+    return verdict;
+  }
   if (!facts.Video.Present && !facts.Audio.Present) {
     verdict.Reason = "no sound or pictures";
     return verdict;

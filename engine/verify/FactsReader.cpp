@@ -9,6 +9,7 @@
 
 #include "binding/Ownership.h"
 #include "engine/FFmpeg.h"
+#include "engine/InputEnd.h"
 #include "engine/verify/Mp4Index.h"
 #include "engine/verify/StreamHeaders.h"
 
@@ -234,11 +235,16 @@ bool ReadMediaFacts(const std::string& path, TMediaFacts& facts, std::string& er
   TStreamTally videoTally, audioTally;
   binding::PacketPtr packet(AVCodecHlpr->av_packet_alloc());
   int waits = 0;
+  int64_t readEnd = AV_NOPTS_VALUE;
   for (;;) {
     const int read = AVFormatHlpr->av_read_frame(context.get(), packet.get());
     if (read == AVERROR_EOF) break;
     if (read == AVERROR(EAGAIN) && ++waits < kMaxWaits) continue;  // a demuxer with nothing yet
     waits = 0;
+    if (packet->stream_index >= 0 && static_cast<unsigned>(packet->stream_index) < context->nb_streams) {
+      const int64_t end = PacketEndUs(*context->streams[packet->stream_index], *packet);
+      if (end != AV_NOPTS_VALUE && (readEnd == AV_NOPTS_VALUE || end > readEnd)) readEnd = end;
+    }
     if (read < 0) {
       char text[AV_ERROR_MAX_STRING_SIZE] = {};
       AVUtilHlpr->av_strerror(read, text, sizeof text);
@@ -254,6 +260,8 @@ bool ReadMediaFacts(const std::string& path, TMediaFacts& facts, std::string& er
     }
     AVCodecHlpr->av_packet_unref(packet.get());
   }
+
+  facts.CutShort = ShortInputWarning(*context, readEnd, !facts.ReadError.empty());
 
   if (videoStream) {
     facts.Video.Packets = videoTally.Packets;

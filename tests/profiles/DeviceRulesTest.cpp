@@ -190,6 +190,22 @@ TEST_F(DeviceRules, FactsOfAFittingClip) {
   EXPECT_NEAR(static_cast<double>(facts.Audio.BitRate), 128000, 20000);
 }
 
+// A file cut short reads to an orderly end before the end it declares: its
+// streams would pass, but it does not fit.
+TEST_F(DeviceRules, CutShortFileIsNamed) {
+  fixtures::ClipSpec spec = IpodClip("CutShort");
+  spec.seconds = 5.0;
+  spec.muxerOptions = {{"movflags", "+faststart"}};
+  spec.keepFraction = 0.5;
+  engine::TMediaFacts facts;
+  std::string error;
+  ASSERT_TRUE(engine::ReadMediaFacts(fixtures::MakeClip(spec).string(), facts, error)) << error;
+  const engine::TDeviceVerdict verdict = engine::CheckDeviceFit(facts, *profiles::DeviceProfileOf(3));
+  EXPECT_EQ(static_cast<int>(verdict.Fit), static_cast<int>(TDeviceFit::Convert));
+  EXPECT_TRUE(std::regex_match(verdict.Reason, std::regex(R"(cut short: the input ended at 00:0[23]\.\d of 00:05\.0)")))
+      << verdict.Reason;
+}
+
 // A file that is no media is refused with the reason, and nothing is read.
 TEST_F(DeviceRules, GarbageIsRefused) {
   engine::TMediaFacts facts;

@@ -149,6 +149,14 @@ TEST_F(DeviceCheck, CopyFittingCopiesBothStreamsBitExact) {
   ASSERT_TRUE(report.error.empty()) << report.error;
   for (const auto& stream : report.streams) EXPECT_EQ(stream.decodeErrors, 0);
   EXPECT_EQ(report.First(AVMEDIA_TYPE_VIDEO)->frames, 55);
+  // Sound and pictures start and last as the source's did (the AAC priming
+  // the source's index skips is skipped in the copy too).
+  const fixtures::MediaReport source = fixtures::Inspect(input);
+  for (AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+    EXPECT_NEAR(report.First(type)->firstPts, source.First(type)->firstPts, 1e-3) << type;
+    EXPECT_NEAR(report.First(type)->lastPts, source.First(type)->lastPts, 1e-3) << type;
+  }
+  EXPECT_EQ(report.First(AVMEDIA_TYPE_AUDIO)->decodedSamples, source.First(AVMEDIA_TYPE_AUDIO)->decodedSamples);
   run = RunCli({"--check", "-f", "ipod", output.string()}, dir);
   EXPECT_EQ(run.out, "Fits\t" + output.string() + "\n");
   // The index is at the front of the file.

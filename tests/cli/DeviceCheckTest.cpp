@@ -186,6 +186,27 @@ TEST_F(DeviceCheck, CopyFittingReencodesOnlyTheSoundThatDoesNotFit) {
   EXPECT_EQ(RunCli({"--check", "-f", "ipod", output.string()}, dir).exitCode, 0);
 }
 
+// A copy the engine refuses (an --extra volume on copied sound) is converted
+// after all: copying is a speed-up and never fails a file.
+TEST_F(DeviceCheck, FailedCopyIsConvertedAfterAll) {
+  const fs::path input = fixtures::MakeClip(Fitting("cli-no-atom", false));
+  CliResult run = RunCli(
+      {"--copy-fitting", "-q", "--extra", "vol=300", "-f", "ipod", "-o", (dir / "out").string(), input.string()}, dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto lines = run.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0][0], "Done");
+  EXPECT_EQ(lines[0][2], (dir / "out" / input.filename()).string());  // its own name, no "-1"
+  EXPECT_NE(run.err.find(input.string() + ": the copy failed ("), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("); converting"), std::string::npos) << run.err;
+  const fixtures::MediaReport report = fixtures::Inspect(lines[0][2]);
+  ASSERT_TRUE(report.error.empty()) << report.error;
+  EXPECT_EQ(report.First(AVMEDIA_TYPE_VIDEO)->frames, 55);
+  EXPECT_EQ(report.First(AVMEDIA_TYPE_AUDIO)->decodeErrors, 0);
+  // Only the one output and no temporary file is left.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+}
+
 // Without --copy-fitting the same file is converted as before.
 TEST_F(DeviceCheck, WithoutCopyFittingTheFileIsConverted) {
   const fs::path input = fixtures::MakeClip(Fitting("cli-no-atom", false));

@@ -52,12 +52,12 @@ const char* const kUsage =
     "\n"
     "At the end one line per file goes to stdout: status (Done, Done (copied), Fail,\n"
     "Abort, Skip), tab, input, tab, output, and for a file that converted with a\n"
-    "warning a tab and the\n"
-    "warning (\"the input ended at 00:03.2 of 00:06.0\": the input is shorter than it\n"
-    "declares, so the output is too). Exit status: 0 every file Done or Skip (warnings\n"
-    "too), 1 any Fail, 2 usage error, 3 with --strict any warning (and no Fail), 130 after\n"
-    "Ctrl-C, 143 after SIGTERM, 129 after SIGHUP. Ctrl-C once: the files being converted\n"
-    "end short and playable; twice: they are removed at once.\n";
+    "warning a tab and the warning (\"the input ended at 00:03.2 of 00:06.0\": the\n"
+    "input is shorter than it declares, so the output is too). Exit status: 0 every\n"
+    "file Done or Skip (warnings too), 1 any Fail, 2 usage error, 3 with --strict any\n"
+    "warning (and no Fail), 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP.\n"
+    "Ctrl-C once: the files being converted end short and playable; twice: they are\n"
+    "removed at once.\n";
 
 namespace {
 

@@ -241,15 +241,15 @@ bool ReadMediaFacts(const std::string& path, TMediaFacts& facts, std::string& er
     if (read == AVERROR_EOF) break;
     if (read == AVERROR(EAGAIN) && ++waits < kMaxWaits) continue;  // a demuxer with nothing yet
     waits = 0;
-    if (packet->stream_index >= 0 && static_cast<unsigned>(packet->stream_index) < context->nb_streams) {
-      const int64_t end = PacketEndUs(*context->streams[packet->stream_index], *packet);
-      if (end != AV_NOPTS_VALUE && (readEnd == AV_NOPTS_VALUE || end > readEnd)) readEnd = end;
-    }
     if (read < 0) {
       char text[AV_ERROR_MAX_STRING_SIZE] = {};
       AVUtilHlpr->av_strerror(read, text, sizeof text);
       facts.ReadError = text;
       break;
+    }
+    if (packet->stream_index >= 0 && static_cast<unsigned>(packet->stream_index) < context->nb_streams) {
+      const int64_t end = PacketEndUs(*context->streams[packet->stream_index], *packet);
+      if (end != AV_NOPTS_VALUE && (readEnd == AV_NOPTS_VALUE || end > readEnd)) readEnd = end;
     }
     if (packet->stream_index == facts.VideoStream) {
       Tally(*packet, *videoStream, true, videoTally);

@@ -47,6 +47,7 @@ void TForm1::AddFileToFFMPEG() {
     for (int other = 0; other <= last; ++other)
       settings.BatchInputs.push_back(profiles::Trim(Cell(other, colFileName).toStdString()));
     settings.BatchOutputs = FBatchOutputs;
+    settings.LetterBox = ComboLetterBox->currentIndex() == 1;
 
     const profiles::TBuiltTask built = profiles::BuildConversionTask(
         *Converter, Profile, {caption, Cell(row, colVideoSize).toStdString()}, settings, OutputOptions);

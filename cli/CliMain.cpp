@@ -293,6 +293,7 @@ int main(int argc, char** argv) {
   settings.Task.VolumeLevel = profiles::VolumeForPosition(volumePosition).Level;
   settings.Task.ExtraOptions = options.ExtraOptions;
   settings.SkipExisting = options.SkipExisting;
+  settings.Task.LetterBox = options.LetterBox;
   settings.Verbose = options.Verbose;
   settings.Jobs = options.Jobs;
 

@@ -6,6 +6,7 @@
 #include "profiles/RatioText.h"
 #include "profiles/OutputFormats.h"
 #include "profiles/OutputName.h"
+#include "profiles/PictureShape.h"
 
 namespace profiles {
 
@@ -39,8 +40,9 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
     component::ResetOutputOptions(outputOptions);
     ReadOutputProfile(controls, outputOptions);
     ReadFrameRate(controls, outputOptions);
-    if (const TDeviceProfile* device = SelectedDeviceProfile(controls)) {
-      component::TFFmpeg& task = converter.Task(built.TaskIndex);
+    component::TFFmpeg& task = converter.Task(built.TaskIndex);
+    const TDeviceProfile* device = SelectedDeviceProfile(controls);
+    if (device) {
       const TSourceFacts source{{task.FrameRate.num, task.FrameRate.den}};
       built.Notes = ApplyDeviceLimits(*device, controls, source, outputOptions);
       for (const std::string& note : built.Notes) converter.DoLog(&task, 0, note);
@@ -48,6 +50,14 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
     outputOptions.AudioVolume = settings.VolumeLevel;
     outputOptions.AspectRatio =
         AspectRatioFor(controls.ComboAspectRatio->ItemIndex(), row.VideoSize, outputOptions.AspectRatio);
+    // The picture keeps its shape as shown (pixel aspect and rotation of
+    // the opened input included); the Apple players' own rule is square
+    // pixels, which every one of them shows right.
+    const TSourcePicture picture{task.FrameWidth, task.FrameHeight, task.FrameAspectRatio};
+    const TShapeMode mode = settings.LetterBox ? TShapeMode::LetterBox
+                            : device           ? TShapeMode::SquarePixels
+                                               : TShapeMode::PixelAspect;
+    ShapePicture(mode, ChosenAspect(controls.ComboAspectRatio->ItemIndex(), picture), picture, outputOptions);
     if (!settings.ExtraOptions.empty()) {
       if (!outputOptions.ExtraOptions.empty() && outputOptions.ExtraOptions.back() != '\n')
         outputOptions.ExtraOptions += '\n';

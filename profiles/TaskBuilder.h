@@ -29,6 +29,9 @@ struct TTaskSettings {
   // The outputs earlier rows of the batch were given, which Overwrite does
   // not replace either: it replaces files from before the batch.
   std::vector<std::string> BatchOutputs = std::vector<std::string>();
+  // "Video Zoom: LetterBox": the picture keeps its shape inside the frame
+  // size with black bands, in square pixels.
+  bool LetterBox = false;
 };
 
 enum class TBuildResult {

@@ -1,5 +1,6 @@
 #include "engine/UprightPicture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -84,8 +85,8 @@ std::vector<int> AxisMap(int displayLength, int sourceLength, bool flip, int shi
 }
 
 template <int Step>
-void CopySamples(uint8_t* dst, const uint8_t* src, const std::vector<ptrdiff_t>& column, ptrdiff_t row, int step) {
-  for (size_t i = 0; i < column.size(); ++i) {
+void CopySamples(uint8_t* dst, const uint8_t* src, const ptrdiff_t* column, size_t count, ptrdiff_t row, int step) {
+  for (size_t i = 0; i < count; ++i) {
     const uint8_t* from = src + row + column[i];
     if constexpr (Step == 1)
       dst[i] = *from;
@@ -95,6 +96,10 @@ void CopySamples(uint8_t* dst, const uint8_t* src, const std::vector<ptrdiff_t>&
       std::memcpy(dst + i * static_cast<size_t>(step), from, static_cast<size_t>(step));
   }
 }
+
+// A turned picture reads its source down the columns: in tiles of this many
+// samples a side, the rows a tile reads stay in the cache.
+constexpr size_t kTile = 32;
 
 void TurnPlanes(const AVFrame& src, AVFrame& dst, const TDisplayOrientation& turn, const TPlaneLayout (&planes)[4]) {
   for (int p = 0; p < 4; ++p) {
@@ -118,14 +123,20 @@ void TurnPlanes(const AVFrame& src, AVFrame& dst, const TDisplayOrientation& tur
       for (int x : fromColumns) columnPart.push_back(static_cast<ptrdiff_t>(x) * plane.Step);
       for (int y : fromRows) rowPart.push_back(static_cast<ptrdiff_t>(y) * src.linesize[p]);
     }
-    for (size_t j = 0; j < rowPart.size(); ++j) {
-      uint8_t* out = dst.data[p] + static_cast<ptrdiff_t>(j) * dst.linesize[p];
-      switch (plane.Step) {
-        case 1: CopySamples<1>(out, src.data[p], columnPart, rowPart[j], 1); break;
-        case 2: CopySamples<2>(out, src.data[p], columnPart, rowPart[j], 2); break;
-        default: CopySamples<0>(out, src.data[p], columnPart, rowPart[j], plane.Step); break;
+    for (size_t j0 = 0; j0 < rowPart.size(); j0 += kTile)
+      for (size_t i0 = 0; i0 < columnPart.size(); i0 += kTile) {
+        const size_t count = std::min(kTile, columnPart.size() - i0);
+        for (size_t j = j0; j < std::min(j0 + kTile, rowPart.size()); ++j) {
+          uint8_t* out = dst.data[p] + static_cast<ptrdiff_t>(j) * dst.linesize[p] +
+                         static_cast<ptrdiff_t>(i0) * plane.Step;
+          const ptrdiff_t* columns = columnPart.data() + i0;
+          switch (plane.Step) {
+            case 1: CopySamples<1>(out, src.data[p], columns, count, rowPart[j], 1); break;
+            case 2: CopySamples<2>(out, src.data[p], columns, count, rowPart[j], 2); break;
+            default: CopySamples<0>(out, src.data[p], columns, count, rowPart[j], plane.Step); break;
+          }
+        }
       }
-    }
   }
 }
 

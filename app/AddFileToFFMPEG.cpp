@@ -57,6 +57,7 @@ void TForm1::AddFileToFFMPEG() {
     }
     settings.BatchOutputs = FBatchOutputs;
     settings.CopyFitting = CopyFitting1->isChecked() && !retry;
+    settings.LetterBox = ComboLetterBox->currentIndex() == 1;
 
     const profiles::TBuiltTask built = profiles::BuildConversionTask(
         *Converter, Profile, {caption, Cell(row, colVideoSize).toStdString()}, settings, OutputOptions);

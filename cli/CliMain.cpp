@@ -310,6 +310,7 @@ int main(int argc, char** argv) {
   settings.Task.ExtraOptions = options.ExtraOptions;
   settings.Task.CopyFitting = options.CopyFitting;
   settings.SkipExisting = options.SkipExisting;
+  settings.Task.LetterBox = options.LetterBox;
   settings.Verbose = options.Verbose;
   settings.Jobs = options.Jobs;
 

@@ -32,6 +32,8 @@ const char* const kUsage =
     "                            (44100), --video-size (640x480)\n"
     "      --channels Stereo|Mono|2|1\n"
     "      --aspect Original|4:3|16:9\n"
+    "      --letterbox           the window's \"Video Zoom: LetterBox\": the whole frame size,\n"
+    "                            the picture in its shape between black bands\n"
     "      --volume PERCENT      0, 20, ..., 200 (default 100)\n"
     "  -j, --jobs N              files converted at once (default 1, at most 64)\n"
     "      --extra NAME=VALUE    an engine option for every output (repeatable; for experts)\n"
@@ -132,6 +134,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     else if (argument == "--check") flag(options.Check);
     else if (argument == "--copy-fitting") flag(options.CopyFitting);
     else if (argument == "--skip-existing") flag(options.SkipExisting);
+    else if (argument == "--letterbox") flag(options.LetterBox);
     else if (argument == "-r" || argument == "--recursive") flag(options.Recursive);
     else if (argument == "--files-from") options.FilesFrom.push_back(value());
     else if (argument == "--extra") options.ExtraOptions += ExtraLine(value()) + "\n";

@@ -30,6 +30,7 @@ struct TCliOptions {
   std::string OutputFolder = ".";     // -o: a folder, or the output file of a single input
   bool Overwrite = false;
   bool SkipExisting = false;
+  bool LetterBox = false;  // "Video Zoom: LetterBox"
   bool Recursive = false;
   std::vector<std::string> FilesFrom;  // list files ("-" is standard input)
   std::string ExtraOptions;            // --extra lines, "name=value" each

@@ -15,6 +15,7 @@
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
 #include "engine/StreamLimits.h"
+#include "engine/UprightPicture.h"
 
 namespace engine {
 
@@ -275,15 +276,23 @@ void TCustomFFmpeg::ApplyInputStream(TInputFile& file, AVStream* stream, const s
     case AVMEDIA_TYPE_VIDEO: {
       CopyOptionValues(codec.get(), CodecOptionSets[ckVideo].get(),
                        AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+      // The picture as it is shown: pictures recorded on their side (a phone
+      // held upright) are turned upright before they are scaled.
       FrameHeight = codec->height;
       FrameWidth = codec->width;
-      const AVRational sar = codec->sample_aspect_ratio;
+      const bool turned = DisplayOrientationOf(*stream).Transposed;
+      if (turned) std::swap(FrameWidth, FrameHeight);
+      // The container's pixel aspect wins over the stream's own, as players
+      // take it.
+      AVRational sar = stream->sample_aspect_ratio;
+      if (sar.num <= 0 || sar.den <= 0) sar = codec->sample_aspect_ratio;
+      if (turned) std::swap(sar.num, sar.den);
       FrameAspectRatio = 0;
-      if (sar.num > 0 && sar.den > 0 && codec->height > 0)
-        FrameAspectRatio = static_cast<float>(static_cast<double>(sar.num) / sar.den * codec->width / codec->height);
+      if (sar.num > 0 && sar.den > 0 && FrameHeight > 0)
+        FrameAspectRatio = static_cast<float>(static_cast<double>(sar.num) / sar.den * FrameWidth / FrameHeight);
       // A stream of unknown size has no aspect to take; the ratio stays 0.
-      if (FrameAspectRatio == 0 && codec->width > 0 && codec->height > 0)
-        SetAspectRatio(std::to_string(codec->width) + ":" + std::to_string(codec->height));
+      if (FrameAspectRatio == 0 && FrameWidth > 0 && FrameHeight > 0)
+        SetAspectRatio(std::to_string(FrameWidth) + ":" + std::to_string(FrameHeight));
       if (codec->pix_fmt == AV_PIX_FMT_NONE && IsRealMediaExtension(fileName)) codec->pix_fmt = AV_PIX_FMT_YUV420P;
       FramePixFmt = codec->pix_fmt;
       if (MeThreshold != 0) Log(1, "me_threshold: the motion-vector debug output no longer exists; ignored");

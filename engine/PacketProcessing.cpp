@@ -99,6 +99,12 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
           ist.Quality = static_cast<float>(picture->quality);
           if (ist.FrameTimeBase.num != 0)
             ist.NextPts += int64_t{1000000} * ist.FrameTimeBase.num / ist.FrameTimeBase.den;
+          if (!ist.Orientation.Identity()) {
+            if (!TurnUpright(*picture, ist.Orientation, ist.UprightPicture, ist.UprightConverter,
+                             ist.UprightSource))
+              throw FFMpegException(msg::kAvMallocFail);
+            picture = ist.UprightPicture.get();
+          }
           if (picture->width != ist.Width || picture->height != ist.Height || picture->format != ist.PixelFormat)
             FollowPictureGeometry(ist, index, *picture);
           break;

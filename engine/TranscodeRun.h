@@ -18,6 +18,7 @@
 #include "platform/Bitmap.h"
 #include "engine/AudioEncodeStage.h"
 #include "engine/SegmentedMp3Encoder.h"
+#include "engine/UprightPicture.h"
 
 namespace engine {
 
@@ -70,6 +71,13 @@ struct InputStreamState {
   // read it past its end.
   int Width = 0, Height = 0;
   int PixelFormat = -1;
+  // The display rotation its pictures are turned by, and the buffers of the
+  // turned picture (and of a conversion before it, for formats the turn
+  // cannot walk).
+  TDisplayOrientation Orientation;
+  binding::FramePtr UprightPicture;
+  binding::FramePtr UprightSource;
+  binding::SwsContextPtr UprightConverter;
 };
 
 struct OutputStreamState {

@@ -284,15 +284,18 @@ void TCustomFFmpeg::SetupOutputStream(OutputStreamState& ost) {
         ost.PadLeft = PadLeft;
         ost.PadRight = PadRight;
       }
-      if (const char* failure = SetupScaler(ost, dec->width, dec->height, dec->pix_fmt)) FailSetup(failure);
+      ist.Orientation = DisplayOrientationOf(*ist.Stream);
+      int width = dec->width, height = dec->height;
+      UprightSize(ist.Orientation, width, height);
+      if (const char* failure = SetupScaler(ost, width, height, dec->pix_fmt)) FailSetup(failure);
       if (SameQuality && ost.Quality == 0) {
         const int64_t rate = SourceBitRate(InputFiles[ist.FileIndex].Context.get(), ist.Stream);
         if (rate > 0) enc->bit_rate = rate;
         Log(1, FormatMessage(rate > 0 ? msg::kSameQualityBitRate : msg::kSameQualityUnknownBitRate,
                              static_cast<long long>(enc->bit_rate / 1000)));
       }
-      ist.Width = dec->width;
-      ist.Height = dec->height;
+      ist.Width = width;
+      ist.Height = height;
       ist.PixelFormat = dec->pix_fmt;
       ost.EncodingNeeded = 1;
       ist.DecodingNeeded = 1;

@@ -7,6 +7,7 @@
 #include "profiles/RatioText.h"
 #include "profiles/OutputFormats.h"
 #include "profiles/OutputName.h"
+#include "profiles/PictureShape.h"
 
 namespace profiles {
 
@@ -41,8 +42,9 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
     ReadOutputProfile(controls, outputOptions);
     ReadFrameRate(controls, outputOptions);
     TStreamCopy copy = TStreamCopy::None;
-    if (const TDeviceProfile* device = SelectedDeviceProfile(controls)) {
-      component::TFFmpeg& task = converter.Task(built.TaskIndex);
+    component::TFFmpeg& task = converter.Task(built.TaskIndex);
+    const TDeviceProfile* device = SelectedDeviceProfile(controls);
+    if (device) {
       const TSourceFacts source{{task.FrameRate.num, task.FrameRate.den}};
       const std::string profileExtra = outputOptions.ExtraOptions;
       built.Notes = ApplyDeviceLimits(*device, controls, source, outputOptions);
@@ -58,9 +60,18 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
     built.Copied = copy != TStreamCopy::None;
     // Copied sound keeps its level (the engine refuses a volume on a copy).
     outputOptions.AudioVolume = outputOptions.AudioCodec == "copy" ? -1 : settings.VolumeLevel;
-    if (copy == TStreamCopy::None)
+    if (copy == TStreamCopy::None) {
       outputOptions.AspectRatio =
           AspectRatioFor(controls.ComboAspectRatio->ItemIndex(), row.VideoSize, outputOptions.AspectRatio);
+      // The picture keeps its shape as shown (pixel aspect and rotation of
+      // the opened input included); the Apple players' own rule is square
+      // pixels, which every one of them shows right.
+      const TSourcePicture picture{task.FrameWidth, task.FrameHeight, task.FrameAspectRatio};
+      const TShapeMode mode = settings.LetterBox ? TShapeMode::LetterBox
+                              : device           ? TShapeMode::SquarePixels
+                                                 : TShapeMode::PixelAspect;
+      ShapePicture(mode, ChosenAspect(controls.ComboAspectRatio->ItemIndex(), picture), picture, outputOptions);
+    }
     if (!settings.ExtraOptions.empty()) {
       if (!outputOptions.ExtraOptions.empty() && outputOptions.ExtraOptions.back() != '\n')
         outputOptions.ExtraOptions += '\n';

@@ -33,6 +33,9 @@ struct TTaskSettings {
   // An Apple format's input whose streams already fit its player is copied,
   // not re-encoded (the sound alone re-encoded when only it does not fit).
   bool CopyFitting = false;
+  // "Video Zoom: LetterBox": the picture keeps its shape inside the frame
+  // size with black bands, in square pixels.
+  bool LetterBox = false;
 };
 
 enum class TBuildResult {

@@ -326,7 +326,7 @@ class AppTest : public QObject {
   // batch ends once with "All Conversions Completed" and the controls return.
   // The rows' volume and aspect reach the output record. Also run under a
   // locale that writes decimals with a comma: the last clip is 16:9 at
-  // 29.97 fps, whose aspect text the engine must read as 1.7778.
+  // 29.97 fps; the Apple entry keeps its shape in square pixels (640x360).
   void batchSkipsUncheckedRow() {
     if (qEnvironmentVariable("LC_ALL").startsWith("de_DE"))
       QVERIFY2(QString(std::setlocale(LC_CTYPE, nullptr)).startsWith("de_DE"),
@@ -366,7 +366,8 @@ class AppTest : public QObject {
     QCOMPARE(form->ProgressBar1->value(), 0);
     QCOMPARE(form->ProgressBar1->format(), QString("%p%"));
     QCOMPARE(form->OutputOptions.AudioVolume, 600);
-    QCOMPARE(QString::fromStdString(form->OutputOptions.AspectRatio), QString("1.7778"));
+    QCOMPARE(QString::fromStdString(form->OutputOptions.AspectRatio), QString("640:360"));
+    QCOMPARE(QString::fromStdString(form->OutputOptions.FrameSize), QString("640x360"));
 
     for (const fs::path& input : {a, c}) QVERIFY(PlaysFor(out / fs::path(input).stem().concat(".mp4"), 1.0));
     // The wide clip keeps its 16:9 picture in the output's frame size.

@@ -77,23 +77,24 @@ struct FormatCase {
 
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.caption; }
 
-// Channels: every Apple entry and the audio formats ask for "Stereo" (the
+// The sources are 4:3: the Apple entries keep that shape in square pixels,
+// within their frame size. Channels: every Apple entry and the audio formats ask for "Stereo" (the
 // Apple players take at most two). AAC is the first profile the
 // command line applies, so it keeps the window's initial list: 44100 Hz.
 const FormatCase kFormats[] = {
     {"Apple TV (Normal Quality) (*.mp4)", kVideoStereo, ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
     {"Apple TV (Good Quality) (*.mp4)", kVideo51, ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
-    {"Apple TV H264 (1280 x 720) (*.mp4)", kVideoStereo, ".mp4", "mov", "h264", 1280, 720, "aac", 48000, 2, 23.976},
+    {"Apple TV H264 (1280 x 720) (*.mp4)", kVideoStereo, ".mp4", "mov", "h264", 960, 720, "aac", 48000, 2, 23.976},
     {"Apple TV H264 (640 x 480) (*.mp4)", kVideoMono, ".mp4", "mov", "h264", 640, 480, "aac", 48000, 2, 29.97},
     {"Apple TV H264 (320 x 240) (*.mp4)", kVideoStereo, ".mp4", "mov", "h264", 320, 240, "aac", 48000, 2, 29.97},
-    {"iPhone (*.mp4)", kVideoStereo, ".mp4", "mov", "mpeg4", 480, 320, "aac", 44100, 2},
+    {"iPhone (*.mp4)", kVideoStereo, ".mp4", "mov", "mpeg4", 426, 320, "aac", 44100, 2},
     {"iPhone Extra (640 x 480) (*.mp4)", kVideoMono, ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
-    {"iPhone Wide Screen (*.mp4)", kVideo51, ".mp4", "mov", "mpeg4", 720, 480, "aac", 44100, 2},
+    {"iPhone Wide Screen (*.mp4)", kVideo51, ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
     {"iPod (*.mp4)", kVideoStereo, ".mp4", "mov", "mpeg4", 320, 240, "aac", 44100, 2},
     {"iPod Extra (640 x 480) (*.mp4)", kVideoMono, ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
-    {"iPod Touch (*.mp4)", kVideoStereo, ".mp4", "mov", "mpeg4", 480, 320, "aac", 44100, 2},
+    {"iPod Touch (*.mp4)", kVideoStereo, ".mp4", "mov", "mpeg4", 426, 320, "aac", 44100, 2},
     {"iPod Touch Extra (640 x 480) (*.mp4)", kVideoStereo, ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
-    {"iPod Touch Wide Screen (*.mp4)", kVideo51, ".mp4", "mov", "mpeg4", 720, 406, "aac", 44100, 2},
+    {"iPod Touch Wide Screen (*.mp4)", kVideo51, ".mp4", "mov", "mpeg4", 542, 406, "aac", 44100, 2},
     {"AAC - Advance Audio Coding (*.aac)", kAudioStereo, ".aac", "aac", "", 0, 0, "aac", 44100, 2},
     {"M4A - Mpeg4 Audio File (*.m4a)", kAudioMono, ".m4a", "mov", "", 0, 0, "aac", 48000, 2},
     {"MP3 - Mpeg Layer3 Audio (*.mp3)", kAudio51, ".mp3", "mp3", "", 0, 0, "mp3", 48000, 2},
@@ -197,15 +198,26 @@ TEST_F(CliDir, ChosenItemsVolumeAndAspectReachTheOutput) {
              dir);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::string output = result.Lines().at(0).at(2);
-  ExpectConverted(output, {"mov", "h264", 640, 480, 25.0, "aac", 22050, 2, 1.0});
+  // 16:9 on an iPod: square pixels, the height reduced within 640x480.
+  ExpectConverted(output, {"mov", "h264", 640, 360, 25.0, "aac", 22050, 2, 1.0});
   const fixtures::Playback play = fixtures::Play(output);
-  // 16:9 shown on 640x480 pixels: each pixel is 4:3 wide.
   const AVRational sar = play.report.First(AVMEDIA_TYPE_VIDEO)->sampleAspect;
-  EXPECT_EQ(sar.num * 3, sar.den * 4) << sar.num << ":" << sar.den;
+  EXPECT_EQ(sar.num, sar.den) << sar.num << ":" << sar.den;
   // 40 % is the window's level 100 of 256: the tone's peak in that ratio.
   const double ratio = play.report.First(AVMEDIA_TYPE_AUDIO)->peak / fixtures::Play(input).report.First(
                                                                          AVMEDIA_TYPE_AUDIO)->peak;
   EXPECT_NEAR(ratio, 100.0 / 256, 0.03);
+
+  // --letterbox: the whole 640x480, square pixels, the 16:9 picture between bands.
+  const CliResult boxed = RunCli({"-f", "iPod Extra (640 x 480) (*.mp4)", "--aspect", "16:9", "--letterbox", "-y",
+                                  "-o", Out(), input.string()},
+                                 dir);
+  ASSERT_EQ(boxed.exitCode, 0) << boxed.err;
+  const fixtures::StreamReport* video = fixtures::Inspect(boxed.Lines().at(0).at(2)).First(AVMEDIA_TYPE_VIDEO);
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->width, 640);
+  EXPECT_EQ(video->height, 480);
+  EXPECT_TRUE(video->sampleAspect.num == video->sampleAspect.den || video->sampleAspect.num == 0);
 }
 
 // --volume takes what the window's volume bar offers, 0 % to 200 % in steps

@@ -60,7 +60,8 @@ const RowCase kRows[] = {
      kNoAmr},
     {"3G2 - Mobile Video Format (*.3g2)", ".3g2", "mov", "mpeg4", 176, 144, "amr_nb", 8000, 1, "libopencore_amrnb",
      kNoAmr},
-    {"iPod Wide Screen (*.mp4)", ".mp4", "mov", "mpeg4", 720, 406, "aac", 44100, 2},
+    // A 4:3 source keeps its shape: 406 high, square pixels.
+    {"iPod Wide Screen (*.mp4)", ".mp4", "mov", "mpeg4", 542, 406, "aac", 44100, 2},
     // Read as "iPod Extra", whose lists it shows.
     {"iPod Video For TV (*.mp4)", ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},
     {"Apple TV (*.mp4)", ".mp4", "mov", "mpeg4", 640, 480, "aac", 44100, 2},

@@ -94,7 +94,7 @@ constexpr Limits kAppleTv{false, 31, 5000000, 3000000, 30.0, 320000};
 constexpr Limits kAppleTv720{false, 31, 5000000, 3000000, 24.0, 320000};
 
 struct DeviceCase {
-  const char* entry;
+  const char* entry;  // its frame size holds the source's shape: one side reduced
   const char* videoCodec;  // the codec item chosen; empty: the entry's default
   fixtures::ClipSpec (*source)();
   Limits limits;
@@ -115,30 +115,30 @@ void PrintTo(const DeviceCase& c, std::ostream* os) {
 }
 
 const DeviceCase kCases[] = {
-    {"Apple TV (Normal Quality) (*.mp4)", "", Phone60, kAppleTv, 640, 480, 30.0, false},
+    {"Apple TV (Normal Quality) (*.mp4)", "", Phone60, kAppleTv, 640, 360, 30.0, false},
     {"Apple TV (Good Quality) (*.mp4)", "", Camera422, kAppleTv, 640, 480, 30.0, false},
     {"Apple TV H264 (1280 x 720) (*.mp4)", "", Phone60, kAppleTv720, 1280, 720, 24000.0 / 1001, false},
-    {"Apple TV H264 (1280 x 720) (*.mp4)", "", Camera422, kAppleTv720, 1280, 720, 24.0, false,
+    {"Apple TV H264 (1280 x 720) (*.mp4)", "", Camera422, kAppleTv720, 960, 720, 24.0, false,
      "7000 Kbps", "", "", "30.0 fps", "", 2},
-    {"Apple TV H264 (640 x 480) (*.mp4)", "", Portrait10Bit, kAppleTv, 640, 480, 30000.0 / 1001, false},
-    {"Apple TV H264 (320 x 240) (*.mp4)", "", Pal50, kAppleTv, 320, 240, 30000.0 / 1001, false},
-    {"iPhone (*.mp4)", "", Portrait10Bit, kIpodClass, 480, 320, 30000.0 / 1001, false},
-    {"iPhone (*.mp4)", "H264", Camera422, kIpodClass, 480, 320, 30.0, false},
-    {"iPhone Extra (640 x 480) (*.mp4)", "", Pal50, kIpodClass, 640, 480, 25.0, false, "2500 Kbps"},
-    {"iPhone Extra (640 x 480) (*.mp4)", "H264", Phone60, kIpodClass, 640, 480, 30.0, false, "", "", "", "", "Mono"},
-    {"iPhone Wide Screen (*.mp4)", "", Phone60, kIpodClass, 720, 480, 30.0, false},
-    {"iPhone Wide Screen (*.mp4)", "H264", Pal50, kIpodClass, 720, 480, 25.0, false},
-    {"iPod (*.mp4)", "", Pal50, kIpodClass, 320, 240, 25.0, false, "", "", "", "", "Mono"},
-    {"iPod (*.mp4)", "H264", Portrait10Bit, kIpodClass, 320, 240, 30000.0 / 1001, true,
+    {"Apple TV H264 (640 x 480) (*.mp4)", "", Portrait10Bit, kAppleTv, 270, 480, 30000.0 / 1001, false},
+    {"Apple TV H264 (320 x 240) (*.mp4)", "", Pal50, kAppleTv, 294, 240, 30000.0 / 1001, false},
+    {"iPhone (*.mp4)", "", Portrait10Bit, kIpodClass, 180, 320, 30000.0 / 1001, false},
+    {"iPhone (*.mp4)", "H264", Camera422, kIpodClass, 426, 320, 30.0, false},
+    {"iPhone Extra (640 x 480) (*.mp4)", "", Pal50, kIpodClass, 586, 480, 25.0, false, "2500 Kbps"},
+    {"iPhone Extra (640 x 480) (*.mp4)", "H264", Phone60, kIpodClass, 640, 360, 30.0, false, "", "", "", "", "Mono"},
+    {"iPhone Wide Screen (*.mp4)", "", Phone60, kIpodClass, 720, 406, 30.0, false},
+    {"iPhone Wide Screen (*.mp4)", "H264", Pal50, kIpodClass, 586, 480, 25.0, false},
+    {"iPod (*.mp4)", "", Pal50, kIpodClass, 294, 240, 25.0, false, "", "", "", "", "Mono"},
+    {"iPod (*.mp4)", "H264", Portrait10Bit, kIpodClass, 136, 240, 30000.0 / 1001, true,
      "2500 Kbps", "320 Kbps", "96000 Hz", "", "", 3},
     {"iPod Extra (640 x 480) (*.mp4)", "", Camera422, kIpodClass, 640, 480, 30.0, false},
-    {"iPod Extra (640 x 480) (*.mp4)", "H264", Phone60, kIpodClass, 640, 480, 30.0, true, "", "", "54000 Hz", "", "", 1},
-    {"iPod Touch (*.mp4)", "", Phone60, kIpodClass, 480, 320, 30.0, false},
-    {"iPod Touch (*.mp4)", "H264", Pal50, kIpodClass, 480, 320, 25.0, false},
-    {"iPod Touch Extra (640 x 480) (*.mp4)", "", Portrait10Bit, kIpodClass, 640, 480, 30000.0 / 1001, false},
+    {"iPod Extra (640 x 480) (*.mp4)", "H264", Phone60, kIpodClass, 640, 360, 30.0, true, "", "", "54000 Hz", "", "", 1},
+    {"iPod Touch (*.mp4)", "", Phone60, kIpodClass, 480, 270, 30.0, false},
+    {"iPod Touch (*.mp4)", "H264", Pal50, kIpodClass, 392, 320, 25.0, false},
+    {"iPod Touch Extra (640 x 480) (*.mp4)", "", Portrait10Bit, kIpodClass, 270, 480, 30000.0 / 1001, false},
     {"iPod Touch Extra (640 x 480) (*.mp4)", "H264", Camera422, kIpodClass, 640, 480, 30.0, false},
-    {"iPod Touch Wide Screen (*.mp4)", "", Pal50, kIpodClass, 720, 406, 25.0, false},
-    {"iPod Touch Wide Screen (*.mp4)", "H264", Portrait10Bit, kIpodClass, 720, 406, 30000.0 / 1001, false},
+    {"iPod Touch Wide Screen (*.mp4)", "", Pal50, kIpodClass, 496, 406, 25.0, false},
+    {"iPod Touch Wide Screen (*.mp4)", "H264", Portrait10Bit, kIpodClass, 228, 406, 30000.0 / 1001, false},
 };
 
 // The 'uuid' atom iPods look for in an H.264 sample description.

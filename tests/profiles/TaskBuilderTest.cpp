@@ -53,11 +53,13 @@ TEST_F(TaskBuilder, FillsBothRecordsAsTheWindowDoes) {
   EXPECT_EQ(task.InputOptions.FileName, input.string());
   EXPECT_EQ(task.InputOptions.StartTimeMs, 0);
   EXPECT_EQ(task.OutputOptions.VideoCodec, "mpeg4");
+  // "Original" is the opened input's shape (4:3), not the row's cell; the
+  // iPod takes it in square pixels.
   EXPECT_EQ(task.OutputOptions.FrameSize, "320x240");
   EXPECT_EQ(task.OutputOptions.AudioVolume, 255);
-  EXPECT_EQ(task.OutputOptions.AspectRatio, "1.7778");
+  EXPECT_EQ(task.OutputOptions.AspectRatio, "320:240");
   EXPECT_EQ(task.OutputOptions.Title[0], '\0');
-  EXPECT_EQ(options.AspectRatio, "1.7778");  // the shared record holds the same
+  EXPECT_EQ(options.AspectRatio, "320:240");  // the shared record holds the same
 }
 
 TEST_F(TaskBuilder, RefusedInputMakesNoTask) {

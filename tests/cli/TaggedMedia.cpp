@@ -154,7 +154,8 @@ ReadBack ReadTags(const fs::path& path) {
   for (unsigned i = 0; i < in->nb_streams; ++i) {
     const AVStream* stream = in->streams[i];
     if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) {
-      if (back.cover.empty()) back.cover.assign(stream->attached_pic.data, stream->attached_pic.data + stream->attached_pic.size);
+      const AVPacket& picture = stream->attached_pic;
+      if (back.cover.empty()) back.cover.assign(picture.data, picture.data + picture.size);
     } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
       ++back.videoStreams;
     }

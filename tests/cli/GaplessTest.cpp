@@ -1,9 +1,11 @@
 // An album converted track by track plays without gaps: three tracks cut
 // from one continuous tone (odd lengths, at the rows' 48 kHz and at 44.1 kHz,
-// which is resampled) converted to MP3 and to M4A. Each output decodes to as
-// many samples as its source (the encoders' delay and padding are recorded:
-// the LAME tag, the MP4 edit list), and the decoded tracks put end to end
-// follow the tone without a gap or a click at the joins.
+// which is resampled) converted to MP3 and to M4A, and the same tracks made
+// MP3s first and then converted (an MP3 source's decoder drops its encoder's
+// delay). Each output decodes to as many samples as its source (the
+// encoders' delay and padding are recorded: the LAME tag, the MP4 edit list),
+// and the decoded tracks put end to end follow the tone without a gap or a
+// click at the joins.
 #include <unistd.h>
 
 #include <cmath>
@@ -55,20 +57,29 @@ void WriteToneWav(const fs::path& path, int rate, int64_t first, int64_t count) 
   }
 }
 
+constexpr const char* kMp3Row = "MP3 - Mpeg Layer3 Audio (*.mp3)";
+
 struct AlbumCase {
   const char* caption;
   const char* extension;
   int sourceRate;
+  // The tracks are MP3s made from the WAVs first (by the MP3 row), as a
+  // user's library has them: their decoder drops the encoder's delay.
+  bool fromMp3 = false;
 };
 
 const AlbumCase kCases[] = {
-    {"MP3 - Mpeg Layer3 Audio (*.mp3)", ".mp3", 48000},
-    {"MP3 - Mpeg Layer3 Audio (*.mp3)", ".mp3", 44100},
+    {kMp3Row, ".mp3", 48000},
+    {kMp3Row, ".mp3", 44100},
     {"M4A - Mpeg4 Audio File (*.m4a)", ".m4a", 48000},
     {"M4A - Mpeg4 Audio File (*.m4a)", ".m4a", 44100},
+    {"M4A - Mpeg4 Audio File (*.m4a)", ".m4a", 48000, true},
+    {kMp3Row, ".mp3", 48000, true},
 };
 
-void PrintTo(const AlbumCase& c, std::ostream* os) { *os << c.caption << " from " << c.sourceRate; }
+void PrintTo(const AlbumCase& c, std::ostream* os) {
+  *os << c.caption << " from " << c.sourceRate << (c.fromMp3 ? " MP3" : " WAV");
+}
 
 class Gapless : public ::testing::TestWithParam<AlbumCase> {
  protected:
@@ -85,20 +96,32 @@ TEST_P(Gapless, AlbumTracksJoinWithoutGapOrClick) {
   constexpr int kOutputRate = 48000;  // the rows' rate
   // Odd lengths, none a whole number of codec frames.
   const std::vector<double> seconds = {1.3713, 0.9171, 1.7349};
-  std::vector<std::string> arguments = {"--all", "-y", "-f", c.caption, "-o", (dir / "out").string()};
+  std::vector<std::string> tracks;
   std::vector<int64_t> starts, counts;
   int64_t start = 0;
   for (size_t k = 0; k < seconds.size(); ++k) {
     const int64_t count = std::llround(seconds[k] * c.sourceRate);
     const fs::path track = dir / ("track" + std::to_string(k + 1) + ".wav");
     WriteToneWav(track, c.sourceRate, start, count);
-    arguments.push_back(track.string());
+    tracks.push_back(track.string());
     starts.push_back(start);
     counts.push_back(count);
     start += count;
   }
-  const CliResult result = RunCli(arguments, dir);
-  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  auto convert = [&](const char* caption, const fs::path& folder, const std::vector<std::string>& inputs) {
+    fs::create_directories(folder);
+    std::vector<std::string> arguments = {"--all", "-y", "-f", caption, "-o", folder.string()};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const CliResult result = RunCli(arguments, dir);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+  };
+  if (c.fromMp3) {
+    convert(kMp3Row, dir / "mp3", tracks);
+    for (size_t k = 0; k < tracks.size(); ++k)
+      tracks[k] = (dir / "mp3" / ("track" + std::to_string(k + 1) + ".mp3")).string();
+  }
+  convert(c.caption, dir / "out", tracks);
+  ASSERT_FALSE(HasFailure());
 
   double worstEdge = 0, worstMiddle = 0, worstJoin = 0, worstShift = 0;
   float previousLast = 0;
@@ -118,8 +141,8 @@ TEST_P(Gapless, AlbumTracksJoinWithoutGapOrClick) {
     // As many samples as the source's (at the output's rate): the encoders'
     // delay and padding are recorded exactly, the resampler's tail is kept.
     const double expected = static_cast<double>(counts[k]) * kOutputRate / c.sourceRate;
-    std::printf("[ samples  ] %s from %d Hz, track %zu: %zu played (%zu decoded), %.1f in the source\n", c.caption,
-                c.sourceRate, k + 1, played.size(), sound.samples.size(), expected);
+    std::printf("[ samples  ] %s from %d Hz%s, track %zu: %zu played (%zu decoded), %.1f in the source\n", c.caption,
+                c.sourceRate, c.fromMp3 ? " MP3" : "", k + 1, played.size(), sound.samples.size(), expected);
     EXPECT_NEAR(static_cast<double>(played.size()), expected, c.sourceRate == kOutputRate ? 0.0 : 1.0);
     if (played.empty()) continue;
     // Each sample against the continuous tone at its place in the album,
@@ -147,23 +170,25 @@ TEST_P(Gapless, AlbumTracksJoinWithoutGapOrClick) {
     }
     previousLast = played.back();
   }
-  std::printf("[ joins    ] %s from %d Hz: tracks shifted by %.3f samples at most; worst error %.4f within 2048 "
+  std::printf("[ joins    ] %s from %d Hz%s: tracks shifted by %.3f samples at most; worst error %.4f within 2048 "
               "samples of a join, %.4f elsewhere; step across a join off by %.4f\n",
-              c.caption, c.sourceRate, worstShift, worstEdge, worstMiddle, worstJoin);
+              c.caption, c.sourceRate, c.fromMp3 ? " MP3" : "", worstShift, worstEdge, worstMiddle, worstJoin);
   // One sample of shift is an error of 0.029 on this tone, a gap or a click
-  // at a join one of up to its amplitude (0.5). Measured: shifts of 0.02
-  // samples at most; the codecs' own error 0.02 within a track, and in the
-  // first and last samples of a track, which start and end on a full tone,
-  // 0.07 (MP3) and 0.19 (AAC: the step across a join 0.09 off the tone's).
+  // at a join one of up to its amplitude (0.5). Measured: shifts of 0.04
+  // samples at most; the codecs' own error 0.02 within a track (0.03 after
+  // two generations), and in the first and last samples of a track, which
+  // start and end on a full tone, 0.07 (MP3; 0.10 after two generations) and
+  // 0.19 (AAC: the step across a join 0.09 off the tone's).
   EXPECT_LT(worstShift, 0.25);
-  EXPECT_LT(worstMiddle, 0.04);
+  EXPECT_LT(worstMiddle, 0.06);
   EXPECT_LT(worstEdge, 0.25);
   EXPECT_LT(worstJoin, 0.15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, Gapless, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<AlbumCase>& info) {
-                           return std::string(info.param.extension + 1) + std::to_string(info.param.sourceRate);
+                           return std::string(info.param.extension + 1) + std::to_string(info.param.sourceRate) +
+                                  (info.param.fromMp3 ? "FromMp3" : "");
                          });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // An album converted track by track plays without gaps: three tracks cut
 // from one continuous tone (odd lengths, at the rows' 48 kHz and at 44.1 kHz,
-// which is resampled) converted to MP3 and to M4A, and the same tracks made
+// which is resampled) converted to MP3 and to M4A (and at 22.05 kHz to the
+// WAV row's 44.1 kHz), and the same tracks made
 // MP3s first and then converted (an MP3 source's decoder drops its encoder's
 // delay). Each output decodes to as many samples as its source (the
 // encoders' delay and padding are recorded: the LAME tag, the MP4 edit list),
@@ -66,6 +67,7 @@ struct AlbumCase {
   // The tracks are MP3s made from the WAVs first (by the MP3 row), as a
   // user's library has them: their decoder drops the encoder's delay.
   bool fromMp3 = false;
+  int outputRate = 48000;  // the row's rate
 };
 
 const AlbumCase kCases[] = {
@@ -75,6 +77,8 @@ const AlbumCase kCases[] = {
     {"M4A - Mpeg4 Audio File (*.m4a)", ".m4a", 44100},
     {"M4A - Mpeg4 Audio File (*.m4a)", ".m4a", 48000, true},
     {kMp3Row, ".mp3", 48000, true},
+    // PCM takes any count of samples: the resampler's tail goes to it at once.
+    {"WAV - Waveform Audio (*.wav)", ".wav", 22050, false, 44100},
 };
 
 void PrintTo(const AlbumCase& c, std::ostream* os) {
@@ -93,7 +97,7 @@ class Gapless : public ::testing::TestWithParam<AlbumCase> {
 
 TEST_P(Gapless, AlbumTracksJoinWithoutGapOrClick) {
   const AlbumCase& c = GetParam();
-  constexpr int kOutputRate = 48000;  // the rows' rate
+  const int outputRate = c.outputRate;
   // Odd lengths, none a whole number of codec frames.
   const std::vector<double> seconds = {1.3713, 0.9171, 1.7349};
   std::vector<std::string> tracks;
@@ -130,7 +134,7 @@ TEST_P(Gapless, AlbumTracksJoinWithoutGapOrClick) {
     const Sound sound = DecodeSound(dir / "out" / ("track" + std::to_string(k + 1) + c.extension));
     ASSERT_TRUE(sound.error.empty()) << sound.error;
     EXPECT_EQ(sound.decodeErrors, 0);
-    ASSERT_EQ(sound.rate, kOutputRate);
+    ASSERT_EQ(sound.rate, outputRate);
     // What a gapless player plays: up to the end the container declares
     // (an MP4's edit list; FFmpeg's reader keeps the last frame whole).
     std::vector<float> played = sound.samples;
@@ -140,10 +144,10 @@ TEST_P(Gapless, AlbumTracksJoinWithoutGapOrClick) {
     }
     // As many samples as the source's (at the output's rate): the encoders'
     // delay and padding are recorded exactly, the resampler's tail is kept.
-    const double expected = static_cast<double>(counts[k]) * kOutputRate / c.sourceRate;
+    const double expected = static_cast<double>(counts[k]) * outputRate / c.sourceRate;
     std::printf("[ samples  ] %s from %d Hz%s, track %zu: %zu played (%zu decoded), %.1f in the source\n", c.caption,
                 c.sourceRate, c.fromMp3 ? " MP3" : "", k + 1, played.size(), sound.samples.size(), expected);
-    EXPECT_NEAR(static_cast<double>(played.size()), expected, c.sourceRate == kOutputRate ? 0.0 : 1.0);
+    EXPECT_NEAR(static_cast<double>(played.size()), expected, c.sourceRate == outputRate ? 0.0 : 1.0);
     if (played.empty()) continue;
     // Each sample against the continuous tone at its place in the album,
     // and the time shift of the track against it (least squares over its
@@ -152,7 +156,7 @@ TEST_P(Gapless, AlbumTracksJoinWithoutGapOrClick) {
     constexpr size_t kEdge = 2048;
     double inPhase = 0, quadrature = 0;
     for (size_t m = 0; m < played.size(); ++m) {
-      const double phase = 2 * std::numbers::pi * kToneHz * (begin + static_cast<double>(m) / kOutputRate);
+      const double phase = 2 * std::numbers::pi * kToneHz * (begin + static_cast<double>(m) / outputRate);
       const double error = std::fabs(played[m] - kAmplitude * std::sin(phase));
       const bool edge = m < kEdge || m + kEdge >= played.size();
       (edge ? worstEdge : worstMiddle) = std::max(edge ? worstEdge : worstMiddle, error);
@@ -161,11 +165,11 @@ TEST_P(Gapless, AlbumTracksJoinWithoutGapOrClick) {
         quadrature += played[m] * std::cos(phase);
       }
     }
-    const double shift = std::atan2(quadrature, inPhase) / (2 * std::numbers::pi * kToneHz) * kOutputRate;
+    const double shift = std::atan2(quadrature, inPhase) / (2 * std::numbers::pi * kToneHz) * outputRate;
     worstShift = std::max(worstShift, std::fabs(shift));
     // The step across the join, less the tone's own step there.
     if (k > 0) {
-      const double own = Tone(begin) - Tone(begin - 1.0 / kOutputRate);
+      const double own = Tone(begin) - Tone(begin - 1.0 / outputRate);
       worstJoin = std::max(worstJoin, std::fabs((played.front() - previousLast) - own));
     }
     previousLast = played.back();

@@ -190,7 +190,8 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
 void TCustomFFmpeg::FinishAudioQueue(OutputStreamState& ost) {
   AVCodecContext* enc = ost.Codec;
   // The resampler keeps the last few samples for its filter: they come out
-  // when it is drained.
+  // when it is drained, into every output (an encoder that takes any count,
+  // PCM, gets them at once).
   if (ost.Resampler) {
     if (run_->AudioScratchBuffer.size() < kAudioScratchSize) run_->AudioScratchBuffer.resize(kAudioScratchSize);
     const int sampleBytes = 2 * enc->ch_layout.nb_channels;
@@ -198,10 +199,18 @@ void TCustomFFmpeg::FinishAudioQueue(OutputStreamState& ost) {
     int produced;
     while ((produced = binding::SwResampleHlpr->swr_convert(
                 ost.Resampler.get(), out, static_cast<int>(run_->AudioScratchBuffer.size()) / sampleBytes, nullptr,
-                0)) > 0)
-      ost.SampleFifo.Write(run_->AudioScratchBuffer.data(),
-                           static_cast<size_t>(SamplesBeforeLimit(RecordingTime, ost, produced)) * sampleBytes);
+                0)) > 0) {
+      const auto count = static_cast<int>(SamplesBeforeLimit(RecordingTime, ost, produced));
+      if (enc->frame_size > 1) {
+        ost.SampleFifo.Write(run_->AudioScratchBuffer.data(), static_cast<size_t>(count) * sampleBytes);
+      } else if (ost.FrameNumber < MaxFrames[ckAudio] && count > 0) {
+        ost.SyncOpts += count;
+        EncodeAudioFrame(ost, run_->AudioScratchBuffer.data(), count);
+        ++ost.FrameNumber;
+      }
+    }
   }
+  if (enc->frame_size <= 1) return;
   EncodeAudioFrames(ost, true);
   if (ost.Segments) ost.Segments->Finish(WriteTo(ost));
   if (ost.AudioStage) ost.AudioStage->Finish(WriteTo(ost));

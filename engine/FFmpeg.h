@@ -270,6 +270,8 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // engine's share when it has more than one core.
   void SetCodecThreads(AVCodecContext* codec, int threadsPerCore) const;
   int CoresOfRun() const;
+  // The rate of the first sound encoded into output file File; 0 when none.
+  int EncodedSampleRate(int file) const;
   void StartAudioStages();
   static constexpr int kMaxCodecThreads = 16;
   // Sets on Options (the own options of an encoder or a muxer) each unclaimed

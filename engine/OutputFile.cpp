@@ -13,6 +13,7 @@
 #include "binding/Ownership.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
+#include "engine/SourceTags.h"
 #include "platform/FileIdentity.h"
 
 namespace engine {
@@ -150,7 +151,8 @@ bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
         const AVMediaType type = input->streams[s]->codecpar->codec_type;
         if (type < AVMEDIA_TYPE_UNKNOWN || type >= AVMEDIA_TYPE_NB)
           return release(FormatMessage(msg::kCheckInputsFailed, msg::kInvalidInputCodecType));
-        hasVideo |= type == AVMEDIA_TYPE_VIDEO;
+        // A cover picture is no video: an audio file with one stays audio.
+        hasVideo |= type == AVMEDIA_TYPE_VIDEO && !IsCoverPicture(input->streams[s]);
         hasAudio |= type == AVMEDIA_TYPE_AUDIO;
         hasSubtitles |= type == AVMEDIA_TYPE_SUBTITLE;
       }

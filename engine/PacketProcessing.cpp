@@ -23,6 +23,16 @@ struct SubtitleFree {
   void operator()(AVSubtitle* subtitle) const { binding::AVCodecHlpr->avsubtitle_free(subtitle); }
 };
 
+// The samples at the start of Packet the decoder drops (an encoder's delay:
+// an MP3's 1105 or an Opus stream's pre-skip), as the demuxer marks them.
+int64_t SkippedSamples(const AVPacket* packet) {
+  size_t size = 0;
+  const uint8_t* data = binding::AVCodecHlpr->av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+  if (!data || size < 4) return 0;
+  return static_cast<int64_t>(data[0]) | static_cast<int64_t>(data[1]) << 8 | static_cast<int64_t>(data[2]) << 16 |
+         static_cast<int64_t>(data[3]) << 24;
+}
+
 const char* PixelFormatName(int format) {
   const char* name = binding::AVUtilHlpr->av_get_pix_fmt_name(static_cast<AVPixelFormat>(format));
   return name ? name : "none";
@@ -39,6 +49,13 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
   int remaining = 0;
   if (packet) {
     if (packet->dts != AV_NOPTS_VALUE) ist.Pts = ist.NextPts = Rescale(packet->dts, ist.Stream->time_base, kMicroseconds);
+    // The first sound the decoder gives comes after the samples it drops:
+    // counted at the packet's time, they would be dropped once more as sound
+    // from before the start (an MP3's first 47 samples).
+    if (packet->dts != AV_NOPTS_VALUE && ist.DecodingNeeded && dec->codec_type == AVMEDIA_TYPE_AUDIO &&
+        dec->sample_rate > 0)
+      if (const int64_t skipped = SkippedSamples(packet); skipped > 0)
+        ist.Pts = ist.NextPts += skipped * 1000000 / dec->sample_rate;
     data = packet->data;
     remaining = packet->size;
   }
@@ -238,8 +255,8 @@ void TCustomFFmpeg::EndOfInput(int index) {
   for (auto& ost : t.Outputs) {
     if (ost->SourceIndex != index || !ost->EncodingNeeded || !ost->Encoder) continue;
     AVCodecContext* enc = ost->Codec;
-    if (enc->codec_type == AVMEDIA_TYPE_AUDIO && enc->frame_size <= 1) continue;
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO) FinishAudioQueue(*ost);
+    if (enc->codec_type == AVMEDIA_TYPE_AUDIO && enc->frame_size <= 1) continue;
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO || enc->codec_type == AVMEDIA_TYPE_VIDEO) DrainEncoder(*ost);
   }
 }

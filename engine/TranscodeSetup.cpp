@@ -10,6 +10,7 @@
 #include "binding/legacy/Options.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
+#include "engine/SourceTags.h"
 #include "platform/Cores.h"
 
 namespace engine {
@@ -124,7 +125,8 @@ void TCustomFFmpeg::TranscodeSetup() {
               const int index = static_cast<int>(program->stream_index[j]);
               if (index >= t.Files[f].StreamCount) continue;
               const int candidate = t.Files[f].FirstStreamIndex + index;
-              if (t.Inputs[candidate]->NotSelected && t.Inputs[candidate]->Codec->codec_type == type) {
+              if (t.Inputs[candidate]->NotSelected && t.Inputs[candidate]->Codec->codec_type == type &&
+                  !IsCoverPicture(t.Inputs[candidate]->Stream)) {
                 source = candidate;
                 break;
               }
@@ -132,11 +134,20 @@ void TCustomFFmpeg::TranscodeSetup() {
           }
         }
       } else {
+        // The first free stream of the type that its file flags as the one to
+        // play (a film's main soundtrack before its commentary), else the
+        // first free one. A cover picture is never taken for a video.
+        auto fits = [&](size_t j) {
+          return t.Inputs[j]->Codec->codec_type == type && !IsCoverPicture(t.Inputs[j]->Stream);
+        };
         for (size_t j = 0; source < 0 && j < t.Inputs.size(); ++j)
-          if (t.Inputs[j]->NotSelected && t.Inputs[j]->Codec->codec_type == type) source = static_cast<int>(j);
+          if (t.Inputs[j]->NotSelected && fits(j) && (t.Inputs[j]->Stream->disposition & AV_DISPOSITION_DEFAULT))
+            source = static_cast<int>(j);
+        for (size_t j = 0; source < 0 && j < t.Inputs.size(); ++j)
+          if (t.Inputs[j]->NotSelected && fits(j)) source = static_cast<int>(j);
         // No free stream of that type: reuse the last one already taken.
         for (size_t j = t.Inputs.size(); source < 0 && j-- > 0;)
-          if (t.Inputs[j]->Codec->codec_type == type) source = static_cast<int>(j);
+          if (fits(j)) source = static_cast<int>(j);
       }
       if (source < 0) {
         describeOutput();
@@ -205,6 +216,37 @@ void TCustomFFmpeg::TranscodeSetup() {
     }
   }
 
+  // The source's tags and cover picture, where the user set none.
+  struct Cover {
+    AVFormatContext* output;
+    AVStream* stream;
+    const AVStream* source;
+  };
+  std::vector<Cover> covers;
+  for (int k = 0; k < OutputFileCount; ++k) {
+    AVFormatContext* output = OutputFiles[k].Context.get();
+    const InputStreamState* source = nullptr;
+    for (const auto& ost : t.Outputs) {
+      if (ost->FileIndex != k) continue;
+      const InputStreamState* candidate = t.Inputs[ost->SourceIndex].get();
+      if (!source || ost->Codec->codec_type == AVMEDIA_TYPE_AUDIO) source = candidate;
+      if (ost->Codec->codec_type == AVMEDIA_TYPE_AUDIO) break;
+    }
+    if (!source) continue;
+    const AVFormatContext& input = *InputFiles[source->FileIndex].Context;
+    CopySourceTags(input, source->Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? source->Stream : nullptr,
+                   &output->metadata);
+    if (const AVStream* cover = CoverPictureFor(input, *output->oformat)) {
+      AVStream* stream = binding::AVFormatHlpr->avformat_new_stream(output, nullptr);
+      if (!stream || binding::AVCodecHlpr->avcodec_parameters_copy(stream->codecpar, cover->codecpar) < 0)
+        FailSetup(msg::kAvMallocFail);
+      stream->codecpar->codec_tag = 0;
+      stream->disposition = AV_DISPOSITION_ATTACHED_PIC;
+      stream->time_base = AVRational{1, 90000};
+      covers.push_back({output, stream, cover});
+    }
+  }
+
   bool allRtp = OutputFileCount > 0;
   for (int k = 0; k < OutputFileCount; ++k) {
     AVFormatContext* output = OutputFiles[k].Context.get();
@@ -221,6 +263,18 @@ void TCustomFFmpeg::TranscodeSetup() {
     // Only a loop count asked for: some muxers refuse the "no loop" value -1.
     if (OutputFiles[k].LoopOutput != -1)
       binding::AVUtilHlpr->av_dict_set(&options, "loop", std::to_string(OutputFiles[k].LoopOutput).c_str(), 0);
+    // ID3v2.3: the version the iPods of old read (the muxer writes 2.4 unless told).
+    if (std::strcmp(output->oformat->name, "mp3") == 0 &&
+        !binding::AVUtilHlpr->av_dict_get(options, "id3v2_version", nullptr, 0))
+      binding::AVUtilHlpr->av_dict_set(&options, "id3v2_version", "3", 0);
+    // The edit list that tells a player where the sound ends is counted in the
+    // movie's time scale: in samples of the sound, not the muxer's default
+    // milliseconds (which cut up to 47 samples off the end, or add them).
+    const AVClass* muxerOptions = output->oformat->priv_class;
+    if (const int rate = EncodedSampleRate(k);
+        rate > 0 && muxerOptions && !binding::AVUtilHlpr->av_dict_get(options, "movie_timescale", nullptr, 0) &&
+        binding::AVUtilHlpr->av_opt_find(&muxerOptions, "movie_timescale", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ))
+      binding::AVUtilHlpr->av_dict_set(&options, "movie_timescale", std::to_string(rate).c_str(), 0);
     if (OutputFiles[k].PreloadUs > 0)
       binding::AVUtilHlpr->av_dict_set(&options, "preload", std::to_string(OutputFiles[k].PreloadUs).c_str(), 0);
     const int written = binding::AVFormatHlpr->avformat_write_header(output, &options);
@@ -230,6 +284,19 @@ void TCustomFFmpeg::TranscodeSetup() {
     if (written < 0 && output->pb && output->pb->error < 0)
       FailSetup(WriteErrorText(output->pb->error));
     if (written < 0) FailSetup(FormatMessage(msg::kCouldNotWriteHeader, k));
+  }
+  // Each cover picture is one packet, written before any sound (an MP3's
+  // tag, which holds it, comes first in the file).
+  for (const Cover& cover : covers) {
+    const binding::PacketPtr picture(binding::AVCodecHlpr->av_packet_alloc());
+    if (!picture || binding::AVCodecHlpr->av_packet_ref(picture.get(), &cover.source->attached_pic) < 0)
+      FailSetup(msg::kAvMallocFail);
+    picture->stream_index = cover.stream->index;
+    picture->pts = picture->dts = 0;
+    picture->duration = 0;
+    picture->flags |= AV_PKT_FLAG_KEY;
+    const int result = binding::AVFormatHlpr->av_interleaved_write_frame(cover.output, picture.get());
+    if (result < 0) FailSetup(WriteErrorText(result));
   }
   ReportUntakenOptions();
   if (allRtp && LogHandler) {
@@ -505,6 +572,13 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
   binding::AVCodecHlpr->avcodec_parameters_from_context(ost.Stream->codecpar, enc);
   ost.Stream->time_base = enc->time_base;
   if (enc->codec_type == AVMEDIA_TYPE_VIDEO) ost.Stream->avg_frame_rate = enc->framerate;
+}
+
+int TCustomFFmpeg::EncodedSampleRate(int file) const {
+  for (const auto& ost : run_->Outputs)
+    if (ost->FileIndex == file && ost->EncodingNeeded && ost->Codec->codec_type == AVMEDIA_TYPE_AUDIO)
+      return ost->Codec->sample_rate;
+  return 0;
 }
 
 int TCustomFFmpeg::CoresOfRun() const {

@@ -233,12 +233,11 @@ TEST_F(TranscodeTest, Mp3FromEverySourceKeepsItsLength) {
     const char* extension;
     int rate;
     int channels;
-    int primingKept;  // samples of encoder priming the test's decoder keeps and the engine drops
   };
   const Source sources[] = {
-      {"aac", "m4a", 22050, 2, 0},        {"aac", "m4a", 44100, 2, 0},        {"aac", "m4a", 48000, 1, 0},
-      {"mp3", "mp3", 44100, 2, 0},        {"libvorbis", "ogg", 44100, 2, 0},  {"libopus", "opus", 48000, 2, 312},
-      {"flac", "flac", 96000, 2, 0},      {"pcm_s16le", "wav", 88200, 2, 0},  {"pcm_s16le", "wav", 32000, 1, 0},
+      {"aac", "m4a", 22050, 2},        {"aac", "m4a", 44100, 2},        {"aac", "m4a", 48000, 1},
+      {"mp3", "mp3", 44100, 2},        {"libvorbis", "ogg", 44100, 2},  {"libopus", "opus", 48000, 2},
+      {"flac", "flac", 96000, 2},      {"pcm_s16le", "wav", 88200, 2},  {"pcm_s16le", "wav", 32000, 1},
   };
   for (const Source& source : sources) {
     fixtures::ClipSpec spec;
@@ -253,8 +252,7 @@ TEST_F(TranscodeTest, Mp3FromEverySourceKeepsItsLength) {
     const fs::path input = fixtures::MakeClip(spec);
     const fixtures::MediaReport in = fixtures::Inspect(input);
     ASSERT_NE(in.First(AVMEDIA_TYPE_AUDIO), nullptr) << input;
-    const double seconds = static_cast<double>(in.First(AVMEDIA_TYPE_AUDIO)->decodedSamples - source.primingKept) /
-                           source.rate;
+    const double seconds = static_cast<double>(in.First(AVMEDIA_TYPE_AUDIO)->decodedSamples) / source.rate;
     for (const int rate : {44100, 48000}) {
       SCOPED_TRACE(spec.name + " to " + std::to_string(rate) + " Hz");
       engine.Reset();

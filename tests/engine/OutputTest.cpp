@@ -419,6 +419,19 @@ TEST_F(TranscodeTest, PcmOutputsCodeEverySampleAtTheirOwnWidth) {
   }
 }
 
+// The user's own title and artist win; what the user left empty comes from the source.
+TEST_F(TranscodeTest, TheUsersTagsWinOverTheSources) {
+  fixtures::ClipSpec spec = fixtures::AacM4aSpec();
+  spec.name = "aac-tagged";
+  spec.metadata = {{"title", "Source title"}, {"artist", "Source artist"}, {"album", "Source album"}};
+  const fs::path output = Out("tagged.m4a");
+  ASSERT_TRUE(Convert(fixtures::MakeClip(spec), {{"title", "Mine"}, {"author", "Me"}}, output));
+  const fixtures::MediaReport report = InspectPlayable(output);
+  EXPECT_EQ(report.metadata.at("title"), "Mine");
+  EXPECT_EQ(report.metadata.at("artist"), "Me");
+  EXPECT_EQ(report.metadata.at("album"), "Source album");
+}
+
 // ---- reports ------------------------------------------------------------------------------
 
 struct Progress {

@@ -10,6 +10,7 @@
 #include "binding/Ownership.h"
 #include "engine/FFmpeg.h"
 #include "engine/InputEnd.h"
+#include "engine/UprightPicture.h"
 #include "engine/verify/Mp4Index.h"
 #include "engine/verify/StreamHeaders.h"
 
@@ -137,6 +138,9 @@ void VideoParameters(const AVStream& stream, TVideoFacts& video, TH264Scan& h264
   video.Configuration = p.extradata_size > 0;
   video.Width = p.width;
   video.Height = p.height;
+  video.Upright = DisplayOrientationOf(stream).Identity();
+  const AVRational aspect = stream.sample_aspect_ratio.num > 0 ? stream.sample_aspect_ratio : p.sample_aspect_ratio;
+  video.SquarePixels = aspect.num <= 0 || aspect.den <= 0 || aspect.num == aspect.den;
   if (p.format >= 0)
     if (const char* name = AVUtilHlpr->av_get_pix_fmt_name(static_cast<AVPixelFormat>(p.format)))
       video.PixelFormat = name;

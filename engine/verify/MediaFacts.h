@@ -25,6 +25,8 @@ struct TVideoFacts {
   int64_t MaxBitsPerSecond = 0;  // most packet bits whose dts lie within any one second
   int64_t Packets = 0;
   bool Configuration = false;  // the container carries the decoder's configuration (extradata)
+  bool Upright = true;         // no display rotation or mirror recorded for the stream
+  bool SquarePixels = true;    // no pixel aspect other than 1:1 recorded
 };
 
 struct TAudioFacts {

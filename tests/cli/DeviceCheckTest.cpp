@@ -207,6 +207,30 @@ TEST_F(DeviceCheck, FailedCopyIsConvertedAfterAll) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
 }
 
+// A copy keeps the stored picture: a phone clip's rotation would be lost and
+// a pixel aspect the iPod ignores kept, so such fitting files are converted.
+TEST_F(DeviceCheck, CopyFittingConvertsTurnedOrNonSquarePictures) {
+  fixtures::ClipSpec turned = Fitting("cli-fits-turned", false);
+  turned.displayRotation = 90;
+  fixtures::ClipSpec wide = Fitting("cli-fits-64x45", false);
+  wide.sampleAspect = {64, 45};
+  for (const fixtures::ClipSpec& spec : {turned, wide}) {
+    const fs::path input = fixtures::MakeClip(spec);
+    CliResult run = RunCli({"--copy-fitting", "-q", "-f", "ipod", "-o", (dir / "out").string(), input.string()}, dir);
+    ASSERT_EQ(run.exitCode, 0) << spec.name << run.err;
+    ASSERT_EQ(run.Lines().size(), 1u) << spec.name;
+    EXPECT_EQ(run.Lines()[0][0], "Done") << spec.name;
+    const fixtures::MediaReport report = fixtures::Inspect(run.Lines()[0][2]);
+    const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr) << spec.name << report.error;
+    EXPECT_EQ(video->frames, 55) << spec.name;
+    // Upright and in the shape it is shown: portrait for the turned clip,
+    // wider than 4:3 for the 64:45 one.
+    if (spec.displayRotation == 90) EXPECT_LT(video->width, video->height) << spec.name;
+    else EXPECT_GT(video->width * 3, video->height * 4) << spec.name;
+  }
+}
+
 // Without --copy-fitting the same file is converted as before.
 TEST_F(DeviceCheck, WithoutCopyFittingTheFileIsConverted) {
   const fs::path input = fixtures::MakeClip(Fitting("cli-no-atom", false));

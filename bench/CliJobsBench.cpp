@@ -1,11 +1,8 @@
 // quorvane-cli with --jobs 1 against --jobs 2: four files, wall-clock time
 // of the whole run, best of three rounds each (one with --quick). Prints the
 // figures and the speed-up; exits 1 when a run fails.
-#include <fcntl.h>
-#include <spawn.h>
 #include <unistd.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,28 +12,16 @@
 #include <vector>
 
 #include "Fixtures.h"
-
-extern char** environ;
+#include "QuietRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 bool RunCli(const std::vector<std::string>& arguments) {
-  std::vector<std::string> all = {QUORVANE_CLI};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::vector<std::string> command = {QUORVANE_CLI};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return bench::RunQuietly(std::move(command)) == 0;
 }
 
 // User and system time of the finished children so far.

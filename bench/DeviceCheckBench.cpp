@@ -2,9 +2,6 @@
 // --copy-fitting against converting on a file that fits the iPod: H.264
 // Baseline 320x240 + AAC, 60 s of camera-like footage. Wall-clock time, best
 // of three rounds (one with --quick). Exits 1 when a run fails.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,8 +12,7 @@
 #include <vector>
 
 #include "Fixtures.h"
-
-extern char** environ;
+#include "QuietRun.h"
 
 namespace {
 
@@ -24,21 +20,9 @@ namespace fs = std::filesystem;
 
 // The exit status of quorvane-cli run with Arguments (stdout and stderr dropped).
 int RunCli(const std::vector<std::string>& arguments) {
-  std::vector<std::string> all = {QUORVANE_CLI};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  std::vector<std::string> command = {QUORVANE_CLI};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return bench::RunQuietly(std::move(command));
 }
 
 // Best wall time of Rounds runs, seconds; negative when a run's status was not Expected.

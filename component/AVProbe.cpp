@@ -11,6 +11,7 @@
 #include "binding/legacy/Log.h"
 #include "component/Messages.h"
 #include "engine/FFmpeg.h"
+#include "engine/UprightPicture.h"
 
 namespace component {
 
@@ -110,6 +111,8 @@ void TAVProbe::CountStreams() {
   for (int i = 0; i < FStreamCount; ++i) {
     switch (FContext->streams[i]->codecpar->codec_type) {
       case AVMEDIA_TYPE_VIDEO:
+        // A cover picture is an audio file's artwork, never its video.
+        if (FContext->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) break;
         ++FVideoStreamCount;
         if (FFirstVideoStream < 0) FFirstVideoStream = i;
         break;
@@ -187,13 +190,18 @@ void TAVProbe::GetVideoStreamInfo(int index, TProbeVideoInfo& info) const {
   if (stream.duration != AV_NOPTS_VALUE)
     info.DurationRescaled = AVUtilHlpr->av_rescale_q(stream.duration, stream.time_base, microseconds);
   info.BitRate = ClampToInt32(codec.bit_rate);
-  info.Height = codec.height;
-  info.Width = codec.width;
+  // The picture as it is shown: a phone clip stored on its side and marked
+  // to be turned reports its upright size and shape, as the conversion makes it.
+  const bool turned = engine::DisplayOrientationOf(stream).Transposed;
+  info.Height = turned ? codec.width : codec.height;
+  info.Width = turned ? codec.height : codec.width;
   const AVRational aspect = codec.sample_aspect_ratio;
-  info.AspectRatio = aspect.num == 0 || aspect.den == 0 || codec.height <= 0
-                         ? 0.0f
-                         : static_cast<float>(codec.width * (static_cast<double>(aspect.num) / aspect.den) /
-                                              codec.height);
+  if (aspect.num != 0 && aspect.den != 0 && codec.height > 0 && codec.width > 0) {
+    const double stored = codec.width * (static_cast<double>(aspect.num) / aspect.den) / codec.height;
+    info.AspectRatio = static_cast<float>(turned ? 1.0 / stored : stored);
+  } else {
+    info.AspectRatio = 0.0f;
+  }
   info.PixelFormat = codec.format;
   info.FrameRateNum = stream.r_frame_rate.num;
   info.FrameRateDen = stream.r_frame_rate.den;

@@ -26,6 +26,14 @@ namespace clitest {
 namespace {
 
 namespace fs = std::filesystem;
+using fixtures::CoverJpeg;
+using fixtures::DecodeSound;
+using fixtures::ReadBack;
+using fixtures::ReadTags;
+using fixtures::Remux;
+using fixtures::Sound;
+using fixtures::ToneFrequency;
+using fixtures::TrackMark;
 
 constexpr double kToneHz = 441.0;
 constexpr double kAmplitude = 0.5;

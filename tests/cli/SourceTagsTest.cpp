@@ -22,6 +22,14 @@ namespace clitest {
 namespace {
 
 namespace fs = std::filesystem;
+using fixtures::CoverJpeg;
+using fixtures::DecodeSound;
+using fixtures::ReadBack;
+using fixtures::ReadTags;
+using fixtures::Remux;
+using fixtures::Sound;
+using fixtures::ToneFrequency;
+using fixtures::TrackMark;
 
 class SourceFacts : public ::testing::Test {
  protected:

@@ -2,10 +2,12 @@
 // no container duration, missing and unknown inputs, bad stream indexes, and
 // the log lines it writes.
 #include <climits>
+#include <filesystem>
 
 #include "ComponentTest.h"
 #include "Fixtures.h"
 #include "MultiVideoClip.h"
+#include "TaggedMedia.h"
 #include "binding/Libraries.h"
 
 namespace componenttest {
@@ -53,6 +55,38 @@ TEST_F(ProbeTest, AVideoFileReportsItsFirstVideoStream) {
   TProbeFileInfo file;
   Probe().GetFileInfo(file);
   EXPECT_NEAR(file.Duration, 2000000, 100000);
+}
+
+// What the window's row shows is the picture as the conversion makes it: a
+// phone clip stored on its side is upright, and a song's cover is no video.
+TEST_F(ProbeTest, ATurnedClipIsUprightAndACoverIsNoVideo) {
+  fixtures::ClipSpec phone;
+  phone.name = "probe-turned";
+  phone.width = 320;
+  phone.height = 180;
+  phone.sampleAspect = {1, 1};
+  phone.displayRotation = 90;
+  ASSERT_TRUE(Probe().LoadFile(fixtures::MakeClip(phone).string())) << Probe().LastErrMsg();
+  TProbeVideoInfo info;
+  Probe().GetVideoInfo(info);
+  EXPECT_EQ(info.Width, 180);
+  EXPECT_EQ(info.Height, 320);
+  EXPECT_NEAR(info.AspectRatio, 180.0 / 320.0, 1e-3);
+
+  const std::filesystem::path song = std::filesystem::temp_directory_path() / "quorvane-probe-cover.mp3";
+  fixtures::ClipSpec mp3;
+  mp3.name = "probe-song";
+  mp3.extension = "mp3";
+  mp3.noVideo = true;
+  mp3.audio.codec = "mp3";
+  fixtures::Remux(fixtures::MakeClip(mp3), song, {{"title", "Song"}}, {}, fixtures::CoverJpeg());
+  ASSERT_TRUE(Probe().LoadFile(song.string())) << Probe().LastErrMsg();
+  EXPECT_EQ(Probe().StreamCount(), 2);
+  EXPECT_EQ(Probe().VideoStreamCount(), 0);
+  EXPECT_EQ(Probe().FirstVideoStream(), -1);
+  EXPECT_EQ(Probe().AudioStreamCount(), 1);
+  Probe().CloseFile();
+  std::filesystem::remove(song);
 }
 
 TEST_F(ProbeTest, AnAudioOnlyFileHasNoVideoStream) {

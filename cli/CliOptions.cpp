@@ -40,16 +40,21 @@ const char* const kUsage =
     "      --json                one JSON object a line on stdout for each file started,\n"
     "                            progress report and file ended (instead of the summary)\n"
     "      --strict              exit status 3 when a file ends with a warning\n"
+    "      --no-verify           do not read each output back before calling it Done\n"
     "      --version\n"
     "  -h, --help\n"
     "\n"
     "At the end one line per file goes to stdout: status (Done, Fail, Abort, Skip), tab,\n"
     "input, tab, output, and for a file that converted with a warning a tab and the\n"
     "warning (\"the input ended at 00:03.2 of 00:06.0\": the input is shorter than it\n"
-    "declares, so the output is too). Exit status: 0 every file Done or Skip (warnings\n"
-    "too), 1 any Fail, 2 usage error, 3 with --strict any warning (and no Fail), 130 after\n"
-    "Ctrl-C, 143 after SIGTERM, 129 after SIGHUP. Ctrl-C once: the files being converted\n"
-    "end short and playable; twice: they are removed at once.\n";
+    "declares, so the output is too). Each output is read back to its end before it is\n"
+    "Done: a fifth column says \"verified:iPod\" (checked against the player's limits too)\n"
+    "or \"verified\" (a format without a player), the fourth then empty when there is no\n"
+    "warning; an output that fails the read-back is \"Fail\" with the broken rule on stderr,\n"
+    "and is kept under its name unless it would replace a file. Exit status: 0 every file\n"
+    "Done or Skip (warnings too), 1 any Fail, 2 usage error, 3 with --strict any warning\n"
+    "(and no Fail), 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP. Ctrl-C once: the\n"
+    "files being converted end short and playable; twice: they are removed at once.\n";
 
 namespace {
 
@@ -121,6 +126,11 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     else if (argument == "-v" || argument == "--verbose") flag(options.Verbose);
     else if (argument == "--json") flag(options.Json);
     else if (argument == "--strict") flag(options.Strict);
+    else if (argument == "--no-verify") {
+      bool off = false;
+      flag(off);
+      options.Verify = false;
+    }
     else if (argument == "--skip-existing") flag(options.SkipExisting);
     else if (argument == "-r" || argument == "--recursive") flag(options.Recursive);
     else if (argument == "--files-from") options.FilesFrom.push_back(value());

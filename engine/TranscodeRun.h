@@ -70,6 +70,10 @@ struct InputStreamState {
   // read it past its end.
   int Width = 0, Height = 0;
   int PixelFormat = -1;
+  // The span of the packets read, on the output's clock (µs): the first
+  // presentation time and the latest packet end; none before any packet.
+  int64_t SpanStartUs = AV_NOPTS_VALUE;
+  int64_t SpanEndUs = AV_NOPTS_VALUE;
 };
 
 struct OutputStreamState {

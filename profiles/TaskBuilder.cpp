@@ -44,6 +44,8 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
       const TSourceFacts source{{task.FrameRate.num, task.FrameRate.den}};
       built.Notes = ApplyDeviceLimits(*device, controls, source, outputOptions);
       for (const std::string& note : built.Notes) converter.DoLog(&task, 0, note);
+      // The read-back names the player the output was made for.
+      task.Verify.Device = device->Device;
     }
     outputOptions.AudioVolume = settings.VolumeLevel;
     outputOptions.AspectRatio =

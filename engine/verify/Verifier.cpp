@@ -1,0 +1,81 @@
+#include "engine/verify/Verifier.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/verify/ReadBack.h"
+
+namespace engine {
+
+namespace {
+
+// Timestamps are rounded to each stream's clock: a millisecond of slack
+// beside the one frame the rule allows.
+constexpr int64_t kRoundingUs = 1000;
+
+const char* KindText(AVMediaType kind) { return kind == AVMEDIA_TYPE_VIDEO ? "video" : "audio"; }
+
+bool Timed(const TWrittenStream& source, const TStreamReadBack& output) {
+  return (source.Kind == AVMEDIA_TYPE_VIDEO || source.Kind == AVMEDIA_TYPE_AUDIO) && source.Kind == output.Kind &&
+         source.SourceStartUs != AV_NOPTS_VALUE && source.SourceEndUs != AV_NOPTS_VALUE &&
+         output.StartUs != AV_NOPTS_VALUE && output.EndUs != AV_NOPTS_VALUE;
+}
+
+// The lengths and starts of the written streams against their sources'.
+// Each side is measured from its own earliest stream start, so a container
+// that moves its clock's zero changes nothing; streams keep their offsets.
+void CheckLengths(const TWrittenFile& written, const TReadBack& readBack, TVerifyResult& result) {
+  const size_t count = std::min(written.Streams.size(), readBack.Streams.size());
+  int64_t sourceOrigin = INT64_MAX, outputOrigin = INT64_MAX, pictureUs = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const TWrittenStream& source = written.Streams[i];
+    const TStreamReadBack& output = readBack.Streams[i];
+    if (!Timed(source, output)) continue;
+    sourceOrigin = std::min(sourceOrigin, source.SourceStartUs);
+    outputOrigin = std::min(outputOrigin, output.StartUs);
+    if (output.Kind == AVMEDIA_TYPE_VIDEO) pictureUs = std::max(pictureUs, output.FrameUs);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const TWrittenStream& source = written.Streams[i];
+    const TStreamReadBack& output = readBack.Streams[i];
+    if (!Timed(source, output)) continue;
+    const int64_t ownFrameUs = std::max(output.FrameUs, pictureUs);
+    const int64_t outputEnd = output.EndUs - outputOrigin, sourceEnd = source.SourceEndUs - sourceOrigin;
+    ++result.Checks;
+    if (std::llabs(outputEnd - sourceEnd) > ownFrameUs + kRoundingUs) {
+      result.Failure = std::string(KindText(output.Kind)) + " output ends at " + SecondsText(outputEnd) +
+                       " s, source at " + SecondsText(sourceEnd) + " s";
+      return;
+    }
+    // Sound and pictures start as they did in the source, within a picture.
+    const int64_t outputStart = output.StartUs - outputOrigin, sourceStart = source.SourceStartUs - sourceOrigin;
+    ++result.Checks;
+    if (std::llabs(outputStart - sourceStart) > std::max(pictureUs, output.FrameUs) + kRoundingUs) {
+      result.Failure = std::string(KindText(output.Kind)) + " output starts at " + SecondsText(outputStart) +
+                       " s, source at " + SecondsText(sourceStart) + " s";
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+TVerifyResult VerifyWrittenFile(const TWrittenFile& written, int threads, const std::atomic<bool>* stop) {
+  TVerifyResult result;
+  const TReadBack readBack = ReadBackFile(written.FileName, threads, stop);
+  if (readBack.Stopped) {
+    result.Stopped = true;
+    return result;
+  }
+  ++result.Checks;  // every packet read, every frame decoded
+  if (!readBack.Error.empty()) {
+    result.Failure = readBack.Error;
+    return result;
+  }
+  if (written.LengthsComparable) CheckLengths(written, readBack, result);
+  result.Passed = result.Failure.empty();
+  return result;
+}
+
+}  // namespace engine

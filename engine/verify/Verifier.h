@@ -1,0 +1,24 @@
+// The read-back verifier: after a file is written, it is read back to its
+// end and held against what was asked of it. Every packet reads and every
+// frame decodes; each stream lasts as long as the source stream it came
+// from (or up to the time limit), within one frame; sound and pictures
+// start together as the source's did.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "engine/verify/WrittenFile.h"
+
+namespace engine {
+
+struct TVerifyResult {
+  bool Passed = false;
+  bool Stopped = false;  // a stop request ended the read-back: nothing is said
+  int Checks = 0;        // the rules the file was held against
+  std::string Failure;   // the first broken rule, in the system's words
+};
+
+TVerifyResult VerifyWrittenFile(const TWrittenFile& written, int threads, const std::atomic<bool>* stop = nullptr);
+
+}  // namespace engine

@@ -48,6 +48,7 @@ void TForm1::AddFileToFFMPEG() {
       settings.BatchInputs.push_back(profiles::Trim(Cell(other, colFileName).toStdString()));
     settings.BatchOutputs = FBatchOutputs;
 
+    Converter->VerifyOutputs = VerifyOutputs1->isChecked();
     const profiles::TBuiltTask built = profiles::BuildConversionTask(
         *Converter, Profile, {caption, Cell(row, colVideoSize).toStdString()}, settings, OutputOptions);
     const QString reason = QString::fromStdString(built.Message);

@@ -132,6 +132,11 @@ void TForm1::ConverterTerminate(int AIndex, bool /*AFinished*/, bool AException,
     QStringList lines;
     if (AException) lines << QString::fromStdString(AMessage);
     for (const std::string& warning : AWarnings) lines << QString::fromStdString(warning);
+    // A file that was read back and passed says so ("verified for iPod").
+    if (!AException && !UserStopped)
+      if (const std::string verified = component::VerifiedText(Converter->Task(AIndex).Verification);
+          !verified.empty())
+        lines << QString::fromStdString(verified);
     const QString reason = lines.join('\n');
     const bool warned = !AWarnings.empty();
     QMetaObject::invokeMethod(

@@ -309,6 +309,9 @@ void TForm1::CreateMenus() {
   ConversionLog1->setShortcut(Qt::CTRL | Qt::Key_L);
   MenuOptions = bar->addMenu("&Options");
   SetGeneralOptions1 = MenuOptions->addAction("Set &Additional Options");
+  VerifyOutputs1 = MenuOptions->addAction("&Verify Each Output");
+  VerifyOutputs1->setCheckable(true);
+  VerifyOutputs1->setChecked(true);
   MenuHelp = bar->addMenu("&Help");
   OpenHelpFile1 = MenuHelp->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), "Open &Help File");
   OpenHelpFile1->setShortcut(Qt::Key_F1);

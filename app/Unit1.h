@@ -175,6 +175,8 @@ class TForm1 : public QMainWindow {
   QAction* Convert1 = nullptr;
   QAction* Exit1 = nullptr;
   QAction* SetGeneralOptions1 = nullptr;
+  // Checked: each output is read back before its row says "Done" (a setting kept between sessions).
+  QAction* VerifyOutputs1 = nullptr;
   QAction* OpenHelpFile1 = nullptr;
   QAction* VisitOurWebsite1 = nullptr;
   QAction* About1 = nullptr;

@@ -25,6 +25,7 @@ struct TBatch::TSlot {
   int File = -1;              // the file converting here, -1 when free
   std::string Temporary;      // the name written under until the end
   bool Replaces = false;      // an existing file is replaced on "Done"
+  bool Copied = false;        // the task copies the input's streams
   TClock::time_point Start;
   // Set by the worker's notices, read after the final one (under mutex_).
   bool Ended = false, Finished = false, Failed = false;
@@ -171,19 +172,24 @@ bool TBatch::StartFile(TSlot& slot, int file) {
   row.Output = plan_.Claim(plain);
   slot.Replaces = Exists(row.Output);
   slot.Temporary = TOutputPlan::TemporaryName(row.Output);
+  return Launch(slot, file, settings_.Task);
+}
+
+bool TBatch::Launch(TSlot& slot, int file, const profiles::TTaskSettings& task) {
+  TFileRow& row = rows_[static_cast<size_t>(file)];
   slot.Ended = slot.Finished = slot.Failed = false;
   slot.Message.clear();
   slot.Warnings.clear();
   slot.Verification = {};
   slot.LastMs = -1;
-
   building_ = &slot;
   const profiles::TRowTexts texts = profiles::ProbeRow(slot.Converter.Probe(), row.Input);
   slot.Converter.ClearTaskList();
   SetWritingFile(slot.Number, slot.Temporary.c_str());
   const profiles::TBuiltTask built = profiles::BuildConversionTask(
-      slot.Converter, controls_, {row.Input, texts.VideoSize, slot.Temporary}, settings_.Task, outputOptions_);
+      slot.Converter, controls_, {row.Input, texts.VideoSize, slot.Temporary}, task, outputOptions_);
   building_ = nullptr;
+  slot.Copied = built.Copied;
   // Values lowered to the player's limits are said without -v too (with it,
   // the engine's log has them).
   if (!settings_.Verbose) {
@@ -228,11 +234,26 @@ void TBatch::FinishFile(TSlot& slot) {
     slot.Warnings.clear();
     verification = slot.Verification;
   }
-  row.Status = failed ? "Fail" : finished ? "Done" : "Abort";
+  if (failed && slot.Copied && !StopSignal()) {
+    // A copy that failed (its read-back too) is converted after all:
+    // copying is a speed-up, and a speed-up never fails a file.
+    {
+      std::lock_guard lock(logMutex_);
+      std::fprintf(stderr, "%s: the copy failed (%s); converting\n", row.Input.c_str(), FailReason(slot, message).c_str());
+    }
+    RemoveFile(slot.Temporary);
+    row.Warnings.clear();
+    profiles::TTaskSettings plain = settings_.Task;
+    plain.CopyFitting = false;
+    Launch(slot, file, plain);
+    return;
+  }
+  const bool done = !failed && finished;
+  row.Status = failed ? "Fail" : done ? profiles::DoneText(slot.Copied) : "Abort";
   // A stopped file stays, short but playable, unless it would replace one;
   // so does a file that failed its read-back, for the user to look into.
   const bool unverified = failed && verification.Done && !verification.Passed;
-  const bool keep = row.Status == "Done" || ((row.Status == "Abort" || unverified) && !slot.Replaces);
+  const bool keep = done || ((row.Status == "Abort" || unverified) && !slot.Replaces);
   if (keep && Exists(slot.Temporary)) {
     if (std::rename(slot.Temporary.c_str(), row.Output.c_str()) != 0) {
       message = row.Output + ": " + std::strerror(errno);
@@ -247,7 +268,7 @@ void TBatch::FinishFile(TSlot& slot) {
   const bool made = keep && (!failed || unverified) && fs::is_regular_file(row.Output, error);
   if (!made) row.Output.clear();
   row.OutputSize = made ? static_cast<int64_t>(fs::file_size(row.Output, error)) : -1;
-  row.Verified = row.Status == "Done" && verification.Passed;
+  row.Verified = done && verification.Passed;
   row.VerifiedDevice = verification.Device;
   row.VerifiedChecks = verification.Checks;
   row.ElapsedSeconds = std::chrono::duration<double>(TClock::now() - slot.Start).count();

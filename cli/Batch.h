@@ -58,6 +58,9 @@ class TBatch {
   // Builds and starts the task of File in Slot; false when the file ended
   // at once (skipped or failed) and the slot is still free.
   bool StartFile(TSlot& slot, int file);
+  // Builds the file's task with Task's settings and runs it; false when
+  // building failed (the row then ended "Fail" and the slot is free).
+  bool Launch(TSlot& slot, int file, const profiles::TTaskSettings& task);
   void FinishFile(TSlot& slot);
   void EndRow(int file);
   void Connect(TSlot& slot);

@@ -12,6 +12,8 @@
 // ended short). With --json, stdout carries one JSON object a line per event
 // instead. Exit status: 0 all "Done" or "Skip", 1 any "Fail", 2 usage error,
 // 3 with --strict any warning, 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP.
+// With --check nothing is converted: a line per file says whether it fits
+// the format's Apple player (cli/DeviceCheck.h has the lines and statuses).
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include "cli/Batch.h"
 #include "cli/BatchEvents.h"
 #include "cli/CliOptions.h"
+#include "cli/DeviceCheck.h"
 #include "cli/FormatMatch.h"
 #include "cli/InputList.h"
 #include "cli/StopSignals.h"
@@ -277,6 +280,19 @@ int main(int argc, char** argv) {
   if (const std::string error = CollectInputs(options, inputs); !error.empty()) return UsageError(error);
   if (inputs.empty()) return UsageError(options.Files.empty() && options.FilesFrom.empty() ? "No input files"
                                                                                            : "No media files found");
+  const profiles::TDeviceProfile* device = profiles::SelectedDeviceProfile(controls);
+  if ((options.Check || options.CopyFitting) && !device)
+    return UsageError(std::string(options.Check ? "--check" : "--copy-fitting") + " needs an Apple format; \"" +
+                      controls.OutputFormat.Text() + "\" has no player's rules");
+  if (options.Check) {
+    component::TMediaConverter converter;
+    if (!converter.LoadLibraries(ProgramFolder() + "/Common Files", true)) {
+      std::fprintf(stderr, "Some files are missing. Please re-install this software\n%s\n",
+                   converter.LastErrMsg().c_str());
+      return 1;
+    }
+    return cli::RunDeviceCheck(inputs, *device, options.Json, stdout);
+  }
   cli::TBatchSettings settings;
   settings.Extension = profiles::OutputExtension(controls.OutputContainer);
   const std::string target = profiles::Trim(options.OutputFolder);
@@ -295,6 +311,7 @@ int main(int argc, char** argv) {
   settings.Task.Overwrite = settings.Overwrite = options.Overwrite;
   settings.Task.VolumeLevel = profiles::VolumeForPosition(volumePosition).Level;
   settings.Task.ExtraOptions = options.ExtraOptions;
+  settings.Task.CopyFitting = options.CopyFitting;
   settings.SkipExisting = options.SkipExisting;
   settings.Verbose = options.Verbose;
   settings.Jobs = options.Jobs;

@@ -41,14 +41,21 @@ const char* const kUsage =
     "                            progress report and file ended (instead of the summary)\n"
     "      --strict              exit status 3 when a file ends with a warning\n"
     "      --no-verify           do not read each output back before calling it Done\n"
+    "      --check               convert nothing: a line per file, Fits (plays on the format's\n"
+    "                            Apple player as it is), Copy (its streams fit, its container\n"
+    "                            does not) or Convert, with the first rule it breaks; exit\n"
+    "                            status 0 all fit, 4 some do not, 1 a file is no media\n"
+    "      --copy-fitting        an Apple format's input whose streams fit the player is\n"
+    "                            copied into the output, not re-encoded (the sound alone\n"
+    "                            re-encoded when only it does not fit): \"Done (copied)\"\n"
     "      --version\n"
     "  -h, --help\n"
     "\n"
-    "At the end one line per file goes to stdout: status (Done, Fail, Abort, Skip), tab,\n"
-    "input, tab, output, and for a file that converted with a warning a tab and the\n"
-    "warning (\"the input ended at 00:03.2 of 00:06.0\": the input is shorter than it\n"
-    "declares, so the output is too). Each output is read back to its end before it is\n"
-    "Done: a fifth column says \"verified:iPod\" (checked against the player's limits too)\n"
+    "At the end one line per file goes to stdout: status (Done, Done (copied), Fail,\n"
+    "Abort, Skip), tab, input, tab, output, and for a file that converted with a\n"
+    "warning a tab and the warning (\"the input ended at 00:03.2 of 00:06.0\": the input\n"
+    "is shorter than it declares, so the output is too). Each output is read back to\n"
+    "its end before it is Done: a fifth column says \"verified:iPod\" (checked against the player's limits too)\n"
     "or \"verified\" (a format without a player), the fourth then empty when there is no\n"
     "warning; an output that fails the read-back is \"Fail\" with the broken rule on stderr,\n"
     "and is kept under its name unless it would replace a file. Exit status: 0 every file\n"
@@ -131,6 +138,8 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
       flag(off);
       options.Verify = false;
     }
+    else if (argument == "--check") flag(options.Check);
+    else if (argument == "--copy-fitting") flag(options.CopyFitting);
     else if (argument == "--skip-existing") flag(options.SkipExisting);
     else if (argument == "-r" || argument == "--recursive") flag(options.Recursive);
     else if (argument == "--files-from") options.FilesFrom.push_back(value());

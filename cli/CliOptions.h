@@ -25,6 +25,8 @@ struct TCliOptions {
   bool Json = false;     // events as JSON lines on stdout
   bool Strict = false;   // a warning (an input that ended short) gives exit status 3
   bool Verify = true;    // --no-verify: outputs are not read back
+  bool Check = false;    // say which files fit the format's player; convert nothing
+  bool CopyFitting = false;  // copy the streams that fit the format's player
   std::optional<std::string> Format;  // a caption, short name, prefix or words of one
   std::string OutputFolder = ".";     // -o: a folder, or the output file of a single input
   bool Overwrite = false;

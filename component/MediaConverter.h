@@ -25,6 +25,7 @@
 #include "component/OptionRecords.h"
 #include "component/Scheduler.h"
 #include "engine/FFmpeg.h"
+#include "engine/verify/DeviceProfile.h"
 
 namespace component {
 
@@ -84,14 +85,16 @@ using TCustomHookEvent = std::function<void(int AIndex, platform::TBitmap& ABitm
 // which player (set by whoever builds the task).
 struct TVerifySettings {
   bool Enabled = true;
-  std::string Device;  // the player's name ("iPod"); empty: a format without a player
+  // The player the output is for (its rules are checked too); none for a
+  // format without a player.
+  const engine::TDeviceProfile* Device = nullptr;
 };
 
 // What the read-back of a task's output found (read it in OnTerminate).
 struct TVerification {
   bool Done = false;    // the output was read back to its end
   bool Passed = false;
-  std::string Device;   // as in TVerifySettings
+  std::string Device;   // the player's name ("iPod"); empty for a format without one
   int Checks = 0;       // the rules it was held against
   std::string Failure;  // the first broken rule (also the task's FailMessage)
 };

@@ -8,9 +8,9 @@ namespace component {
 void TFFmpeg::CheckOutputs() {
   Verification = {};
   if (!Verify.Enabled) return;
-  Verification.Device = Verify.Device;
+  if (Verify.Device) Verification.Device = Verify.Device->Device;
   for (const engine::TWrittenFile& file : WrittenFiles) {
-    const engine::TVerifyResult result = engine::VerifyWrittenFile(file, CoreShare, &StopRequested);
+    const engine::TVerifyResult result = engine::VerifyWrittenFile(file, Verify.Device, CoreShare, &StopRequested);
     // A stop asked for during the read-back: the file is whole, but unchecked.
     if (result.Stopped) return;
     Verification.Checks += result.Checks;

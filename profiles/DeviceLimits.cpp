@@ -99,7 +99,7 @@ void LimitVideo(const TDeviceProfile& device, component::TOutputOptions& options
 
   // The engine takes these as option text: "v" names the video encoder's own
   // profile and level, apart from the audio encoder's.
-  AddOption(options, "pix_fmt", "yuv420p");
+  AddOption(options, "pix_fmt", device.PixelFormat);
   if (h264) {
     AddOption(options, "vprofile", std::to_string(device.H264Profile));
     AddOption(options, "vlevel", std::to_string(device.H264Level));

@@ -1,6 +1,7 @@
 #include "profiles/TaskBuilder.h"
 
 #include <exception>
+#include <vector>
 
 #include "profiles/DeviceLimits.h"
 #include "profiles/RatioText.h"
@@ -39,17 +40,29 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
     component::ResetOutputOptions(outputOptions);
     ReadOutputProfile(controls, outputOptions);
     ReadFrameRate(controls, outputOptions);
+    TStreamCopy copy = TStreamCopy::None;
     if (const TDeviceProfile* device = SelectedDeviceProfile(controls)) {
       component::TFFmpeg& task = converter.Task(built.TaskIndex);
       const TSourceFacts source{{task.FrameRate.num, task.FrameRate.den}};
+      const std::string profileExtra = outputOptions.ExtraOptions;
       built.Notes = ApplyDeviceLimits(*device, controls, source, outputOptions);
+      if (settings.CopyFitting)
+        copy = ChooseStreamCopy(*device, input, settings.VolumeLevel, profileExtra, outputOptions);
+      // A copied stream keeps its values: only the re-encoded sound's notes hold.
+      if (copy != TStreamCopy::None)
+        std::erase_if(built.Notes, [copy](const std::string& note) {
+          return copy == TStreamCopy::All || note.rfind("Video", 0) == 0 || note.rfind("Frame", 0) == 0;
+        });
       for (const std::string& note : built.Notes) converter.DoLog(&task, 0, note);
       // The read-back names the player the output was made for.
-      task.Verify.Device = device->Device;
+      task.Verify.Device = device;
     }
-    outputOptions.AudioVolume = settings.VolumeLevel;
-    outputOptions.AspectRatio =
-        AspectRatioFor(controls.ComboAspectRatio->ItemIndex(), row.VideoSize, outputOptions.AspectRatio);
+    built.Copied = copy != TStreamCopy::None;
+    // Copied sound keeps its level (the engine refuses a volume on a copy).
+    outputOptions.AudioVolume = outputOptions.AudioCodec == "copy" ? -1 : settings.VolumeLevel;
+    if (copy == TStreamCopy::None)
+      outputOptions.AspectRatio =
+          AspectRatioFor(controls.ComboAspectRatio->ItemIndex(), row.VideoSize, outputOptions.AspectRatio);
     if (!settings.ExtraOptions.empty()) {
       if (!outputOptions.ExtraOptions.empty() && outputOptions.ExtraOptions.back() != '\n')
         outputOptions.ExtraOptions += '\n';
@@ -70,5 +83,7 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
   }
   return built;
 }
+
+std::string DoneText(bool copied) { return copied ? "Done (copied)" : "Done"; }
 
 }  // namespace profiles

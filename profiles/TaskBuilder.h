@@ -9,6 +9,7 @@
 
 #include "component/MediaConverter.h"
 #include "profiles/Controls.h"
+#include "profiles/StreamCopy.h"
 
 namespace profiles {
 
@@ -29,6 +30,9 @@ struct TTaskSettings {
   // The outputs earlier rows of the batch were given, which Overwrite does
   // not replace either: it replaces files from before the batch.
   std::vector<std::string> BatchOutputs = std::vector<std::string>();
+  // An Apple format's input whose streams already fit its player is copied,
+  // not re-encoded (the sound alone re-encoded when only it does not fit).
+  bool CopyFitting = false;
 };
 
 enum class TBuildResult {
@@ -47,7 +51,13 @@ struct TBuiltTask {
   // Chosen values lowered to what the output's player takes, one line each;
   // also logged at level 0 to the task.
   std::vector<std::string> Notes;
+  // The task copies the input's video (or its only stream, sound) instead of
+  // encoding it; a row that ends well says "Done (copied)".
+  bool Copied = false;
 };
+
+// The status text of a row that ended "Done": "Done (copied)" for a copy.
+std::string DoneText(bool copied);
 
 // OutputOptions is the shared record: reset, read from the profile, then
 // completed with the volume and the aspect ratio.

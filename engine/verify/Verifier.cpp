@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/verify/DeviceRules.h"
+#include "engine/verify/FactsReader.h"
 #include "engine/verify/ReadBack.h"
 
 namespace engine {
@@ -59,9 +61,36 @@ void CheckLengths(const TWrittenFile& written, const TReadBack& readBack, TVerif
   }
 }
 
+// The rules of Device that apply to a file of these facts (the count the
+// user is shown; the rules themselves are DeviceRules'): the container and,
+// for H.264 on a player that needs it, its iPod atom; codec, B-frames,
+// picture layout, profile (H.264: with level, reference frames, CABAC),
+// size, rate and bits in any second of the pictures; codec, object type,
+// channels, sampling rate and bit rate of the sound.
+int DeviceRuleCount(const TMediaFacts& facts, const TDeviceProfile& device) {
+  const bool h264 = facts.Video.Present && facts.Video.Codec == "h264";
+  int count = 1 + (h264 && device.IpodMuxer ? 1 : 0);
+  if (facts.Video.Present) count += h264 ? 10 : 7;
+  if (facts.Audio.Present) count += 5;
+  return count;
+}
+
+void CheckDeviceRules(const std::string& fileName, const TDeviceProfile& device, TVerifyResult& result) {
+  TMediaFacts facts;
+  std::string error;
+  if (!ReadMediaFacts(fileName, facts, error)) {
+    ++result.Checks;
+    result.Failure = error;
+    return;
+  }
+  result.Checks += DeviceRuleCount(facts, device);
+  if (const auto broken = FirstBrokenRule(facts, device)) result.Failure = *broken;
+}
+
 }  // namespace
 
-TVerifyResult VerifyWrittenFile(const TWrittenFile& written, int threads, const std::atomic<bool>* stop) {
+TVerifyResult VerifyWrittenFile(const TWrittenFile& written, const TDeviceProfile* device, int threads,
+                                const std::atomic<bool>* stop) {
   TVerifyResult result;
   const TReadBack readBack = ReadBackFile(written.FileName, threads, stop);
   if (readBack.Stopped) {
@@ -74,6 +103,7 @@ TVerifyResult VerifyWrittenFile(const TWrittenFile& written, int threads, const 
     return result;
   }
   if (written.LengthsComparable) CheckLengths(written, readBack, result);
+  if (result.Failure.empty() && device) CheckDeviceRules(written.FileName, *device, result);
   result.Passed = result.Failure.empty();
   return result;
 }

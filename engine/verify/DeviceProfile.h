@@ -1,0 +1,33 @@
+// What an Apple player takes, as plain data. The encoder settings of the
+// Apple entries and the rules that check a file are both read from it, so
+// what the converter makes and what the checker accepts cannot drift apart.
+// The table of players and the format rows that use them is in profiles/.
+#pragma once
+
+namespace engine {
+
+struct TDeviceProfile {
+  const char* Device;          // the player's name, for log lines and reasons
+  // H.264: the encoder's profile id (66 Baseline, 77 Main) and level (30 = 3.0).
+  // A Main player also takes Baseline.
+  int H264Profile;
+  int H264Level;
+  bool H264BFrames;            // B-frames allowed (never in Baseline)
+  int H264RefFrames;           // reference frames; 0: the encoder's choice (no rule)
+  int H264MaxBitrate;          // bits over any one second
+  int Mpeg4MaxBitrate;         // MPEG-4 Simple Profile, bits over any one second
+  // Frame rate: at most MaxFrameRate, and at most LargeFrameRate for frames
+  // at least LargeFrameWidth wide.
+  int MaxFrameRate;
+  int LargeFrameWidth;         // 0: no separate limit
+  int LargeFrameRate;
+  int MaxAudioBitrate;         // AAC-LC, bits per second
+  int MaxSampleRate;           // hertz
+  int MaxChannels;
+  bool IpodMuxer;              // H.264 in the "ipod" flavour of MP4 (its 'uuid' atom)
+  const char* PixelFormat;     // the one picture layout it decodes ("yuv420p")
+  int MaxFrameWidth;           // largest picture it takes
+  int MaxFrameHeight;
+};
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#include "profiles/StreamCopy.h"
+
+#include "engine/verify/DeviceRules.h"
+#include "engine/verify/FactsReader.h"
+
+namespace profiles {
+
+namespace {
+
+// The track bar's 100 % (255) and the engine's own "unchanged" (256).
+bool VolumeUnchanged(int level) { return level == 255 || level == 256; }
+
+}  // namespace
+
+TStreamCopy ChooseStreamCopy(const TDeviceProfile& device, const std::string& input, int volumeLevel,
+                             const std::string& profileExtra, component::TOutputOptions& options) {
+  if (options.DisableVideo) return TStreamCopy::None;
+  engine::TMediaFacts facts;
+  std::string error;
+  if (!engine::ReadMediaFacts(input, facts, error) || !facts.ReadError.empty()) return TStreamCopy::None;
+  const engine::TDeviceVerdict verdict = engine::CheckDeviceFit(facts, device);
+  const bool video = facts.Video.Present;
+  const bool audio = facts.Audio.Present && !options.DisableAudio;
+  const bool copyAudio = audio && verdict.AudioFits && VolumeUnchanged(volumeLevel);
+  if (!verdict.VideoFits || (!video && !copyAudio)) return TStreamCopy::None;
+
+  // The encoder's device settings go with the encoder; a copy needs none.
+  options.ExtraOptions = profileExtra;
+  if (video) {
+    options.VideoCodec = "copy";
+    options.FrameSize.clear();
+    options.FrameRate.clear();
+    options.AspectRatio.clear();
+    options.VideoBitrate = options.VideoMaxRate = options.VideoBufSize = -1;
+  }
+  if (copyAudio) {
+    options.AudioCodec = "copy";
+    options.AudioChannels = options.AudioSampleRate = options.AudioBitrate = -1;
+  }
+  options.FileFormat = device.IpodMuxer && facts.Video.Codec == "h264" ? "ipod" : "mp4";
+  // The index at the front: a player starts at once, without a seek to the end.
+  if (!options.ExtraOptions.empty() && options.ExtraOptions.back() != '\n') options.ExtraOptions += '\n';
+  options.ExtraOptions += "movflags=+faststart";
+  return audio && !copyAudio ? TStreamCopy::Video : TStreamCopy::All;
+}
+
+}  // namespace profiles

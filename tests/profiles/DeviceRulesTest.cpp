@@ -1,0 +1,191 @@
+// The device rules over the facts of real files: clips that fit an Apple
+// player and clips that break one rule each, read without decoding.
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "component/MediaConverter.h"
+#include "engine/verify/DeviceRules.h"
+#include "engine/verify/FactsReader.h"
+#include "profiles/DeviceProfiles.h"
+
+namespace {
+
+using engine::TDeviceFit;
+
+// A 2.2 s clip an iPod plays: H.264 Baseline 3.0, 320x240 at 25 fps, AAC-LC
+// stereo at 48 kHz, in the "ipod" flavour of MP4 (the iPod atom).
+fixtures::ClipSpec IpodClip(const char* name) {
+  fixtures::ClipSpec s;
+  s.name = name;
+  s.container = "ipod";
+  s.extension = "mp4";
+  s.videoCodec = "libx264";
+  s.videoOptions = {{"profile", "baseline"}, {"level", "3.0"}};
+  s.seconds = 2.2;
+  s.audio.sampleRate = 48000;
+  s.audio.bitRate = 128000;
+  return s;
+}
+
+struct RuleCase {
+  const char* name;
+  int formatProfile;  // the format table's row: 3 "iPod", 7 "Apple TV H264 (1280 x 720)"
+  void (*change)(fixtures::ClipSpec&);
+  TDeviceFit fit;
+  const char* reason;  // a regular expression over the whole reason; empty for Fits
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
+const RuleCase kCases[] = {
+    {"Fitting", 3, [](fixtures::ClipSpec&) {}, TDeviceFit::Fits, ""},
+    {"Mpeg4SimpleInPlainMp4", 3,
+     [](fixtures::ClipSpec& s) {
+       s.container = "mp4";
+       s.videoCodec = "mpeg4";
+       s.videoOptions.clear();
+       s.maxBFrames = 0;
+     },
+     TDeviceFit::Fits, ""},
+    {"NoIpodAtom", 3, [](fixtures::ClipSpec& s) { s.container = "mp4"; }, TDeviceFit::Copy,
+     "no iPod atom: the iPod needs it for H.264"},
+    {"Matroska", 3,
+     [](fixtures::ClipSpec& s) {
+       s.container = "matroska";
+       s.extension = "mkv";
+     },
+     TDeviceFit::Copy, "matroska,webm file: the iPod takes MP4"},
+    {"HighProfile", 3, [](fixtures::ClipSpec& s) { s.videoOptions = {{"profile", "high"}, {"level", "3.0"}}; s.maxBFrames = 0; },
+     TDeviceFit::Convert, "High profile: the iPod takes Baseline"},
+    {"Level31", 3, [](fixtures::ClipSpec& s) { s.videoOptions["level"] = "3.1"; }, TDeviceFit::Convert,
+     "level 3.1 above the iPod's 3.0"},
+    {"BFrames", 3, [](fixtures::ClipSpec& s) { s.videoOptions = {{"profile", "main"}, {"level", "3.0"}}; s.maxBFrames = 2; },
+     TDeviceFit::Convert, "B-frames: the iPod takes none"},
+    {"ThreeReferenceFrames", 3, [](fixtures::ClipSpec& s) { s.videoOptions["x264-params"] = "ref=3"; },
+     TDeviceFit::Convert, "3 reference frames: the iPod takes 1"},
+    {"MainProfile", 3,
+     [](fixtures::ClipSpec& s) {
+       s.videoOptions = {{"profile", "main"}, {"level", "3.0"}};
+       s.maxBFrames = 0;
+     },
+     TDeviceFit::Convert, "Main profile: the iPod takes Baseline"},
+    {"SixtyFps", 3, [](fixtures::ClipSpec& s) { s.frameRate = {60, 1}; }, TDeviceFit::Convert,
+     "60 fps above the iPod's 30"},
+    {"Surround51", 3,
+     [](fixtures::ClipSpec& s) {
+       s.audio.channels = 6;
+       s.audio.layout = "5.1";
+     },
+     TDeviceFit::Convert, "5.1 sound: the iPod takes at most 2 channels"},
+    {"PeakOf1Point8Mbit", 3,
+     [](fixtures::ClipSpec& s) {
+       s.noisy = true;
+       s.videoOptions["x264-params"] = "bitrate=1400:vbv-maxrate=1400:vbv-bufsize=400:nal-hrd=cbr";
+     },
+     TDeviceFit::Convert, R"(1\.[6-9] Mbit/s in one second above the iPod's 1\.5)"},
+    {"FourTwoTwo", 3,
+     [](fixtures::ClipSpec& s) {
+       s.pixelFormat = AV_PIX_FMT_YUV422P;
+       s.videoOptions = {{"profile", "high422"}};
+       s.maxBFrames = 0;
+     },
+     TDeviceFit::Convert, "pixel format yuv422p: the iPod takes yuv420p"},
+    {"Mp3Sound", 3,
+     [](fixtures::ClipSpec& s) {
+       s.container = "mp4";
+       s.audio.codec = "mp3";
+     },
+     TDeviceFit::Convert, "mp3 sound: the iPod takes AAC"},
+    {"SoundAbove160Kbit", 3, [](fixtures::ClipSpec& s) { s.audio.bitRate = 256000; s.audio.noise = 0.5; },
+     TDeviceFit::Convert, R"(2\d\d kbit/s sound above the iPod's 160)"},
+    // Apple TV takes Main with B-frames, but at 1280 wide no more than 24 fps.
+    {"AppleTv720pAt30", 7,
+     [](fixtures::ClipSpec& s) {
+       s.container = "mp4";
+       s.width = 1280;
+       s.height = 720;
+       s.frameRate = {30, 1};
+       s.seconds = 1.2;
+       s.videoOptions = {{"profile", "main"}, {"level", "3.1"}};
+       s.maxBFrames = 2;
+     },
+     TDeviceFit::Convert, "30 fps above the Apple TV's 24 at 1280 wide"},
+    {"AppleTv720pAt24", 7,
+     [](fixtures::ClipSpec& s) {
+       s.container = "mp4";
+       s.width = 1280;
+       s.height = 720;
+       s.frameRate = {24, 1};
+       s.seconds = 1.2;
+       s.videoOptions = {{"profile", "main"}, {"level", "3.1"}};
+       s.maxBFrames = 2;
+     },
+     TDeviceFit::Fits, ""},
+};
+
+class DeviceRules : public ::testing::TestWithParam<RuleCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(converter.LoadLibraries("", true)) << converter.LastErrMsg(); }
+  component::TMediaConverter converter;
+};
+
+TEST_P(DeviceRules, FirstBrokenRuleIsNamed) {
+  const RuleCase& c = GetParam();
+  fixtures::ClipSpec spec = IpodClip(c.name);
+  c.change(spec);
+  const auto path = fixtures::MakeClip(spec);
+  engine::TMediaFacts facts;
+  std::string error;
+  ASSERT_TRUE(engine::ReadMediaFacts(path.string(), facts, error)) << error;
+  const engine::TDeviceProfile* device = profiles::DeviceProfileOf(c.formatProfile);
+  ASSERT_NE(device, nullptr);
+  const engine::TDeviceVerdict verdict = engine::CheckDeviceFit(facts, *device);
+  EXPECT_EQ(static_cast<int>(verdict.Fit), static_cast<int>(c.fit)) << verdict.Reason;
+  EXPECT_TRUE(std::regex_match(verdict.Reason, std::regex(c.reason))) << verdict.Reason;
+  EXPECT_EQ(engine::FirstBrokenRule(facts, *device).value_or(""), verdict.Fit == TDeviceFit::Fits ? "" : verdict.Reason);
+  // Every packet was read.
+  EXPECT_GT(facts.Video.Packets, 0);
+  EXPECT_TRUE(facts.ReadError.empty()) << facts.ReadError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, DeviceRules, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The facts of the fitting clip, as a player's decoder would find them.
+TEST_F(DeviceRules, FactsOfAFittingClip) {
+  const auto path = fixtures::MakeClip(IpodClip("Fitting"));
+  engine::TMediaFacts facts;
+  std::string error;
+  ASSERT_TRUE(engine::ReadMediaFacts(path.string(), facts, error)) << error;
+  EXPECT_TRUE(facts.Mp4);
+  EXPECT_TRUE(facts.IpodAtom);
+  EXPECT_EQ(facts.Video.Codec, "h264");
+  EXPECT_EQ(facts.Video.Profile, 66);
+  EXPECT_EQ(facts.Video.Level, 30);
+  EXPECT_EQ(facts.Video.RefFrames, 1);
+  EXPECT_FALSE(facts.Video.Cabac);
+  EXPECT_FALSE(facts.Video.BFrames);
+  EXPECT_EQ(facts.Video.PixelFormat, "yuv420p");
+  EXPECT_EQ(facts.Video.Width, 320);
+  EXPECT_EQ(facts.Video.Height, 240);
+  EXPECT_NEAR(facts.Video.FrameRate, 25.0, 0.01);
+  EXPECT_EQ(facts.Video.Packets, 55);
+  EXPECT_EQ(facts.Audio.Codec, "aac");
+  EXPECT_EQ(facts.Audio.AacObjectType, 2);
+  EXPECT_EQ(facts.Audio.Channels, 2);
+  EXPECT_EQ(facts.Audio.SampleRate, 48000);
+  EXPECT_NEAR(static_cast<double>(facts.Audio.BitRate), 128000, 20000);
+}
+
+// A file that is no media is refused with the reason, and nothing is read.
+TEST_F(DeviceRules, GarbageIsRefused) {
+  engine::TMediaFacts facts;
+  std::string error;
+  EXPECT_FALSE(engine::ReadMediaFacts(fixtures::GarbageFile().string(), facts, error));
+  EXPECT_NE(error.find("garbage"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -129,6 +129,8 @@ class TForm1 : public QMainWindow {
   // The row ended with a warning (an input that ended short): its
   // "Progress" cell carries the warning mark.
   bool RowWarned(int row) const;
+  // What the read-back of the row's output found ("verified for iPod"); empty when it was not verified.
+  QString RowVerified(int row) const;
   // From Convert until the batch has ended or been stopped, between files too.
   bool BatchRunning() const;
 
@@ -217,6 +219,9 @@ class TForm1 : public QMainWindow {
   void ClearProgressCells();
   void SetRowReason(int row, const QString& reason);
   void SetRowWarned(int row, bool warned);
+  void SetRowVerified(int row, const QString& verified);
+  // The row's tool tip: its reason, then what the read-back found.
+  void ShowRowToolTip(int row);
   void AddFileRows(const QStringList& files);
   // The default size: the design's client size, or what this platform's
   // fonts need; centred on the screen and never larger than it.

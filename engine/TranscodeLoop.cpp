@@ -196,9 +196,11 @@ void TCustomFFmpeg::NoteWrittenFiles() {
     TWrittenStream& written = streams[ost->StreamIndex];
     written.Kind = ost->Codec->codec_type;
     if (ist.SpanStartUs == AV_NOPTS_VALUE || ist.SpanEndUs == AV_NOPTS_VALUE) continue;
-    // The output's clock starts at 0 and stops at the time limit.
-    const int64_t start = std::max<int64_t>(ist.SpanStartUs, 0);
-    const int64_t end = std::min(ist.SpanEndUs, RecordingTime);
+    // The output's clock starts at 0, or at the start time (an "ss" given
+    // for the output: what comes before it is left out), and stops at the
+    // time limit after that.
+    const int64_t start = std::max<int64_t>(ist.SpanStartUs, StartTime) - StartTime;
+    const int64_t end = std::min(ist.SpanEndUs - StartTime, RecordingTime);
     if (end <= start) continue;
     written.SourceStartUs = start;
     written.SourceEndUs = end;

@@ -186,6 +186,13 @@ TReadBack ReadBackFile(const std::string& fileName, int threads, const std::atom
     }
     ++result.Streams[index].Packets;
     const int64_t atUs = Us(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, input->streams[index]->time_base);
+    // Fewer bytes than the index promised: the file was cut here. The part
+    // before it is still decoded and timed, so the user hears how much is left.
+    if (packet->flags & AV_PKT_FLAG_CORRUPT) {
+      result.CutAtUs = atUs == AV_NOPTS_VALUE ? 0 : atUs;
+      binding::AVCodecHlpr->av_packet_unref(packet.get());
+      break;
+    }
     bool clean = true;
     if (decoders[index].Open) {
       AVCodecContext* context = decoders[index].Context.get();

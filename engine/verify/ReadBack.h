@@ -33,6 +33,9 @@ struct TReadBack {
   // problem in the system's words ("decode error in the video at 1.20 s").
   std::string Error;
   bool Stopped = false;  // Stop was set before the end: nothing is known
+  // The file ends inside a packet (a file cut short): reading stopped at
+  // that packet's time, µs, and what came before was read as usual.
+  int64_t CutAtUs = AV_NOPTS_VALUE;
   std::vector<TStreamReadBack> Streams;
 };
 

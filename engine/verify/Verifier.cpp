@@ -50,10 +50,13 @@ void CheckLengths(const TWrittenFile& written, const TReadBack& readBack, TVerif
                        " s, source at " + SecondsText(sourceEnd) + " s";
       return;
     }
-    // Sound and pictures start as they did in the source, within a picture.
+    // Nothing of the source is missing at the start. A stream may start
+    // earlier than its source: the engine fills the time before (silence, the
+    // first picture repeated), so that sound and pictures start together;
+    // its content stays in step, as its end, checked above, shows.
     const int64_t outputStart = output.StartUs - outputOrigin, sourceStart = source.SourceStartUs - sourceOrigin;
     ++result.Checks;
-    if (std::llabs(outputStart - sourceStart) > std::max(pictureUs, output.FrameUs) + kRoundingUs) {
+    if (outputStart - sourceStart > std::max(pictureUs, output.FrameUs) + kRoundingUs) {
       result.Failure = std::string(KindText(output.Kind)) + " output starts at " + SecondsText(outputStart) +
                        " s, source at " + SecondsText(sourceStart) + " s";
       return;
@@ -103,6 +106,9 @@ TVerifyResult VerifyWrittenFile(const TWrittenFile& written, const TDeviceProfil
     return result;
   }
   if (written.LengthsComparable) CheckLengths(written, readBack, result);
+  // A file cut inside its last packet: what came before may be long enough.
+  if (result.Failure.empty() && readBack.CutAtUs != AV_NOPTS_VALUE)
+    result.Failure = "the output ends inside a packet at " + SecondsText(readBack.CutAtUs) + " s";
   if (result.Failure.empty() && device) CheckDeviceRules(written.FileName, *device, result);
   result.Passed = result.Failure.empty();
   return result;

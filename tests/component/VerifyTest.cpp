@@ -60,6 +60,10 @@ TEST_F(VerifyTest, WrittenFilesPassOrNameWhatIsWrong) {
     for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 2000; ++i) bytes[i] = static_cast<char>(i * 7919 >> 3);
   });
   const fs::path notMedia = fixtures::GarbageFile();
+  fixtures::ClipSpec lateSpec = WrittenClipSpec();
+  lateSpec.name = "verify-written-late";
+  lateSpec.audioStartSeconds = 0.5;
+  const fs::path lateSound = fixtures::MakeClip(lateSpec);
 
   struct Case {
     const char* name;
@@ -73,8 +77,12 @@ TEST_F(VerifyTest, WrittenFilesPassOrNameWhatIsWrong) {
       // The source ran on to 4 s: the output stops short of it.
       {"shorter than the source", Written(whole, 0, 4000000, 0, 4000000), "video output ends at 2.70 s, source at 4.00 s"},
       {"cut short", Written(cut, 0, kEndUs, 0, kEndUs), "video output ends at 1."},
-      // The source's sound began half a second after its pictures.
-      {"sound out of step", Written(whole, 0, kEndUs, 500000, kEndUs), "audio output starts at 0.00 s, source at 0.50 s"},
+      // The sound runs half a second later than the source's.
+      {"sound late", Written(whole, 0, kEndUs, 0, 2200000), "audio output ends at 2.7"},
+      // The source's sound starts with its pictures; the output's 0.5 s later.
+      {"sound starts late", Written(lateSound, 0, kEndUs, 0, kEndUs), "audio output starts at 0.4"},
+      // Starting earlier is the engine's filling (silence before a late sound).
+      {"sound filled", Written(whole, 0, kEndUs, 500000, kEndUs), ""},
       {"damaged", Written(damaged, 0, kEndUs, 0, kEndUs), "decode error in the "},
       {"not media", Written(notMedia, 0, kEndUs, 0, kEndUs), "the output does not open: "},
   };
@@ -87,8 +95,8 @@ TEST_F(VerifyTest, WrittenFilesPassOrNameWhatIsWrong) {
 }
 
 TEST_F(VerifyTest, FinishedTaskIsReadBackBeforeItsNotice) {
-  // A source whose sound starts late (0.4 s), cut by a 1.5 s limit, and one
-  // with verification off.
+  // A source whose sound starts late (0.4 s: the output fills the time
+  // before with silence), cut by a 1.5 s limit; and one with verification off.
   fixtures::ClipSpec spec = WrittenClipSpec();
   spec.name = "verify-late-sound";
   spec.audioStartSeconds = 0.4;

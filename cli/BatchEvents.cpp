@@ -95,7 +95,7 @@ void TJsonEvents::Ended(int file, const TFileRow& row) {
                    : "null";
   Write(Head("end", file, row) + Field("status", JsonString(row.Status)) + Field("output", JsonString(row.Output)) +
         Field("output_size", static_cast<long long>(row.OutputSize)) + Field("duration_ms", row.DurationMs) +
-        Field("elapsed_s", elapsed) + Field("reason", JsonString(row.Message)) + Field("verified", verified) +
+        Field("elapsed_s", elapsed) + Field("verified", verified) + Field("reason", JsonString(row.Message)) +
         Field("warnings", "[" + warnings + "]") + "}");
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -84,6 +85,7 @@ void CountFrame(const AVStream& stream, const AVFrame& frame, TStreamReadBack& f
   int64_t length = 0;
   if (found.Kind == AVMEDIA_TYPE_AUDIO) {
     if (frame.sample_rate > 0) length = binding::AVUtilHlpr->av_rescale(frame.nb_samples, 1000000, frame.sample_rate);
+    found.FrameUs = std::max(found.FrameUs, length);
   } else {
     length = frame.pkt_duration > 0 ? Us(frame.pkt_duration, stream.time_base) : found.FrameUs;
   }
@@ -102,6 +104,13 @@ bool ReceiveFrames(const AVStream& stream, AVCodecContext* context, AVFrame* fra
     binding::AVUtilHlpr->av_frame_unref(frame);
     if (damaged) return false;
   }
+}
+
+// MP4 and its family (edit lists), MP3 (the encoder's tag) and PCM (no delay).
+bool RecordsDelay(const AVFormatContext& input, const AVStream& stream) {
+  const std::string format = input.iformat && input.iformat->name ? input.iformat->name : "";
+  const std::string codec = binding::AVCodecHlpr->avcodec_get_name(stream.codecpar->codec_id);
+  return format.find("mp4") != std::string::npos || format == "mp3" || codec.starts_with("pcm_");
 }
 
 int64_t OneFrameUs(const AVStream& stream) {
@@ -150,6 +159,7 @@ TReadBack ReadBackFile(const std::string& fileName, int threads, const std::atom
     found.Kind = stream.codecpar->codec_type;
     found.CodecName = binding::AVCodecHlpr->avcodec_get_name(stream.codecpar->codec_id);
     found.FrameUs = OneFrameUs(stream);
+    found.DelayRecorded = found.Kind != AVMEDIA_TYPE_AUDIO || RecordsDelay(*input, stream);
     if (Decodes(stream) && !OpenDecoder(stream, threads, decoders[i])) {
       result.Error = std::string("the ") + KindText(found.Kind) + " (" + found.CodecName + ") has no decoder here";
       return result;

@@ -24,8 +24,13 @@ struct TStreamReadBack {
   // plus its length), microseconds; AV_NOPTS_VALUE before any frame.
   int64_t StartUs = AV_NOPTS_VALUE;
   int64_t EndUs = AV_NOPTS_VALUE;
-  // One frame of the stream (a picture's, or a coded sound frame's), µs.
+  // One frame of the stream (a picture's, or the longest coded sound
+  // frame's), µs.
   int64_t FrameUs = 0;
+  // Sound: the file tells the decoder the encoder's delay and padding (MP4's
+  // edit list, MP3's encoder tag; PCM has none), so the sound decodes to its
+  // exact length. Other containers (AVI, ASF, ...) play them as sound.
+  bool DelayRecorded = true;
 };
 
 struct TReadBack {

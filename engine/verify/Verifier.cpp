@@ -42,7 +42,10 @@ void CheckLengths(const TWrittenFile& written, const TReadBack& readBack, TVerif
     const TWrittenStream& source = written.Streams[i];
     const TStreamReadBack& output = readBack.Streams[i];
     if (!Timed(source, output)) continue;
-    const int64_t ownFrameUs = std::max(output.FrameUs, pictureUs);
+    // One frame; and where the file cannot tell the decoder the sound
+    // encoder's delay and last frame's padding, up to a coded frame of each
+    // more (a player plays them as silence).
+    const int64_t ownFrameUs = std::max(output.FrameUs, pictureUs) + (output.DelayRecorded ? 0 : 2 * output.FrameUs);
     const int64_t outputEnd = output.EndUs - outputOrigin, sourceEnd = source.SourceEndUs - sourceOrigin;
     ++result.Checks;
     if (std::llabs(outputEnd - sourceEnd) > ownFrameUs + kRoundingUs) {
@@ -56,7 +59,7 @@ void CheckLengths(const TWrittenFile& written, const TReadBack& readBack, TVerif
     // its content stays in step, as its end, checked above, shows.
     const int64_t outputStart = output.StartUs - outputOrigin, sourceStart = source.SourceStartUs - sourceOrigin;
     ++result.Checks;
-    if (outputStart - sourceStart > std::max(pictureUs, output.FrameUs) + kRoundingUs) {
+    if (outputStart - sourceStart > ownFrameUs + kRoundingUs) {
       result.Failure = std::string(KindText(output.Kind)) + " output starts at " + SecondsText(outputStart) +
                        " s, source at " + SecondsText(sourceStart) + " s";
       return;

@@ -295,8 +295,10 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // were set up for: their scalers are made anew for it.
   void FollowPictureGeometry(InputStreamState& ist, int index, const AVFrame& picture);
   void EndOfInput(int index);
-  // Widens the read span of Ist by Packet (timestamps on the output's clock).
-  void NoteSourceSpan(InputStreamState& ist, const AVPacket& packet);
+  // Widens the source span of Ist to [StartUs, EndUs] (the output's clock).
+  static void WidenSourceSpan(InputStreamState& ist, int64_t startUs, int64_t endUs);
+  // The same by a packet that is copied, not decoded (timestamps on the output's clock).
+  void NoteCopiedPacketSpan(InputStreamState& ist, const AVPacket& packet);
   // WrittenFiles from the run's output files and streams.
   void NoteWrittenFiles();
   void KeepDtsIncreasing(OutputStreamState& ost, AVPacket* packet);

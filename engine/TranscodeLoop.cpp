@@ -131,9 +131,10 @@ void TCustomFFmpeg::TranscodeLoop() {
         binding::AVCodecHlpr->av_packet_unref(packet);
         continue;
       }
-      // Only what decoded counts towards the source's span: a damaged last
-      // packet of a cut file has nothing an output could hold.
-      NoteSourceSpan(ist, *packet);
+      // A copied stream's span is its packets'; a decoded one's is what
+      // decoded (ProcessInputPacket notes it): the damaged end of a cut file
+      // has nothing an output could hold.
+      if (!ist.DecodingNeeded) NoteCopiedPacketSpan(ist, *packet);
     }
     binding::AVCodecHlpr->av_packet_unref(packet);
 
@@ -162,7 +163,12 @@ void TCustomFFmpeg::TranscodeLoop() {
   ReleaseTranscodeTables();
 }
 
-void TCustomFFmpeg::NoteSourceSpan(InputStreamState& ist, const AVPacket& packet) {
+void TCustomFFmpeg::WidenSourceSpan(InputStreamState& ist, int64_t startUs, int64_t endUs) {
+  ist.SpanStartUs = ist.SpanStartUs == AV_NOPTS_VALUE ? startUs : std::min(ist.SpanStartUs, startUs);
+  ist.SpanEndUs = std::max(ist.SpanEndUs, endUs);  // (the no-time value is the smallest)
+}
+
+void TCustomFFmpeg::NoteCopiedPacketSpan(InputStreamState& ist, const AVPacket& packet) {
   const int64_t time = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
   if (time == AV_NOPTS_VALUE) return;
   const AVRational base = ist.Stream->time_base;
@@ -172,8 +178,7 @@ void TCustomFFmpeg::NoteSourceSpan(InputStreamState& ist, const AVPacket& packet
   const int64_t length = packet.duration > 0 ? Rescale(packet.duration, base, kMicroseconds)
                          : picture && ist.FrameTimeBase.num > 0 ? Rescale(1, ist.FrameTimeBase, kMicroseconds)
                                                                 : 0;
-  ist.SpanStartUs = ist.SpanStartUs == AV_NOPTS_VALUE ? start : std::min(ist.SpanStartUs, start);
-  ist.SpanEndUs = std::max(ist.SpanEndUs, start + length);  // (the no-time value is the smallest)
+  WidenSourceSpan(ist, start, start + length);
 }
 
 void TCustomFFmpeg::NoteWrittenFiles() {
@@ -204,6 +209,8 @@ void TCustomFFmpeg::NoteWrittenFiles() {
     if (end <= start) continue;
     written.SourceStartUs = start;
     written.SourceEndUs = end;
+    if (written.Kind == AVMEDIA_TYPE_VIDEO && ist.FrameTimeBase.num > 0)
+      written.SourceFrameUs = Rescale(1, ist.FrameTimeBase, kMicroseconds);
   }
 }
 

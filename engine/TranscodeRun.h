@@ -70,8 +70,8 @@ struct InputStreamState {
   // read it past its end.
   int Width = 0, Height = 0;
   int PixelFormat = -1;
-  // The span of the packets read, on the output's clock (µs): the first
-  // presentation time and the latest packet end; none before any packet.
+  // The span of what was decoded (or, for a copied stream, of the packets
+  // read), on the output's clock (µs); none before any.
   int64_t SpanStartUs = AV_NOPTS_VALUE;
   int64_t SpanEndUs = AV_NOPTS_VALUE;
 };

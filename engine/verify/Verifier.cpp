@@ -45,7 +45,10 @@ void CheckLengths(const TWrittenFile& written, const TReadBack& readBack, TVerif
     // One frame; and where the file cannot tell the decoder the sound
     // encoder's delay and last frame's padding, up to a coded frame of each
     // more (a player plays them as silence).
-    const int64_t ownFrameUs = std::max(output.FrameUs, pictureUs) + (output.DelayRecorded ? 0 : 2 * output.FrameUs);
+    int64_t ownFrameUs = std::max(output.FrameUs, pictureUs) + (output.DelayRecorded ? 0 : 2 * output.FrameUs);
+    // Pictures at another rate than the source's: each grid's frame.
+    if (output.Kind == AVMEDIA_TYPE_VIDEO && std::llabs(source.SourceFrameUs - output.FrameUs) > kRoundingUs)
+      ownFrameUs += source.SourceFrameUs;
     const int64_t outputEnd = output.EndUs - outputOrigin, sourceEnd = source.SourceEndUs - sourceOrigin;
     ++result.Checks;
     if (std::llabs(outputEnd - sourceEnd) > ownFrameUs + kRoundingUs) {

@@ -20,6 +20,9 @@ struct TWrittenStream {
   // microseconds; AV_NOPTS_VALUE when its packets carried no time.
   int64_t SourceStartUs = AV_NOPTS_VALUE;
   int64_t SourceEndUs = AV_NOPTS_VALUE;
+  // Pictures: one frame of the source (µs; 0 unknown). Where the output's
+  // rate differs, its last picture may cover up to one more of these.
+  int64_t SourceFrameUs = 0;
 };
 
 struct TWrittenFile {

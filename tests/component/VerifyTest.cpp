@@ -42,7 +42,8 @@ engine::TWrittenFile Written(const fs::path& file, int64_t videoStartUs, int64_t
                              int64_t audioEndUs) {
   engine::TWrittenFile written;
   written.FileName = file.string();
-  written.Streams = {{AVMEDIA_TYPE_VIDEO, videoStartUs, videoEndUs}, {AVMEDIA_TYPE_AUDIO, audioStartUs, audioEndUs}};
+  written.Streams = {{AVMEDIA_TYPE_VIDEO, videoStartUs, videoEndUs, 1000000 / 30},
+                     {AVMEDIA_TYPE_AUDIO, audioStartUs, audioEndUs}};
   return written;
 }
 

@@ -1,5 +1,6 @@
 // The task builder: turns the next checked row into one component task with
 // the shared builder of the profiles, and starts it.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,17 +24,19 @@ void TForm1::AddFileToFFMPEG() {
   LastRowReached = false;
   BatchFinished = false;
 
-  // The next checked row, or the last row whether checked or not.
+  // The next checked row, or the last row whether checked or not; the same
+  // row again when its copy failed.
+  const bool retry = RetryPlain.exchange(false);
   const int last = RowCount() - 1;
-  int row = CurrentRow + 1;
-  while (row < last && !RowChecked(row)) ++row;
+  int row = retry ? CurrentRow.load() : CurrentRow + 1;
+  while (!retry && row < last && !RowChecked(row)) ++row;
   CurrentRow = row;
   LastRowReached = row >= last;
 
   if (row > last || !RowChecked(row)) {
     Converting = false;  // nothing to convert
   } else {
-    ++FFileNumber;
+    if (!retry) ++FFileNumber;
     FFileClock.start();
     ProgressBar1->setFormat(ProgressBarFormat(FFileNumber, BatchFileCount(), QString()));
     const std::string caption = Cell(row, colFileName).toStdString();
@@ -46,15 +49,24 @@ void TForm1::AddFileToFFMPEG() {
     profiles::TTaskSettings settings{folder, Overwrite(), VolumeLevel};
     for (int other = 0; other <= last; ++other)
       settings.BatchInputs.push_back(profiles::Trim(Cell(other, colFileName).toStdString()));
+    if (retry && !FBatchOutputs.empty()) {
+      // The failed copy's file goes; the conversion takes its name.
+      std::error_code ignored;
+      std::filesystem::remove(FBatchOutputs.back(), ignored);
+      FBatchOutputs.pop_back();
+    }
     settings.BatchOutputs = FBatchOutputs;
+    settings.CopyFitting = CopyFitting1->isChecked() && !retry;
 
     Converter->VerifyOutputs = VerifyOutputs1->isChecked();
     const profiles::TBuiltTask built = profiles::BuildConversionTask(
         *Converter, Profile, {caption, Cell(row, colVideoSize).toStdString()}, settings, OutputOptions);
+    CurrentCopied = built.Copied;
     const QString reason = QString::fromStdString(built.Message);
     if (!built.OutputFile.empty()) FBatchOutputs.push_back(built.OutputFile);
     if (!built.OutputFile.empty())
-      Log("Converting " + Cell(row, colFileName) + " to " + QString::fromStdString(built.OutputFile));
+      Log((built.Copied ? "Copying " : "Converting ") + Cell(row, colFileName) + " to " +
+          QString::fromStdString(built.OutputFile));
     switch (built.Result) {
       case profiles::TBuildResult::Added:
         break;

@@ -61,6 +61,7 @@ void TForm1::ButtonConvertClick() {
   Converting = true;
   TimerConvertAgain->start();
   UserStopped = false;
+  RetryPlain = false;
   DisableButtons();
   CurrentRow = -1;
   IdleTicks = 0;
@@ -87,8 +88,8 @@ void TForm1::ShowBatchCounts() {
   int done = 0, warned = 0, failed = 0, aborted = 0;
   for (int row = 0; row < RowCount(); ++row) {
     const QString progress = Cell(row, colProgress);
-    done += progress == "Done";
-    warned += progress == "Done" && RowWarned(row);
+    done += progress == "Done" || progress == "Done (copied)";
+    warned += progress.startsWith("Done") && RowWarned(row);
     failed += progress == "Fail";
     aborted += progress == "Abort";
   }
@@ -125,9 +126,19 @@ void TForm1::ConverterTerminate(int AIndex, bool /*AFinished*/, bool AException,
                                 const component::TWarnings& AWarnings) {
   Converting = false;
   const unsigned batch = FBatch;
-  if (AIndex >= 0) {
+  if (AIndex >= 0 && AException && CurrentCopied && !UserStopped) {
+    // The copy failed: the same row is converted after all, its output
+    // written again (the failed copy is no file of the user's yet).
+    RetryPlain = true;
+    BatchFinished = false;
     const int row = CurrentRow;
-    const QString text = AException ? "Fail" : UserStopped ? "Abort" : "Done";
+    const QString reason = QString::fromStdString(AMessage);
+    QMetaObject::invokeMethod(
+        this, [this, row, reason] { Log(Cell(row, colFileName) + ": the copy failed (" + reason + "); converting"); },
+        Qt::QueuedConnection);
+  } else if (AIndex >= 0) {
+    const int row = CurrentRow;
+    const QString text = AException ? "Fail" : UserStopped ? "Abort" : CurrentCopied ? "Done (copied)" : "Done";
     // The tool tip: why it failed, then each warning (an input that ended short).
     QStringList lines;
     if (AException) lines << QString::fromStdString(AMessage);
@@ -177,7 +188,7 @@ void TForm1::ConverterLog(int /*AIndex*/, component::TLogLevel /*ALogLevel*/, co
 
 void TForm1::TimerConvertAgainTimer() {
   if (Converting) return;
-  if (BatchFinished) {
+  if (BatchFinished && !RetryPlain) {
     TimerConvertAgain->stop();
     Converter->ClearTaskList();
     ShowBatchCounts();

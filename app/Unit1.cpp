@@ -312,6 +312,8 @@ void TForm1::CreateMenus() {
   VerifyOutputs1 = MenuOptions->addAction("&Verify Each Output");
   VerifyOutputs1->setCheckable(true);
   VerifyOutputs1->setChecked(true);
+  CopyFitting1 = MenuOptions->addAction("&Copy Files That Already Fit");
+  CopyFitting1->setCheckable(true);
   MenuHelp = bar->addMenu("&Help");
   OpenHelpFile1 = MenuHelp->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), "Open &Help File");
   OpenHelpFile1->setShortcut(Qt::Key_F1);

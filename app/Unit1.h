@@ -179,6 +179,9 @@ class TForm1 : public QMainWindow {
   QAction* SetGeneralOptions1 = nullptr;
   // Checked: each output is read back before its row says "Done" (a setting kept between sessions).
   QAction* VerifyOutputs1 = nullptr;
+  // Options > Copy Files That Already Fit: an Apple format's input whose
+  // streams its player takes is copied, not re-encoded (saved; default off).
+  QAction* CopyFitting1 = nullptr;
   QAction* OpenHelpFile1 = nullptr;
   QAction* VisitOurWebsite1 = nullptr;
   QAction* About1 = nullptr;
@@ -205,6 +208,10 @@ class TForm1 : public QMainWindow {
   std::atomic<int> CurrentRow{-1};
   int IdleTicks = 0;
   std::atomic<int> VolumeLevel{255};
+  // The running row copies its streams; a copy that fails is built again as
+  // a conversion of the same row (RetryPlain), as copying is only a speed-up.
+  std::atomic<bool> CurrentCopied{false};
+  std::atomic<bool> RetryPlain{false};
 
  protected:
   void showEvent(QShowEvent* event) override;

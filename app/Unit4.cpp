@@ -29,6 +29,7 @@ constexpr const char* kLetterBox = "LetterBox";
 // Kept beside the five, read on its own: missing (a settings file of an
 // earlier version) means on.
 constexpr const char* kVerifyOutputs = "VerifyOutputs";
+constexpr const char* kCopyFitting = "CopyFitting";
 
 // A 32-bit integer value; missing or not an integer is an error.
 int ReadInteger(const QSettings& settings, const char* name) {
@@ -92,6 +93,7 @@ void TForm4::LoadSettings() {
     if (const int count = ReadInteger(settings, kDropDownItems); count >= 0) SpinEdit1->setValue(count);
     if (const int index = ReadInteger(settings, kLetterBox); index >= 0)
       FForm1->ComboLetterBox->setCurrentIndex(index < FForm1->ComboLetterBox->count() ? index : -1);
+    FForm1->CopyFitting1->setChecked(ReadInteger(settings, kCopyFitting) > 0);
   } catch (...) {
     SaveSettings();
   }
@@ -106,6 +108,7 @@ void TForm4::SaveSettings() {
   settings.setValue(kDropDownItems, SpinEdit1->value());
   settings.setValue(kLetterBox, FForm1->ComboLetterBox->currentIndex());
   settings.setValue(kVerifyOutputs, FForm1->VerifyOutputs1->isChecked() ? 1 : 0);
+  settings.setValue(kCopyFitting, FForm1->CopyFitting1->isChecked() ? 1 : 0);
   settings.sync();  // a failed write is not reported
 }
 

@@ -16,8 +16,21 @@ const char* ResultText(engine::TDeviceFit fit) {
   }
 }
 
+// A library's text may run over several lines; a line per file keeps it on one.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  bool inBreak = false;
+  for (char ch : text) {
+    const bool lineBreak = ch == '\n' || ch == '\r';
+    if (!lineBreak) line += inBreak && !line.empty() ? "; " + std::string(1, ch) : std::string(1, ch);
+    inBreak = lineBreak;
+  }
+  return line;
+}
+
 void Print(std::FILE* out, bool json, int file, const std::string& input, const char* result,
-           const std::string& reason, const engine::TDeviceProfile& device) {
+           const std::string& text, const engine::TDeviceProfile& device) {
+  const std::string reason = OneLine(text);
   if (json) {
     std::fprintf(out, "{\"event\":\"check\",\"file\":%d,\"input\":%s,\"device\":%s,\"result\":\"%s\",\"reason\":%s}\n",
                  file, JsonString(input).c_str(), JsonString(device.Device).c_str(), result,

@@ -23,6 +23,9 @@ TStreamCopy ChooseStreamCopy(const TDeviceProfile& device, const std::string& in
   const bool audio = facts.Audio.Present && !options.DisableAudio;
   const bool copyAudio = audio && verdict.AudioFits && VolumeUnchanged(volumeLevel);
   if (!verdict.VideoFits || (!video && !copyAudio)) return TStreamCopy::None;
+  // MPEG-4 pictures whose configuration rides only in the stream (AVI,
+  // MPEG-TS) would reach the MP4 without it, where a player looks for it.
+  if (video && facts.Video.Codec == "mpeg4" && !facts.Video.Configuration) return TStreamCopy::None;
 
   // The encoder's device settings go with the encoder; a copy needs none.
   options.ExtraOptions = profileExtra;

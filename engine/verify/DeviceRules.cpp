@@ -75,7 +75,8 @@ std::optional<std::string> FirstBrokenVideoRule(const TVideoFacts& video, const 
   if (!video.Present) return std::nullopt;
   const bool h264 = video.Codec == "h264";
   if (!h264 && video.Codec != "mpeg4")
-    return video.Codec + " video: the " + device.Device + " takes H.264 or MPEG-4";
+    return (video.Codec == "none" ? std::string("unknown") : video.Codec) + " video: the " + device.Device +
+           " takes H.264 or MPEG-4";
   // The plainest reasons first: B-frames and a picture layout the player
   // lacks also raise the profile, and name the fault better than it does.
   if (video.BFrames && !(h264 && device.H264BFrames))
@@ -102,7 +103,9 @@ std::optional<std::string> FirstBrokenVideoRule(const TVideoFacts& video, const 
 
 std::optional<std::string> FirstBrokenAudioRule(const TAudioFacts& audio, const TDeviceProfile& device) {
   if (!audio.Present) return std::nullopt;
-  if (audio.Codec != "aac") return audio.Codec + " sound: the " + device.Device + " takes AAC";
+  if (audio.Codec != "aac")
+    return (audio.Codec == "none" ? std::string("unknown") : audio.Codec) + " sound: the " + device.Device +
+           " takes AAC";
   if (audio.AacObjectType != 2)
     return std::string(audio.AacObjectType == 5 || audio.AacObjectType == 29 ? "HE-AAC" : "AAC other than LC") +
            " sound: the " + device.Device + " takes AAC-LC";
@@ -136,6 +139,10 @@ TDeviceVerdict CheckDeviceFit(const TMediaFacts& facts, const TDeviceProfile& de
   TDeviceVerdict verdict;
   if (!facts.ReadError.empty()) {
     verdict.Reason = "read error: " + facts.ReadError;
+    return verdict;
+  }
+  if (!facts.CutShort.empty()) {
+    verdict.Reason = "cut short: " + facts.CutShort;
     return verdict;
   }
   if (!facts.Video.Present && !facts.Audio.Present) {

@@ -1,6 +1,7 @@
 #include "engine/verify/FactsReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -8,6 +9,7 @@
 
 #include "binding/Ownership.h"
 #include "engine/FFmpeg.h"
+#include "engine/InputEnd.h"
 #include "engine/verify/Mp4Index.h"
 #include "engine/verify/StreamHeaders.h"
 
@@ -20,6 +22,8 @@ using binding::AVUtilHlpr;
 namespace {
 
 constexpr AVRational kMicroseconds{1, 1000000};
+constexpr int kMaxWaits = 1000;  // reads in a row that may say "try again"
+constexpr int64_t kFarTime = int64_t{1} << 60;  // microseconds: 36,000 years
 
 // One packet's place in time and its size, for the bits-per-second rule.
 struct TPacketMark {
@@ -102,6 +106,14 @@ class TH264Scan {
   bool FPicture = false;
 };
 
+// An MPEG-4 Visual packet: its B-VOPs, and the profile when the container
+// had no configuration (AVI and MPEG-TS carry it in the stream).
+void Mpeg4Packet(const AVPacket& packet, TVideoFacts& video) {
+  const size_t size = static_cast<size_t>(packet.size);
+  if (video.Profile < 0) video.Profile = Mpeg4Profile(packet.data, size);
+  if (!video.BFrames) video.BFrames = Mpeg4HasBVop(packet.data, size);
+}
+
 // Streams whose parameters the container left out need the library's
 // stream analysis (which may decode a few frames); MP4 and most others do not.
 bool NeedsAnalysis(const AVFormatContext& context, int video, int audio) {
@@ -122,6 +134,7 @@ void VideoParameters(const AVStream& stream, TVideoFacts& video, TH264Scan& h264
   const AVCodecParameters& p = *stream.codecpar;
   video.Present = true;
   video.Codec = AVCodecHlpr->avcodec_get_name(p.codec_id);
+  video.Configuration = p.extradata_size > 0;
   video.Width = p.width;
   video.Height = p.height;
   if (p.format >= 0)
@@ -149,12 +162,16 @@ void AudioParameters(const AVStream& stream, TAudioFacts& audio) {
   audio.BitRate = p.bit_rate;
 }
 
-void Tally(const AVPacket& packet, const AVStream& stream, TStreamTally& tally) {
+void Tally(const AVPacket& packet, const AVStream& stream, bool keepMarks, TStreamTally& tally) {
   ++tally.Packets;
   tally.Bytes += packet.size;
   const int64_t time = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
-  if (time != AV_NOPTS_VALUE)
-    tally.Marks.push_back({AVUtilHlpr->av_rescale_q(time, stream.time_base, kMicroseconds), packet.size * 8LL});
+  if (keepMarks && time != AV_NOPTS_VALUE) {
+    // Times beyond any real file's (a damaged or hostile one) are left out,
+    // so differences between them cannot overflow.
+    const int64_t us = AVUtilHlpr->av_rescale_q(time, stream.time_base, kMicroseconds);
+    if (us > -kFarTime && us < kFarTime) tally.Marks.push_back({us, packet.size * 8LL});
+  }
   if (packet.pts != AV_NOPTS_VALUE) {
     tally.FirstPts = std::min(tally.FirstPts, packet.pts);
     if (packet.pts >= tally.LastPts) {
@@ -166,9 +183,10 @@ void Tally(const AVPacket& packet, const AVStream& stream, TStreamTally& tally) 
 
 // Span of the stream's presentation, seconds; 0 when unknown.
 double SpanSeconds(const TStreamTally& tally, const AVStream& stream, bool withLastDuration) {
-  if (tally.LastPts < tally.FirstPts) return 0.0;
-  const int64_t span = tally.LastPts - tally.FirstPts + (withLastDuration ? tally.LastDuration : 0);
-  return span * static_cast<double>(stream.time_base.num) / stream.time_base.den;
+  if (tally.LastPts < tally.FirstPts || stream.time_base.den <= 0) return 0.0;
+  const double span = static_cast<double>(tally.LastPts) - static_cast<double>(tally.FirstPts) +
+                      (withLastDuration ? static_cast<double>(tally.LastDuration) : 0.0);
+  return span * stream.time_base.num / stream.time_base.den;
 }
 
 }  // namespace
@@ -216,25 +234,34 @@ bool ReadMediaFacts(const std::string& path, TMediaFacts& facts, std::string& er
   // Every packet: the headers in the video ones, the size and time of both.
   TStreamTally videoTally, audioTally;
   binding::PacketPtr packet(AVCodecHlpr->av_packet_alloc());
+  int waits = 0;
+  int64_t readEnd = AV_NOPTS_VALUE;
   for (;;) {
     const int read = AVFormatHlpr->av_read_frame(context.get(), packet.get());
     if (read == AVERROR_EOF) break;
+    if (read == AVERROR(EAGAIN) && ++waits < kMaxWaits) continue;  // a demuxer with nothing yet
+    waits = 0;
     if (read < 0) {
       char text[AV_ERROR_MAX_STRING_SIZE] = {};
       AVUtilHlpr->av_strerror(read, text, sizeof text);
       facts.ReadError = text;
       break;
     }
+    if (packet->stream_index >= 0 && static_cast<unsigned>(packet->stream_index) < context->nb_streams) {
+      const int64_t end = PacketEndUs(*context->streams[packet->stream_index], *packet);
+      if (end != AV_NOPTS_VALUE && (readEnd == AV_NOPTS_VALUE || end > readEnd)) readEnd = end;
+    }
     if (packet->stream_index == facts.VideoStream) {
-      Tally(*packet, *videoStream, videoTally);
+      Tally(*packet, *videoStream, true, videoTally);
       if (videoH264) h264.Packet(packet->data, static_cast<size_t>(packet->size));
-      else if (videoMpeg4 && !facts.Video.BFrames)
-        facts.Video.BFrames = Mpeg4HasBVop(packet->data, static_cast<size_t>(packet->size));
+      else if (videoMpeg4) Mpeg4Packet(*packet, facts.Video);
     } else if (packet->stream_index == facts.AudioStream) {
-      Tally(*packet, *audioStream, audioTally);
+      Tally(*packet, *audioStream, false, audioTally);
     }
     AVCodecHlpr->av_packet_unref(packet.get());
   }
+
+  facts.CutShort = ShortInputWarning(*context, readEnd, !facts.ReadError.empty());
 
   if (videoStream) {
     facts.Video.Packets = videoTally.Packets;

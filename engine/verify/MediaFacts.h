@@ -24,6 +24,7 @@ struct TVideoFacts {
   double FrameRate = 0.0;      // pictures per second over the stream's span; 0 unknown
   int64_t MaxBitsPerSecond = 0;  // most packet bits whose dts lie within any one second
   int64_t Packets = 0;
+  bool Configuration = false;  // the container carries the decoder's configuration (extradata)
 };
 
 struct TAudioFacts {
@@ -42,6 +43,9 @@ struct TMediaFacts {
   bool IpodAtom = false;       // Apple's iPod 'uuid' atom in the file's index
   bool IndexAtFront = false;   // MP4: the index ('moov') precedes the media data
   std::string ReadError;       // why reading stopped before the end; empty when it read to the end
+  // The file ended before the end it declares ("the input ended at 00:03.2
+  // of 00:06.0", the conversions' own warning); empty when it kept its promise.
+  std::string CutShort;
   TVideoFacts Video;           // the first video stream (cover pictures are not video)
   TAudioFacts Audio;           // the first audio stream
   int VideoStream = -1;        // their stream indexes in the file; -1 none

@@ -379,6 +379,41 @@ class AppTest : public QObject {
     QCOMPARE(desktop.Count(kAllDone), 1);
   }
 
+  // Options > Copy Files That Already Fit (off at first, then kept): a file
+  // the iPod plays but for its container is copied and says "Done (copied)";
+  // a 60 fps one is converted as before.
+  void copyFittingRows() {
+    const fs::path out = Dir("out");
+    fixtures::ClipSpec fits;
+    fits.name = "copy-fits";
+    fits.videoCodec = "libx264";
+    fits.videoOptions = {{"profile", "baseline"}, {"level", "3.0"}};
+    fits.seconds = 1.0;
+    fits.audio.sampleRate = 48000;
+    fixtures::ClipSpec fast = fits;
+    fast.name = "copy-60fps";
+    fast.frameRate = {60, 1};
+    const fs::path a = fixtures::MakeClip(fits), b = fixtures::MakeClip(fast);
+    OpenWindow({Q(a), Q(b)}, Q(out));
+    QCOMPARE(QString(form->CopyFitting1->text()).remove('&'), QString("Copy Files That Already Fit"));
+    QVERIFY(form->CopyFitting1->isCheckable() && !form->CopyFitting1->isChecked());
+    form->CopyFitting1->setChecked(true);
+    form->ComboOutputFormat->setCurrentIndex(form->ComboOutputFormat->findText("iPod (*.mp4)"));
+    form->ButtonConvert->click();
+    QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 1; }, kLongWaitMs));
+    QVERIFY(WaitIdle());
+    QCOMPARE(form->Cell(0, app::colProgress), QString("Done (copied)"));
+    QCOMPARE(form->Cell(1, app::colProgress), QString("Done"));
+    QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 2   Fail: 0   Abort: 0"));
+    QVERIFY(PlaysFor(out / a.stem().concat(".mp4"), 1.0));
+    QVERIFY(PlaysFor(out / b.stem().concat(".mp4"), 1.0));
+    QVERIFY(form->close());
+    QCOMPARE(QSettings("Vantrelle", "Quorvane").value("CopyFitting").toInt(), 1);
+    form.reset();
+    OpenWindow();
+    QVERIFY(form->CopyFitting1->isChecked());
+  }
+
   // An unreadable last row fails and ends the batch with the completion message.
   void unreadableLastRowEndsBatch() {
     const fs::path out = Dir("out");

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "engine/verify/DeviceRules.h"
+#include "engine/verify/FactsReader.h"
 #include "profiles/DeviceLimits.h"
 #include "profiles/OutputFormats.h"
 #include "profiles/TaskBuilder.h"
@@ -273,6 +275,11 @@ TEST_P(DeviceLimits, OutputStaysInsideThePlayersLimits) {
   EXPECT_NEAR(static_cast<double>(video->frames), c.fps * spec.seconds, 2.0);
   EXPECT_LE(video->maxBitsPerSecond, h264 ? c.limits.h264Bits : c.limits.mpeg4Bits);
   EXPECT_EQ(HasIpodAtom(built.OutputFile), c.ipodAtom);
+  // The rules that check a file, read from the same profile, pass it.
+  engine::TMediaFacts facts;
+  std::string error;
+  ASSERT_TRUE(engine::ReadMediaFacts(built.OutputFile, facts, error)) << error;
+  EXPECT_EQ(engine::FirstBrokenRule(facts, *SelectedDeviceProfile(controls)).value_or("fits"), "fits");
 
   EXPECT_EQ(audio->codecName, "aac");
   EXPECT_EQ(audio->decodeErrors, 0);

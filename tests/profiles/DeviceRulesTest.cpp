@@ -50,6 +50,16 @@ const RuleCase kCases[] = {
        s.maxBFrames = 0;
      },
      TDeviceFit::Fits, ""},
+    // AVI keeps the MPEG-4 configuration in the stream: read from there.
+    {"Mpeg4SimpleInAvi", 3,
+     [](fixtures::ClipSpec& s) {
+       s.container = "avi";
+       s.extension = "avi";
+       s.videoCodec = "mpeg4";
+       s.videoOptions.clear();
+       s.maxBFrames = 0;
+     },
+     TDeviceFit::Copy, "avi file: the iPod takes MP4"},
     {"NoIpodAtom", 3, [](fixtures::ClipSpec& s) { s.container = "mp4"; }, TDeviceFit::Copy,
      "no iPod atom: the iPod needs it for H.264"},
     {"Matroska", 3,
@@ -178,6 +188,22 @@ TEST_F(DeviceRules, FactsOfAFittingClip) {
   EXPECT_EQ(facts.Audio.Channels, 2);
   EXPECT_EQ(facts.Audio.SampleRate, 48000);
   EXPECT_NEAR(static_cast<double>(facts.Audio.BitRate), 128000, 20000);
+}
+
+// A file cut short reads to an orderly end before the end it declares: its
+// streams would pass, but it does not fit.
+TEST_F(DeviceRules, CutShortFileIsNamed) {
+  fixtures::ClipSpec spec = IpodClip("CutShort");
+  spec.seconds = 5.0;
+  spec.muxerOptions = {{"movflags", "+faststart"}};
+  spec.keepFraction = 0.5;
+  engine::TMediaFacts facts;
+  std::string error;
+  ASSERT_TRUE(engine::ReadMediaFacts(fixtures::MakeClip(spec).string(), facts, error)) << error;
+  const engine::TDeviceVerdict verdict = engine::CheckDeviceFit(facts, *profiles::DeviceProfileOf(3));
+  EXPECT_EQ(static_cast<int>(verdict.Fit), static_cast<int>(TDeviceFit::Convert));
+  EXPECT_TRUE(std::regex_match(verdict.Reason, std::regex(R"(cut short: the input ended at 00:0[23]\.\d of 00:05\.0)")))
+      << verdict.Reason;
 }
 
 // A file that is no media is refused with the reason, and nothing is read.

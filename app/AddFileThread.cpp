@@ -40,21 +40,50 @@ void TForm1::ClearProgressCells() {
     SetCell(row, colFrames, QString());
     SetRowReason(row, QString());
     SetRowWarned(row, false);
+    SetRowVerified(row, QString());
   }
 }
 
-// The reason shows as the row's tool tip; the file name cell keeps its path first.
+namespace {
+// Where a row keeps its reason and its read-back's verdict (in the "Progress" cell).
+constexpr int kReasonRole = Qt::UserRole + 1;
+constexpr int kVerifiedRole = Qt::UserRole + 2;
+}  // namespace
+
 void TForm1::SetRowReason(int row, const QString& reason) {
   QTreeWidgetItem* item = row >= 0 && row < RowCount() ? ListView1->topLevelItem(row) : nullptr;
   if (!item) return;
+  item->setData(colProgress, kReasonRole, reason);
+  ShowRowToolTip(row);
+}
+
+void TForm1::SetRowVerified(int row, const QString& verified) {
+  QTreeWidgetItem* item = row >= 0 && row < RowCount() ? ListView1->topLevelItem(row) : nullptr;
+  if (!item) return;
+  item->setData(colProgress, kVerifiedRole, verified);
+  ShowRowToolTip(row);
+}
+
+// The reason and the verdict show as the row's tool tip; the file name cell keeps its path first.
+void TForm1::ShowRowToolTip(int row) {
+  QTreeWidgetItem* item = ListView1->topLevelItem(row);
+  QStringList lines;
+  for (const QString& line : {RowReason(row), RowVerified(row)})
+    if (!line.isEmpty()) lines << line;
+  const QString tip = lines.join('\n');
   const QString caption = item->text(colFileName);
-  item->setToolTip(colFileName, reason.isEmpty() ? caption : caption + "\n" + reason);
-  for (int column = colVideoSize; column < kListColumns; ++column) item->setToolTip(column, reason);
+  item->setToolTip(colFileName, tip.isEmpty() ? caption : caption + "\n" + tip);
+  for (int column = colVideoSize; column < kListColumns; ++column) item->setToolTip(column, tip);
 }
 
 QString TForm1::RowReason(int row) const {
   const QTreeWidgetItem* item = row >= 0 && row < RowCount() ? ListView1->topLevelItem(row) : nullptr;
-  return item ? item->toolTip(colProgress) : QString();
+  return item ? item->data(colProgress, kReasonRole).toString() : QString();
+}
+
+QString TForm1::RowVerified(int row) const {
+  const QTreeWidgetItem* item = row >= 0 && row < RowCount() ? ListView1->topLevelItem(row) : nullptr;
+  return item ? item->data(colProgress, kVerifiedRole).toString() : QString();
 }
 
 // The mark is the style's warning icon beside the "Progress" text, which stays "Done".

@@ -59,6 +59,7 @@ void TForm1::AddFileToFFMPEG() {
     settings.CopyFitting = CopyFitting1->isChecked() && !retry;
     settings.LetterBox = ComboLetterBox->currentIndex() == 1;
 
+    Converter->VerifyOutputs = VerifyOutputs1->isChecked();
     const profiles::TBuiltTask built = profiles::BuildConversionTask(
         *Converter, Profile, {caption, Cell(row, colVideoSize).toStdString()}, settings, OutputOptions);
     CurrentCopied = built.Copied;

@@ -145,14 +145,19 @@ void TForm1::ConverterTerminate(int AIndex, bool /*AFinished*/, bool AException,
     for (const std::string& warning : AWarnings) lines << QString::fromStdString(warning);
     const QString reason = lines.join('\n');
     const bool warned = !AWarnings.empty();
+    // A file that was read back and passed says so ("verified for iPod").
+    const QString verified = AException || UserStopped ? QString()
+                             : QString::fromStdString(component::VerifiedText(Converter->Task(AIndex).Verification));
     QMetaObject::invokeMethod(
         this,
-        [this, row, text, reason, warned] {
+        [this, row, text, reason, warned, verified] {
           SetCell(row, colProgress, text);
           SetRowReason(row, reason);
           SetRowWarned(row, warned);
+          SetRowVerified(row, verified);
           Log(Cell(row, colFileName) + ": " + text + (warned ? " with a warning" : "") +
-              (reason.isEmpty() ? QString() : " - " + QString(reason).replace('\n', "; ")));
+              (reason.isEmpty() ? QString() : " - " + QString(reason).replace('\n', "; ")) +
+              (verified.isEmpty() ? QString() : (reason.isEmpty() ? " - " : "; ") + verified));
           // A stopped batch has ended already; its last row ends now.
           if (!BatchRunning()) ShowBatchCounts();
         },

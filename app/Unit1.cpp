@@ -309,6 +309,9 @@ void TForm1::CreateMenus() {
   ConversionLog1->setShortcut(Qt::CTRL | Qt::Key_L);
   MenuOptions = bar->addMenu("&Options");
   SetGeneralOptions1 = MenuOptions->addAction("Set &Additional Options");
+  VerifyOutputs1 = MenuOptions->addAction("&Verify Each Output");
+  VerifyOutputs1->setCheckable(true);
+  VerifyOutputs1->setChecked(true);
   CopyFitting1 = MenuOptions->addAction("&Copy Files That Already Fit");
   CopyFitting1->setCheckable(true);
   MenuHelp = bar->addMenu("&Help");

@@ -129,6 +129,8 @@ class TForm1 : public QMainWindow {
   // The row ended with a warning (an input that ended short): its
   // "Progress" cell carries the warning mark.
   bool RowWarned(int row) const;
+  // What the read-back of the row's output found ("verified for iPod"); empty when it was not verified.
+  QString RowVerified(int row) const;
   // From Convert until the batch has ended or been stopped, between files too.
   bool BatchRunning() const;
 
@@ -175,6 +177,8 @@ class TForm1 : public QMainWindow {
   QAction* Convert1 = nullptr;
   QAction* Exit1 = nullptr;
   QAction* SetGeneralOptions1 = nullptr;
+  // Checked: each output is read back before its row says "Done" (a setting kept between sessions).
+  QAction* VerifyOutputs1 = nullptr;
   // Options > Copy Files That Already Fit: an Apple format's input whose
   // streams its player takes is copied, not re-encoded (saved; default off).
   QAction* CopyFitting1 = nullptr;
@@ -222,6 +226,9 @@ class TForm1 : public QMainWindow {
   void ClearProgressCells();
   void SetRowReason(int row, const QString& reason);
   void SetRowWarned(int row, bool warned);
+  void SetRowVerified(int row, const QString& verified);
+  // The row's tool tip: its reason, then what the read-back found.
+  void ShowRowToolTip(int row);
   void AddFileRows(const QStringList& files);
   // The default size: the design's client size, or what this platform's
   // fonts need; centred on the screen and never larger than it.

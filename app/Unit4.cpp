@@ -26,6 +26,9 @@ constexpr const char* kComboOutputFormat = "ComboOutputFormat";
 constexpr const char* kOverwrite = "Overwrite";
 constexpr const char* kDropDownItems = "DropDownItems";
 constexpr const char* kLetterBox = "LetterBox";
+// Kept beside the five, read on its own: missing (a settings file of an
+// earlier version) means on.
+constexpr const char* kVerifyOutputs = "VerifyOutputs";
 constexpr const char* kCopyFitting = "CopyFitting";
 
 // A 32-bit integer value; missing or not an integer is an error.
@@ -94,6 +97,7 @@ void TForm4::LoadSettings() {
   } catch (...) {
     SaveSettings();
   }
+  FForm1->VerifyOutputs1->setChecked(settings.value(kVerifyOutputs, 1).toInt() != 0);
 }
 
 void TForm4::SaveSettings() {
@@ -103,6 +107,7 @@ void TForm4::SaveSettings() {
   settings.setValue(kOverwrite, CheckBoxOverWrite->isChecked() ? 1 : 0);
   settings.setValue(kDropDownItems, SpinEdit1->value());
   settings.setValue(kLetterBox, FForm1->ComboLetterBox->currentIndex());
+  settings.setValue(kVerifyOutputs, FForm1->VerifyOutputs1->isChecked() ? 1 : 0);
   settings.setValue(kCopyFitting, FForm1->CopyFitting1->isChecked() ? 1 : 0);
   settings.sync();  // a failed write is not reported
 }

@@ -31,6 +31,7 @@ struct TBatch::TSlot {
   bool Ended = false, Finished = false, Failed = false;
   std::string Message;
   std::vector<std::string> Warnings;
+  component::TVerification Verification;
   int LastMs = -1;
 };
 
@@ -80,6 +81,7 @@ TBatch::TBatch(const profiles::TProfileControls& controls, TBatchSettings settin
     slots_.push_back(std::make_unique<TSlot>());
     slots_.back()->Number = n;
     slots_.back()->Converter.ConvertersAtOnce = settings_.Jobs;
+    slots_.back()->Converter.VerifyOutputs = settings_.Verify;
     Connect(*slots_.back());
   }
 }
@@ -124,6 +126,7 @@ void TBatch::Connect(TSlot& slot) {
     slot.Failed = exception;
     slot.Message = message;
     slot.Warnings = warnings;
+    slot.Verification = slot.Converter.Task(index).Verification;
   };
   if (!settings_.Verbose) return;
   slot.Converter.OnLog = [this, &slot](int index, component::TLogLevel, const std::string& line) {
@@ -177,6 +180,7 @@ bool TBatch::Launch(TSlot& slot, int file, const profiles::TTaskSettings& task) 
   slot.Ended = slot.Finished = slot.Failed = false;
   slot.Message.clear();
   slot.Warnings.clear();
+  slot.Verification = {};
   slot.LastMs = -1;
   building_ = &slot;
   const profiles::TRowTexts texts = profiles::ProbeRow(slot.Converter.Probe(), row.Input);
@@ -219,6 +223,7 @@ void TBatch::FinishFile(TSlot& slot) {
   TFileRow& row = rows_[static_cast<size_t>(file)];
   bool finished, failed;
   std::string message;
+  component::TVerification verification;
   {
     std::lock_guard lock(mutex_);
     finished = slot.Finished;
@@ -227,10 +232,11 @@ void TBatch::FinishFile(TSlot& slot) {
     row.DurationMs = slot.LastMs;
     row.Warnings = std::move(slot.Warnings);
     slot.Warnings.clear();
+    verification = slot.Verification;
   }
   if (failed && slot.Copied && !StopSignal()) {
-    // A copy that failed is converted after all: copying is a speed-up, and
-    // a speed-up never fails a file.
+    // A copy that failed (its read-back too) is converted after all:
+    // copying is a speed-up, and a speed-up never fails a file.
     {
       std::lock_guard lock(logMutex_);
       std::fprintf(stderr, "%s: the copy failed (%s); converting\n", row.Input.c_str(), FailReason(slot, message).c_str());
@@ -244,8 +250,10 @@ void TBatch::FinishFile(TSlot& slot) {
   }
   const bool done = !failed && finished;
   row.Status = failed ? "Fail" : done ? profiles::DoneText(slot.Copied) : "Abort";
-  // A stopped file stays, short but playable, unless it would replace one.
-  const bool keep = done || (row.Status == "Abort" && !slot.Replaces);
+  // A stopped file stays, short but playable, unless it would replace one;
+  // so does a file that failed its read-back, for the user to look into.
+  const bool unverified = failed && verification.Done && !verification.Passed;
+  const bool keep = done || ((row.Status == "Abort" || unverified) && !slot.Replaces);
   if (keep && Exists(slot.Temporary)) {
     if (std::rename(slot.Temporary.c_str(), row.Output.c_str()) != 0) {
       message = row.Output + ": " + std::strerror(errno);
@@ -257,9 +265,12 @@ void TBatch::FinishFile(TSlot& slot) {
   SetWritingFile(slot.Number, nullptr);
   if (failed) row.Message = FailReason(slot, message);
   std::error_code error;
-  const bool made = keep && !failed && fs::is_regular_file(row.Output, error);
+  const bool made = keep && (!failed || unverified) && fs::is_regular_file(row.Output, error);
   if (!made) row.Output.clear();
   row.OutputSize = made ? static_cast<int64_t>(fs::file_size(row.Output, error)) : -1;
+  row.Verified = done && verification.Passed;
+  row.VerifiedDevice = verification.Device;
+  row.VerifiedChecks = verification.Checks;
   row.ElapsedSeconds = std::chrono::duration<double>(TClock::now() - slot.Start).count();
   EndRow(file);
   slot.File = -1;

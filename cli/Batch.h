@@ -28,6 +28,7 @@ struct TBatchSettings {
   bool SkipExisting = false;
   bool Verbose = false;    // engine log lines on stderr
   int Jobs = 1;
+  bool Verify = true;      // each output read back before it is "Done"
 };
 
 class TBatch {

@@ -89,10 +89,19 @@ void TJsonEvents::Ended(int file, const TFileRow& row) {
   std::snprintf(elapsed, sizeof elapsed, "%.3f", row.ElapsedSeconds);
   std::string warnings;
   for (const auto& warning : row.Warnings) warnings += (warnings.empty() ? "" : ",") + JsonString(warning);
+  const std::string verified =
+      row.Verified ? "{\"device\":" + (row.VerifiedDevice.empty() ? "null" : JsonString(row.VerifiedDevice)) +
+                         ",\"checks\":" + std::to_string(row.VerifiedChecks) + "}"
+                   : "null";
   Write(Head("end", file, row) + Field("status", JsonString(row.Status)) + Field("output", JsonString(row.Output)) +
         Field("output_size", static_cast<long long>(row.OutputSize)) + Field("duration_ms", row.DurationMs) +
-        Field("elapsed_s", elapsed) + Field("reason", JsonString(row.Message)) +
+        Field("elapsed_s", elapsed) + Field("verified", verified) + Field("reason", JsonString(row.Message)) +
         Field("warnings", "[" + warnings + "]") + "}");
+}
+
+std::string VerifiedColumn(const TFileRow& row) {
+  if (!row.Verified) return std::string();
+  return row.VerifiedDevice.empty() ? "verified" : "verified:" + row.VerifiedDevice;
 }
 
 void TJsonEvents::Write(const std::string& line) {

@@ -22,6 +22,11 @@ struct TFileRow {
   // What the user should know of a file that converted all the same (an
   // input that ended short); empty for most.
   std::vector<std::string> Warnings;
+  // The output was read back and passed; Device is the player it was
+  // checked for (empty for a format without one).
+  bool Verified = false;
+  std::string VerifiedDevice;
+  int VerifiedChecks = 0;
   int64_t OutputSize = -1;
   int DurationMs = -1;  // media time converted
   double ElapsedSeconds = 0;
@@ -73,5 +78,9 @@ std::string JsonString(const std::string& text);
 
 // A row's warnings as one text, "; " between them; empty when none.
 std::string WarningText(const TFileRow& row);
+
+// "verified:iPod", "verified" for a format without a player; empty when the
+// output was not verified.
+std::string VerifiedColumn(const TFileRow& row);
 
 }  // namespace cli

@@ -218,8 +218,11 @@ std::string CheckExtraOptions(const std::string& text) {
 // The summary line of a row on stdout, and why it failed on stderr.
 void PrintSummaryLine(const cli::TFileRow& row) {
   const std::string warning = cli::WarningText(row);
-  std::printf("%s\t%s\t%s%s%s\n", row.Status.c_str(), row.Input.c_str(), row.Output.c_str(),
-              warning.empty() ? "" : "\t", warning.c_str());
+  const std::string verified = cli::VerifiedColumn(row);
+  // The warning's column stays (empty) when the read-back's follows it.
+  std::printf("%s\t%s\t%s%s%s%s%s\n", row.Status.c_str(), row.Input.c_str(), row.Output.c_str(),
+              warning.empty() && verified.empty() ? "" : "\t", warning.c_str(), verified.empty() ? "" : "\t",
+              verified.c_str());
   std::fflush(stdout);
   if (row.Status == "Fail") {
     std::fprintf(stderr, "%s: %s\n", row.Input.c_str(), row.Message.c_str());
@@ -313,6 +316,7 @@ int main(int argc, char** argv) {
   settings.Task.LetterBox = options.LetterBox;
   settings.Verbose = options.Verbose;
   settings.Jobs = options.Jobs;
+  settings.Verify = options.Verify;
 
   std::unique_ptr<cli::IBatchEvents> events;
   if (options.Json) events = std::make_unique<cli::TJsonEvents>(stdout);

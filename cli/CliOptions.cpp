@@ -42,6 +42,7 @@ const char* const kUsage =
     "      --json                one JSON object a line on stdout for each file started,\n"
     "                            progress report and file ended (instead of the summary)\n"
     "      --strict              exit status 3 when a file ends with a warning\n"
+    "      --no-verify           do not read each output back before calling it Done\n"
     "      --check               convert nothing: a line per file, Fits (plays on the format's\n"
     "                            Apple player as it is), Copy (its streams fit, its container\n"
     "                            does not) or Convert, with the first rule it breaks; exit\n"
@@ -54,12 +55,16 @@ const char* const kUsage =
     "\n"
     "At the end one line per file goes to stdout: status (Done, Done (copied), Fail,\n"
     "Abort, Skip), tab, input, tab, output, and for a file that converted with a\n"
-    "warning a tab and the warning (\"the input ended at 00:03.2 of 00:06.0\": the\n"
-    "input is shorter than it declares, so the output is too). Exit status: 0 every\n"
-    "file Done or Skip (warnings too), 1 any Fail, 2 usage error, 3 with --strict any\n"
-    "warning (and no Fail), 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP.\n"
-    "Ctrl-C once: the files being converted end short and playable; twice: they are\n"
-    "removed at once.\n";
+    "warning a tab and the warning (\"the input ended at 00:03.2 of 00:06.0\": the input\n"
+    "is shorter than it declares, so the output is too). Each output is read back to\n"
+    "its end before it is Done: a fifth column says \"verified:iPod\" (checked against\n"
+    "the player's limits too) or \"verified\" (a format without a player), the fourth\n"
+    "then empty when there is no warning; an output that fails the read-back is \"Fail\"\n"
+    "with the broken rule on stderr, and is kept under its name unless it would replace\n"
+    "a file. Exit status: 0 every file\n"
+    "Done or Skip (warnings too), 1 any Fail, 2 usage error, 3 with --strict any warning\n"
+    "(and no Fail), 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP. Ctrl-C once: the\n"
+    "files being converted end short and playable; twice: they are removed at once.\n";
 
 namespace {
 
@@ -131,6 +136,11 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     else if (argument == "-v" || argument == "--verbose") flag(options.Verbose);
     else if (argument == "--json") flag(options.Json);
     else if (argument == "--strict") flag(options.Strict);
+    else if (argument == "--no-verify") {
+      bool off = false;
+      flag(off);
+      options.Verify = false;
+    }
     else if (argument == "--check") flag(options.Check);
     else if (argument == "--copy-fitting") flag(options.CopyFitting);
     else if (argument == "--skip-existing") flag(options.SkipExisting);

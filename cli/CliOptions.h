@@ -24,6 +24,7 @@ struct TCliOptions {
   bool Verbose = false;  // the engine's log on stderr
   bool Json = false;     // events as JSON lines on stdout
   bool Strict = false;   // a warning (an input that ended short) gives exit status 3
+  bool Verify = true;    // --no-verify: outputs are not read back
   bool Check = false;    // say which files fit the format's player; convert nothing
   bool CopyFitting = false;  // copy the streams that fit the format's player
   std::optional<std::string> Format;  // a caption, short name, prefix or words of one

@@ -90,6 +90,7 @@ void TCustomMediaConverter::ConnectHandlers(TFFmpeg& task) {
 
 int TCustomMediaConverter::AddInputTask(const std::string& fileName, const TInputOptions* options) {
   auto task = std::make_unique<TFFmpeg>();
+  task->Verify.Enabled = VerifyOutputs;
   try {
     task->Reset();
     task->SetVerbose(static_cast<int>(FLogLevel) - 1);

@@ -25,6 +25,7 @@
 #include "component/OptionRecords.h"
 #include "component/Scheduler.h"
 #include "engine/FFmpeg.h"
+#include "engine/verify/DeviceProfile.h"
 
 namespace component {
 
@@ -80,6 +81,28 @@ using TBeforeHookEvent = std::function<void(int AIndex, int64_t APTS, THookActio
 using TCustomHookEvent = std::function<void(int AIndex, platform::TBitmap& ABitmap, int AFrameNumber, int64_t APTS,
                                             bool& AUpdate, bool& AStopHook)>;
 
+// Whether a task's output is read back before its termination, and for
+// which player (set by whoever builds the task).
+struct TVerifySettings {
+  bool Enabled = true;
+  // The player the output is for (its rules are checked too); none for a
+  // format without a player.
+  const engine::TDeviceProfile* Device = nullptr;
+};
+
+// What the read-back of a task's output found (read it in OnTerminate).
+struct TVerification {
+  bool Done = false;    // the output was read back to its end
+  bool Passed = false;
+  std::string Device;   // the player's name ("iPod"); empty for a format without one
+  int Checks = 0;       // the rules it was held against
+  std::string Failure;  // the first broken rule (also the task's FailMessage)
+};
+
+// "verified for iPod", or "verified: plays to its end" for a format without
+// a player; empty unless the output passed.
+std::string VerifiedText(const TVerification& verification);
+
 // One task: an engine that also keeps its two records and its queue position.
 class TFFmpeg : public engine::TCustomFFmpeg {
  public:
@@ -92,6 +115,8 @@ class TFFmpeg : public engine::TCustomFFmpeg {
   std::atomic<uint32_t> ThreadId{0};
   TInputOptions InputOptions;
   TOutputOptions OutputOptions;
+  TVerifySettings Verify;
+  TVerification Verification;
   // Applies FileFormat, StartTimeMs and ProgramId of InputOptions.
   void ApplyInputOptions();
   // Applies OutputOptions from FileFormat to Genre, then the target preset.
@@ -101,6 +126,9 @@ class TFFmpeg : public engine::TCustomFFmpeg {
   // Records the worker's id before the conversion starts, so that library log
   // lines of the whole run reach this task.
   void Transcode() override;
+  // Reads the finished output back (on the worker thread, before the
+  // termination notice); a failed check fails the task with its reason.
+  void CheckOutputs() override;
 
  private:
   friend class TCustomMediaConverter;
@@ -141,6 +169,9 @@ class TCustomMediaConverter {
   // batch of several converters): each task's codecs get their share of the
   // machine's cores, so that tasks at once do not crowd each other out.
   int ConvertersAtOnce = 1;
+  // Each new task's output is read back before its termination notice
+  // (TVerifySettings::Enabled of the tasks added from now on).
+  bool VerifyOutputs = true;
 
   bool LoadLibraries(const std::string& path, bool versioned);
   // The new task's index, or -1 with LastErrMsg set.

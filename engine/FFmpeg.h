@@ -49,6 +49,7 @@ extern "C" {
 #include "engine/PacketSink.h"
 #include "engine/TranscodeCounters.h"
 #include "engine/TranscodeRun.h"
+#include "engine/verify/WrittenFile.h"
 #include "platform/Bitmap.h"
 #include "platform/Thread.h"
 
@@ -215,6 +216,9 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // 00:06.0", after the input's name when the run has several). Written by
   // the run; cleared by Start and Reset.
   std::vector<std::string> Warnings;
+  // The files the last run wrote, with the spans of their streams' sources
+  // (see engine/verify/WrittenFile.h). Written when a run ends its files.
+  std::vector<TWrittenFile> WrittenFiles;
   std::string LastErrorMessage;
   TLogHandler LogHandler;
   TProgressHandler ProgressHandler;
@@ -238,6 +242,10 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // Closes every codec that a run opened (by ending the run); safe to call
   // when none is open.
   virtual void CloseOpenCodecs();
+  // Called by Run for a run that finished, once its files are closed and
+  // before its termination is notified, on the same thread: a check of what
+  // was written. It may mark the run Failed with its reason. None here.
+  virtual void CheckOutputs() {}
 
   void Log(int level, const std::string& message) const;
   void SetDefaults();
@@ -289,6 +297,12 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // were set up for: their scalers are made anew for it.
   void FollowPictureGeometry(InputStreamState& ist, int index, const AVFrame& picture);
   void EndOfInput(int index);
+  // Widens the source span of Ist to [StartUs, EndUs] (the output's clock).
+  static void WidenSourceSpan(InputStreamState& ist, int64_t startUs, int64_t endUs);
+  // The same by a packet that is copied, not decoded (timestamps on the output's clock).
+  void NoteCopiedPacketSpan(InputStreamState& ist, const AVPacket& packet);
+  // WrittenFiles from the run's output files and streams.
+  void NoteWrittenFiles();
   void KeepDtsIncreasing(OutputStreamState& ost, AVPacket* packet);
   // Encodes the stream's queued samples in frames of the encoder's size;
   // with Last, what remains after them as one last frame.

@@ -28,6 +28,7 @@ std::shared_ptr<TFFmpegThread> TCustomFFmpeg::Start(bool threaded, platform::TTh
   Running = true;
   StopRequested = Finished = Terminated = InputReadError = false;
   Warnings.clear();
+  WrittenFiles.clear();
   if (!threaded) {
     Run();
     return nullptr;
@@ -53,6 +54,15 @@ void TCustomFFmpeg::Run() {
   }
   CloseOpenCodecs();
   FreeResources();
+  if (Finished && !Failed) {
+    try {
+      CheckOutputs();
+    } catch (const std::exception& error) {
+      Log(-1, error.what());
+      Failed = true;
+      FailMessage = error.what();
+    }
+  }
   NotifyTerminate();
 }
 

@@ -47,6 +47,7 @@ void TCustomFFmpeg::Reset() {
   Running = StopRequested = Finished = Terminated = Failed = InputReadError = false;
   FailMessage.clear();
   Warnings.clear();
+  WrittenFiles.clear();
   for (int kind = 0; kind < CodecKindCount; ++kind)
     CodecOptionSets[kind] = binding::legacy::avcodec_alloc_context2(static_cast<AVMediaType>(kind));
   FormatOptionSet.reset(binding::AVFormatHlpr->avformat_alloc_context());

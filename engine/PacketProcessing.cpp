@@ -144,6 +144,8 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
           return -1;
       }
       if (nothingDecoded) break;
+      // What decoded, on the engine's clock: the span the output must hold.
+      if (decoded || picture) WidenSourceSpan(ist, ist.Pts, ist.NextPts);
     } else {
       if (dec->codec_type == AVMEDIA_TYPE_AUDIO && dec->sample_rate > 0)
         ist.NextPts += int64_t{1000000} * dec->frame_size / dec->sample_rate;

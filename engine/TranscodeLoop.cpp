@@ -1,6 +1,8 @@
 // The second half of a transcode: the read loop that picks the input to read
 // next and decides when to stop, the timestamp corrections of each packet,
 // the end of a run, and WriteFrame, through which every packet is written.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "binding/Messages.h"
@@ -129,6 +131,10 @@ void TCustomFFmpeg::TranscodeLoop() {
         binding::AVCodecHlpr->av_packet_unref(packet);
         continue;
       }
+      // A copied stream's span is its packets'; a decoded one's is what
+      // decoded (ProcessInputPacket notes it): the damaged end of a cut file
+      // has nothing an output could hold.
+      if (!ist.DecodingNeeded) NoteCopiedPacketSpan(ist, *packet);
     }
     binding::AVCodecHlpr->av_packet_unref(packet);
 
@@ -151,9 +157,61 @@ void TCustomFFmpeg::TranscodeLoop() {
     OutputFiles[k].TrailerWritten = true;
   }
   PrintReport(true);
+  NoteWrittenFiles();
   Finished = !StopRequested;
   // The run's destruction closes the codecs (inside CodecLock) and frees the rest.
   ReleaseTranscodeTables();
+}
+
+void TCustomFFmpeg::WidenSourceSpan(InputStreamState& ist, int64_t startUs, int64_t endUs) {
+  ist.SpanStartUs = ist.SpanStartUs == AV_NOPTS_VALUE ? startUs : std::min(ist.SpanStartUs, startUs);
+  ist.SpanEndUs = std::max(ist.SpanEndUs, endUs);  // (the no-time value is the smallest)
+}
+
+void TCustomFFmpeg::NoteCopiedPacketSpan(InputStreamState& ist, const AVPacket& packet) {
+  const int64_t time = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+  if (time == AV_NOPTS_VALUE) return;
+  const AVRational base = ist.Stream->time_base;
+  const int64_t start = Rescale(time, base, kMicroseconds);
+  // A picture lasts one frame when its packet does not say.
+  const bool picture = ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+  const int64_t length = packet.duration > 0 ? Rescale(packet.duration, base, kMicroseconds)
+                         : picture && ist.FrameTimeBase.num > 0 ? Rescale(1, ist.FrameTimeBase, kMicroseconds)
+                                                                : 0;
+  WidenSourceSpan(ist, start, start + length);
+}
+
+void TCustomFFmpeg::NoteWrittenFiles() {
+  const TTranscodeRun& t = *run_;
+  WrittenFiles.clear();
+  bool frameLimit = false;
+  for (const int limit : MaxFrames) frameLimit = frameLimit || limit != INT32_MAX;  // "vframes", "aframes"...
+  for (int k = 0; k < OutputFileCount; ++k) {
+    TWrittenFile file;
+    file.FileName = OutputFiles[k].FileName;
+    file.Streams.resize(OutputFiles[k].Context->nb_streams);
+    file.LengthsComparable = LimitFileSize == 0 && !Shortest && !frameLimit;
+    WrittenFiles.push_back(std::move(file));
+  }
+  for (const auto& ost : t.Outputs) {
+    if (ost->FileIndex >= static_cast<int>(WrittenFiles.size())) continue;
+    auto& streams = WrittenFiles[ost->FileIndex].Streams;
+    if (ost->StreamIndex < 0 || ost->StreamIndex >= static_cast<int>(streams.size())) continue;
+    const InputStreamState& ist = *t.Inputs[ost->SourceIndex];
+    TWrittenStream& written = streams[ost->StreamIndex];
+    written.Kind = ost->Codec->codec_type;
+    if (ist.SpanStartUs == AV_NOPTS_VALUE || ist.SpanEndUs == AV_NOPTS_VALUE) continue;
+    // The output's clock starts at 0, or at the start time (an "ss" given
+    // for the output: what comes before it is left out), and stops at the
+    // time limit after that.
+    const int64_t start = std::max<int64_t>(ist.SpanStartUs, StartTime) - StartTime;
+    const int64_t end = std::min(ist.SpanEndUs - StartTime, RecordingTime);
+    if (end <= start) continue;
+    written.SourceStartUs = start;
+    written.SourceEndUs = end;
+    if (written.Kind == AVMEDIA_TYPE_VIDEO && ist.FrameTimeBase.num > 0)
+      written.SourceFrameUs = Rescale(1, ist.FrameTimeBase, kMicroseconds);
+  }
 }
 
 AVPacket* TCustomFFmpeg::EncodedPacket(OutputStreamState& ost) {

@@ -78,6 +78,10 @@ struct InputStreamState {
   binding::FramePtr UprightPicture;
   binding::FramePtr UprightSource;
   binding::SwsContextPtr UprightConverter;
+  // The span of what was decoded (or, for a copied stream, of the packets
+  // read), on the output's clock (µs); none before any.
+  int64_t SpanStartUs = AV_NOPTS_VALUE;
+  int64_t SpanEndUs = AV_NOPTS_VALUE;
 };
 
 struct OutputStreamState {

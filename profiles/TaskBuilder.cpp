@@ -56,6 +56,8 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
           return copy == TStreamCopy::All || note.rfind("Video", 0) == 0 || note.rfind("Frame", 0) == 0;
         });
       for (const std::string& note : built.Notes) converter.DoLog(&task, 0, note);
+      // The read-back names the player the output was made for.
+      task.Verify.Device = device;
     }
     built.Copied = copy != TStreamCopy::None;
     // Copied sound keeps its level (the engine refuses a volume on a copy).

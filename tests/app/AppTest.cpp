@@ -875,6 +875,77 @@ class AppTest : public QObject {
     QVERIFY(form->RowReason(0).isEmpty() && form->RowReason(1).isEmpty());
   }
 
+  // Each output is read back before its row says "Done": a verified row's
+  // tool tip and log line say for which player; a row whose read-back fails
+  // ends "Fail" with the broken rule; the Options menu's "Verify Each
+  // Output" turns it off and is kept between sessions.
+  void verifiedAndUnverifiedRows() {
+    const fs::path out = Dir("out");
+    const fs::path clip = MakeClip("verified-row", 1.0), second = MakeClip("verify-fail-row", 1.0);
+    OpenWindow({Q(clip), Q(second)}, Q(out));
+    const int ipod = form->ComboOutputFormat->findText("iPod (*.mp4)");
+    form->ComboOutputFormat->setCurrentIndex(ipod);
+    emit form->ComboOutputFormat->activated(ipod);
+    QVERIFY(form->VerifyOutputs1->isCheckable() && form->VerifyOutputs1->isChecked());
+    form->ButtonConvert->click();
+    QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 1; }, kLongWaitMs));
+    QVERIFY(WaitIdle());
+    for (int row = 0; row < 2; ++row) {
+      QCOMPARE(form->Cell(row, app::colProgress), QString("Done"));
+      QCOMPARE(form->RowVerified(row), QString("verified for iPod"));
+      QVERIFY(form->RowReason(row).isEmpty());
+      QCOMPARE(form->ListView1->topLevelItem(row)->toolTip(app::colProgress), QString("verified for iPod"));
+    }
+    QVERIFY(PlaysFor(out / clip.stem().concat(".mp4"), 1.0));
+
+    // The second row's read-back finds a broken rule (its termination as
+    // the component gives it: failed, with the rule as its message).
+    form->CurrentRow = 1;
+    form->ConverterTerminate(1, true, true, "level 3.1 above the iPod's 3.0");
+    QApplication::processEvents();
+    QCOMPARE(form->Cell(1, app::colProgress), QString("Fail"));
+    QCOMPARE(form->RowReason(1), QString("level 3.1 above the iPod's 3.0"));
+    QVERIFY(form->RowVerified(1).isEmpty());
+
+    const auto hover = [&](int row, const QString& name) -> QString {
+      QWidget* viewport = form->ListView1->viewport();
+      const QRect line = form->ListView1->visualItemRect(form->ListView1->topLevelItem(row));
+      const QPoint at(form->ListView1->header()->sectionViewportPosition(app::colProgress) + 10, line.center().y());
+      QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+      QApplication::sendEvent(viewport, &event);
+      if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000)) return "(no tool tip)";
+      const QString text = QToolTip::text();
+      QTest::qWait(100);
+      SaveScreenshot(*form, name);
+      QToolTip::hideText();
+      return text;
+    };
+    QCOMPARE(hover(0, "verified-row-tooltip"), QString("verified for iPod"));
+    QCOMPARE(hover(1, "failed-verification-row"), QString("level 3.1 above the iPod's 3.0"));
+
+    form->ConversionLog1->trigger();
+    const QString log = form->FormLog->Text();
+    QVERIFY2(log.contains(Q(clip) + ": Done - verified for iPod"), qPrintable(log));
+    QVERIFY2(log.contains(QRegularExpression("verified for iPod \\(\\d+ checks\\)")), qPrintable(log));
+    QVERIFY(log.contains(Q(second) + ": Fail - level 3.1 above the iPod's 3.0"));
+    form->FormLog->close();
+
+    // Off: the rows say "Done" and nothing more; the setting is kept.
+    form->VerifyOutputs1->trigger();
+    QVERIFY(!form->VerifyOutputs1->isChecked());
+    form->ButtonConvert->click();
+    QVERIFY(QTest::qWaitFor([&] { return desktop.Count(kAllDone) == 2; }, kLongWaitMs));
+    QVERIFY(WaitIdle());
+    QCOMPARE(form->Cell(0, app::colProgress), QString("Done"));
+    QVERIFY(form->RowVerified(0).isEmpty());
+    QVERIFY(form->ListView1->topLevelItem(0)->toolTip(app::colProgress).isEmpty());
+    QVERIFY(form->close());
+    QCOMPARE(QSettings("Vantrelle", "Quorvane").value("VerifyOutputs").toInt(), 0);
+    form.reset();
+    OpenWindow();
+    QVERIFY(!form->VerifyOutputs1->isChecked());
+  }
+
   // Inputs that end short (a faststart MP4 and a Matroska file cut to half,
   // an MPEG-TS file cut inside a packet) beside a whole clip: each cut row
   // ends "Done" with the warning mark, the warning in its tool tip and in the

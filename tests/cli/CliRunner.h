@@ -21,7 +21,15 @@ struct CliResult {
   int exitCode = -1;
   std::string out;
   std::string err;
-  std::vector<std::vector<std::string>> Lines() const;  // stdout lines split at tabs
+  // Stdout lines split at tabs, as the summary was before the read-back's
+  // column: a line's fifth column ("verified:iPod") and the empty warning
+  // column before it are left out (Verified() has them).
+  std::vector<std::vector<std::string>> Lines() const;
+  // The fifth column of each stdout line; empty where there is none.
+  std::vector<std::string> Verified() const;
+
+ private:
+  std::vector<std::vector<std::string>> AllFields() const;
 };
 
 inline std::string ReadFile(const std::filesystem::path& path) {
@@ -32,6 +40,22 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 }
 
 inline std::vector<std::vector<std::string>> CliResult::Lines() const {
+  std::vector<std::vector<std::string>> lines = AllFields();
+  for (auto& fields : lines) {
+    if (fields.size() != 5) continue;
+    fields.pop_back();
+    if (fields.back().empty()) fields.pop_back();
+  }
+  return lines;
+}
+
+inline std::vector<std::string> CliResult::Verified() const {
+  std::vector<std::string> columns;
+  for (const auto& fields : AllFields()) columns.push_back(fields.size() == 5 ? fields[4] : std::string());
+  return columns;
+}
+
+inline std::vector<std::vector<std::string>> CliResult::AllFields() const {
   std::vector<std::vector<std::string>> lines;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) {

@@ -48,9 +48,28 @@ quorvane_make_locale() {
   "${sudo[@]}" localedef -i "$QUORVANE_TEST_LOCALE" -f UTF-8 "$QUORVANE_TEST_LOCALE.UTF-8"
 }
 
-# QUORVANE_JOBS limits the parallel build jobs (default: Ninja's own choice).
-quorvane_build() {
+# quorvane_configure DIR [cmake arguments...]: a Ninja build folder of the
+# project, optimised with debug information.
+quorvane_configure() {
   local dir=$1; shift
   cmake -S "$QUORVANE_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$dir" ${QUORVANE_JOBS:+-j "$QUORVANE_JOBS"}
+}
+
+# quorvane_build DIR [cmake arguments...]: configures DIR and builds everything.
+# QUORVANE_JOBS limits the parallel build jobs (default: Ninja's own choice).
+quorvane_build() {
+  quorvane_configure "$@"
+  cmake --build "$1" ${QUORVANE_JOBS:+-j "$QUORVANE_JOBS"}
+}
+
+# quorvane_build_targets DIR TARGET...: builds those of the targets the
+# configured DIR has (a front end may be absent, e.g. the window without Qt).
+quorvane_build_targets() {
+  local dir=$1 target known=() present=(); shift
+  mapfile -t known < <(cmake --build "$dir" --target help | sed -n 's/: phony$//p')
+  for target in "$@"; do
+    printf '%s\n' "${known[@]}" | grep -qxF "$target" && present+=("$target")
+  done
+  [ ${#present[@]} -gt 0 ] || return 0
+  cmake --build "$dir" --target "${present[@]}" ${QUORVANE_JOBS:+-j "$QUORVANE_JOBS"}
 }

@@ -37,14 +37,10 @@ double BestTime(const std::vector<std::string>& arguments, int rounds, int expec
 }
 
 fixtures::ClipSpec IpodClip(const std::string& name, double seconds) {
-  fixtures::ClipSpec s;
+  fixtures::ClipSpec s = fixtures::IpodFittingSpec();
   s.name = name;
   s.container = "mp4";
-  s.videoCodec = "libx264";
-  s.videoOptions = {{"profile", "baseline"}, {"level", "3.0"}};
   s.seconds = seconds;
-  s.audio.sampleRate = 48000;
-  s.audio.bitRate = 128000;
   return s;
 }
 

@@ -16,18 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// H.264 Baseline 3.0 320x240 at 25 fps and AAC-LC stereo 48 kHz, 2.2 s:
-// what an iPod plays; Ipod: in the "ipod" flavour of MP4 (its atom).
+// The clip an iPod plays as it is; without Ipod in plain MP4 (no iPod atom).
 fixtures::ClipSpec Fitting(const char* name, bool ipod) {
-  fixtures::ClipSpec s;
+  fixtures::ClipSpec s = fixtures::IpodFittingSpec();
   s.name = name;
-  s.container = ipod ? "ipod" : "mp4";
-  s.extension = "mp4";
-  s.videoCodec = "libx264";
-  s.videoOptions = {{"profile", "baseline"}, {"level", "3.0"}};
-  s.seconds = 2.2;
-  s.audio.sampleRate = 48000;
-  s.audio.bitRate = 128000;
+  if (!ipod) s.container = "mp4";
   return s;
 }
 

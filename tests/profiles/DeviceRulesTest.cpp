@@ -15,18 +15,10 @@ namespace {
 
 using engine::TDeviceFit;
 
-// A 2.2 s clip an iPod plays: H.264 Baseline 3.0, 320x240 at 25 fps, AAC-LC
-// stereo at 48 kHz, in the "ipod" flavour of MP4 (the iPod atom).
+// The clip an iPod plays as it is, under its own name.
 fixtures::ClipSpec IpodClip(const char* name) {
-  fixtures::ClipSpec s;
+  fixtures::ClipSpec s = fixtures::IpodFittingSpec();
   s.name = name;
-  s.container = "ipod";
-  s.extension = "mp4";
-  s.videoCodec = "libx264";
-  s.videoOptions = {{"profile", "baseline"}, {"level", "3.0"}};
-  s.seconds = 2.2;
-  s.audio.sampleRate = 48000;
-  s.audio.bitRate = 128000;
   return s;
 }
 

@@ -213,7 +213,8 @@ TEST_F(CliDir, ChosenItemsVolumeAndAspectReachTheOutput) {
                                   "-o", Out(), input.string()},
                                  dir);
   ASSERT_EQ(boxed.exitCode, 0) << boxed.err;
-  const fixtures::StreamReport* video = fixtures::Inspect(boxed.Lines().at(0).at(2)).First(AVMEDIA_TYPE_VIDEO);
+  const fixtures::MediaReport boxedReport = fixtures::Inspect(boxed.Lines().at(0).at(2));
+  const fixtures::StreamReport* video = boxedReport.First(AVMEDIA_TYPE_VIDEO);
   ASSERT_NE(video, nullptr);
   EXPECT_EQ(video->width, 640);
   EXPECT_EQ(video->height, 480);

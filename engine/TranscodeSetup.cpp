@@ -8,6 +8,7 @@
 #include "binding/MyUtilHlpr.h"
 #include "binding/legacy/Log.h"
 #include "binding/legacy/Options.h"
+#include "engine/CodecLock.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
 #include "engine/SourceTags.h"

@@ -31,6 +31,7 @@
 #include "cli/InputList.h"
 #include "cli/StopSignals.h"
 #include "component/MediaConverter.h"
+#include "platform/Cores.h"
 #include "profiles/FillComboOutputFormat.h"
 #include "profiles/OutputFormats.h"
 #include "profiles/OutputName.h"
@@ -315,7 +316,7 @@ int main(int argc, char** argv) {
   settings.SkipExisting = options.SkipExisting;
   settings.Task.LetterBox = options.LetterBox;
   settings.Verbose = options.Verbose;
-  settings.Jobs = options.Jobs;
+  settings.Jobs = options.Jobs > 0 ? options.Jobs : cli::DefaultJobs(platform::UsableCores(), inputs.size());
   settings.Verify = options.Verify;
 
   std::unique_ptr<cli::IBatchEvents> events;

@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -35,7 +36,8 @@ const char* const kUsage =
     "      --letterbox           the window's \"Video Zoom: LetterBox\": the whole frame size,\n"
     "                            the picture in its shape between black bands\n"
     "      --volume PERCENT      0, 20, ..., 200 (default 100)\n"
-    "  -j, --jobs N              files converted at once (default 1, at most 64)\n"
+    "  -j, --jobs N              files converted at once, at most 64 (default: one per core\n"
+    "                            this process may use, no more than the files)\n"
     "      --extra NAME=VALUE    an engine option for every output (repeatable; for experts)\n"
     "  -q, --quiet               no progress\n"
     "  -v, --verbose             the engine's log on stderr, each line after its file's name\n"
@@ -169,6 +171,11 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
   }
   if (options.OutputFolder.empty()) throw TUsageError("The output folder must not be empty");
   return options;
+}
+
+int DefaultJobs(int cores, size_t files) {
+  const size_t atOnce = std::min({static_cast<size_t>(std::max(cores, 1)), files, static_cast<size_t>(kMaxJobs)});
+  return std::max(static_cast<int>(atOnce), 1);
 }
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 // The command line of quorvane-cli.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,7 +36,7 @@ struct TCliOptions {
   bool Recursive = false;
   std::vector<std::string> FilesFrom;  // list files ("-" is standard input)
   std::string ExtraOptions;            // --extra lines, "name=value" each
-  int Jobs = 1;
+  int Jobs = 0;  // files converted at once; 0: DefaultJobs decides
   // Item texts to select after the profile is applied.
   std::optional<std::string> VideoCodec, VideoSize, VideoBitrate, FrameRate, AudioCodec, AudioBitrate, SamplingRate;
   std::optional<std::string> Channels;  // "Stereo" or "Mono"
@@ -46,6 +47,10 @@ struct TCliOptions {
 
 // Raises TUsageError for an unknown option, a missing or malformed value.
 TCliOptions ParseCliOptions(const std::vector<std::string>& arguments);
+
+// The files converted at once without --jobs: one per core the process may
+// use, no more than there are files, at least 1 and at most 64.
+int DefaultJobs(int cores, size_t files);
 
 extern const char* const kUsage;
 

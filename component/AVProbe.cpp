@@ -10,6 +10,7 @@
 #include "binding/Messages.h"
 #include "binding/legacy/Log.h"
 #include "component/Messages.h"
+#include "engine/CodecLock.h"
 #include "engine/FFmpeg.h"
 #include "engine/UprightPicture.h"
 

@@ -130,18 +130,18 @@ bool TCustomMediaConverter::SetTaskOutput(int index, const std::string& fileName
       if (task->OutputOptions.FileName.empty()) task->OutputOptions.FileName = fileName;
       task->ParseOptionText(task->OutputOptions.ExtraOptions);
       task->ApplyOutputOptions();
-      const TOutputOptions& o = task->OutputOptions;
-      if (o.CustomHook) {
+      const TOutputOptions& outputOptions = task->OutputOptions;
+      if (outputOptions.CustomHook) {
         task->CustomHookHandler = [this](engine::TCustomFFmpeg* sender, platform::TBitmap& bitmap, int frameNumber,
                                          int64_t pts, bool& update, bool& stopHook) {
           DoCustomHook(sender, bitmap, frameNumber, pts, update, stopHook);
         };
-      } else if (o.BeforeHook) {
+      } else if (outputOptions.BeforeHook) {
         task->BeforeHookHandler = [this](engine::TCustomFFmpeg* sender, int64_t pts, THookAction& action) {
           DoBeforeHook(sender, pts, action);
         };
       } else {
-        task->HookRanges = ParseHookRanges(o.HookRangesText);
+        task->HookRanges = ParseHookRanges(outputOptions.HookRangesText);
         task->HookRangeIndex = 0;
       }
     } else {

@@ -61,9 +61,9 @@ void TFFmpeg::ApplyInputOptions() {
 }
 
 void TFFmpeg::ApplyOutputOptions() {
-  const TOutputOptions& o = OutputOptions;
-  if (!o.FileFormat.empty()) {
-    std::string name = o.FileFormat;
+  const TOutputOptions& options = OutputOptions;
+  if (!options.FileFormat.empty()) {
+    std::string name = options.FileFormat;
     if (name == "pgmyuv") {
       name = "image2";
       PgmyuvHack = 1;
@@ -72,59 +72,59 @@ void TFFmpeg::ApplyOutputOptions() {
     ForcedOutputFormat = binding::AVFormatHlpr->av_guess_format(name.c_str(), nullptr, nullptr);
     if (!ForcedOutputFormat) throw FFMpegException(FormatMessage(msg::kUnknownOutputFormat, name.c_str()));
   }
-  if (o.PacketSize > 0) SetGenericOptionInt("packetsize", o.PacketSize);
-  if (o.MuxRate > 0) SetGenericOptionInt("muxrate", o.MuxRate);
-  if (o.MuxDelay > 0) MuxMaxDelay = o.MuxDelay;
-  if (o.MuxPreload > 0) MuxPreload = o.MuxPreload;
-  SetAudioCodecName(o.AudioCodec);
-  if (o.DisableAudio) AudioDisable = 1;
-  if (o.AudioVolume >= 0) AudioVolume = o.AudioVolume;
-  if (o.AudioChannels > 0) AudioChannels = o.AudioChannels;
-  if (o.AudioSampleRate > 0) AudioSampleRate = o.AudioSampleRate;
-  if (o.AudioBitrate > 0) SetGenericOptionInt("ab", o.AudioBitrate);
-  if (o.AudioBitrateTolerance > 0) SetGenericOptionInt("abt", o.AudioBitrateTolerance);
-  AudioLanguage = o.AudioLanguage;
-  AudioSyncMethod = o.AudioSyncMethod;
-  SetAudioTag(o.AudioTag);
-  SetVideoCodecName(o.VideoCodec);
-  if (o.DisableVideo) VideoDisable = 1;
-  SetFrameRate(o.FrameRate);
-  SetFrameSize(o.FrameSize);
-  SetAspectRatio(o.AspectRatio);
-  if (o.CropTop >= 0) SetCropTop(o.CropTop);
-  if (o.CropBottom >= 0) SetCropBottom(o.CropBottom);
-  if (o.CropLeft >= 0) SetCropLeft(o.CropLeft);
-  if (o.CropRight >= 0) SetCropRight(o.CropRight);
-  if (o.PadTop >= 0) SetPadTop(o.PadTop);
-  if (o.PadBottom >= 0) SetPadBottom(o.PadBottom);
-  if (o.PadLeft >= 0) SetPadLeft(o.PadLeft);
-  if (o.PadRight >= 0) SetPadRight(o.PadRight);
-  SetPadColor(o.PadColor & 0xFFFFFF);
-  if (o.GopSize > 0) SetGenericOptionInt("gop", o.GopSize);
-  if (o.VideoBitrate > 0) SetGenericOptionInt("vb", o.VideoBitrate);
-  if (o.VideoMaxRate > 0) SetGenericOptionInt("maxrate", o.VideoMaxRate);
-  if (o.VideoMinRate > 0) SetGenericOptionInt("minrate", o.VideoMinRate);
-  if (o.VideoBitrateTolerance > 0) SetGenericOptionInt("bt", o.VideoBitrateTolerance);
-  if (o.VideoBufSize > 0) SetGenericOptionInt("bufsize", o.VideoBufSize);
-  VideoSyncMethod = o.VideoSyncMethod;
-  SetVideoTag(o.VideoTag);
-  if (o.DisableSubtitle) SubtitleDisable = 1;
-  SubtitleLanguage = o.SubtitleLanguage;
-  CopyTs = o.CopyTs ? 1 : 0;
-  if (o.RecordingTimeMs > 0) SetRecordingTimeMs(o.RecordingTimeMs);
-  if (o.Timestamp >= 0) RecTimestamp = UnixTimeOfLocalDateTime(o.Timestamp);
-  if (o.Year > 0) Year = o.Year;
-  if (o.Track > 0) Track = o.Track;
-  SetMetadata("title", FieldText(o.Title));
-  SetMetadata("author", FieldText(o.Author));
-  SetMetadata("copyright", FieldText(o.Copyright));
-  SetMetadata("comment", FieldText(o.Comment));
-  SetMetadata("album", FieldText(o.Album));
-  SetMetadata("genre", FieldText(o.Genre));
+  if (options.PacketSize > 0) SetGenericOptionInt("packetsize", options.PacketSize);
+  if (options.MuxRate > 0) SetGenericOptionInt("muxrate", options.MuxRate);
+  if (options.MuxDelay > 0) MuxMaxDelay = options.MuxDelay;
+  if (options.MuxPreload > 0) MuxPreload = options.MuxPreload;
+  SetAudioCodecName(options.AudioCodec);
+  if (options.DisableAudio) AudioDisable = 1;
+  if (options.AudioVolume >= 0) AudioVolume = options.AudioVolume;
+  if (options.AudioChannels > 0) AudioChannels = options.AudioChannels;
+  if (options.AudioSampleRate > 0) AudioSampleRate = options.AudioSampleRate;
+  if (options.AudioBitrate > 0) SetGenericOptionInt("ab", options.AudioBitrate);
+  if (options.AudioBitrateTolerance > 0) SetGenericOptionInt("abt", options.AudioBitrateTolerance);
+  AudioLanguage = options.AudioLanguage;
+  AudioSyncMethod = options.AudioSyncMethod;
+  SetAudioTag(options.AudioTag);
+  SetVideoCodecName(options.VideoCodec);
+  if (options.DisableVideo) VideoDisable = 1;
+  SetFrameRate(options.FrameRate);
+  SetFrameSize(options.FrameSize);
+  SetAspectRatio(options.AspectRatio);
+  if (options.CropTop >= 0) SetCropTop(options.CropTop);
+  if (options.CropBottom >= 0) SetCropBottom(options.CropBottom);
+  if (options.CropLeft >= 0) SetCropLeft(options.CropLeft);
+  if (options.CropRight >= 0) SetCropRight(options.CropRight);
+  if (options.PadTop >= 0) SetPadTop(options.PadTop);
+  if (options.PadBottom >= 0) SetPadBottom(options.PadBottom);
+  if (options.PadLeft >= 0) SetPadLeft(options.PadLeft);
+  if (options.PadRight >= 0) SetPadRight(options.PadRight);
+  SetPadColor(options.PadColor & 0xFFFFFF);
+  if (options.GopSize > 0) SetGenericOptionInt("gop", options.GopSize);
+  if (options.VideoBitrate > 0) SetGenericOptionInt("vb", options.VideoBitrate);
+  if (options.VideoMaxRate > 0) SetGenericOptionInt("maxrate", options.VideoMaxRate);
+  if (options.VideoMinRate > 0) SetGenericOptionInt("minrate", options.VideoMinRate);
+  if (options.VideoBitrateTolerance > 0) SetGenericOptionInt("bt", options.VideoBitrateTolerance);
+  if (options.VideoBufSize > 0) SetGenericOptionInt("bufsize", options.VideoBufSize);
+  VideoSyncMethod = options.VideoSyncMethod;
+  SetVideoTag(options.VideoTag);
+  if (options.DisableSubtitle) SubtitleDisable = 1;
+  SubtitleLanguage = options.SubtitleLanguage;
+  CopyTs = options.CopyTs ? 1 : 0;
+  if (options.RecordingTimeMs > 0) SetRecordingTimeMs(options.RecordingTimeMs);
+  if (options.Timestamp >= 0) RecTimestamp = UnixTimeOfLocalDateTime(options.Timestamp);
+  if (options.Year > 0) Year = options.Year;
+  if (options.Track > 0) Track = options.Track;
+  SetMetadata("title", FieldText(options.Title));
+  SetMetadata("author", FieldText(options.Author));
+  SetMetadata("copyright", FieldText(options.Copyright));
+  SetMetadata("comment", FieldText(options.Comment));
+  SetMetadata("album", FieldText(options.Album));
+  SetMetadata("genre", FieldText(options.Genre));
 
   static constexpr const char* kTargets[] = {nullptr, "vcd", "svcd", "dvd"};
-  if (o.Target >= 1 && o.Target <= 3)
-    SetTarget(kTargets[o.Target], NormName(o.TargetNorm), o.TargetFallbackNorm == 1 ? "pal" : "ntsc");
+  if (options.Target >= 1 && options.Target <= 3)
+    SetTarget(kTargets[options.Target], NormName(options.TargetNorm), options.TargetFallbackNorm == 1 ? "pal" : "ntsc");
 }
 
 TFFmpeg& TFFmpegList::Items(int index) const {

@@ -174,8 +174,8 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
                 run_->AudioScratchBuffer.begin() + static_cast<std::ptrdiff_t>(frameBytes), 0);
     }
     ost.SampleFifo.Read(run_->AudioScratchBuffer.data(), static_cast<size_t>(samples) * sampleBytes);
-    if (ost.Segments)
-      ost.Segments->Add(run_->AudioScratchBuffer.data(), shortCount > 0 ? shortCount : enc->frame_size,
+    if (ost.SegmentedMp3)
+      ost.SegmentedMp3->Add(run_->AudioScratchBuffer.data(), shortCount > 0 ? shortCount : enc->frame_size,
                         WriteTo(ost));
     else if (ost.AudioStage)
       ost.AudioStage->Add(run_->AudioScratchBuffer.data(), shortCount, WriteTo(ost));
@@ -212,7 +212,7 @@ void TCustomFFmpeg::FinishAudioQueue(OutputStreamState& ost) {
   }
   if (enc->frame_size <= 1) return;
   EncodeAudioFrames(ost, true);
-  if (ost.Segments) ost.Segments->Finish(WriteTo(ost));
+  if (ost.SegmentedMp3) ost.SegmentedMp3->Finish(WriteTo(ost));
   if (ost.AudioStage) ost.AudioStage->Finish(WriteTo(ost));
 }
 

@@ -1,4 +1,4 @@
-#include "engine/FFmpeg.h"
+#include "engine/CodecLock.h"
 
 namespace engine {
 

@@ -71,10 +71,6 @@ using TBeforeHookHandler = std::function<void(TCustomFFmpeg* sender, int64_t pts
 using TCustomHookHandler = std::function<void(TCustomFFmpeg* sender, platform::TBitmap& bitmap, int frameNumber,
                                               int64_t pts, bool& update, bool& stopHook)>;
 
-// The process-wide lock held around stream analysis and every codec open and
-// close: those library calls are not thread-safe.
-std::recursive_mutex& CodecLock();
-
 // The arguments of a "vhook" value: split at "|" when it has one, else at
 // spaces; empty fields vanish; at most 64, the module's file name first.
 std::vector<std::string> SplitHookArguments(const std::string& value);

@@ -12,6 +12,7 @@
 #include "binding/Ownership.h"
 #include "binding/legacy/Aliases.h"
 #include "binding/legacy/Log.h"
+#include "engine/CodecLock.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
 #include "engine/StreamLimits.h"

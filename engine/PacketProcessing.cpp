@@ -41,7 +41,7 @@ const char* PixelFormatName(int format) {
 }  // namespace
 
 int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AVPacket* packet) {
-  TTranscodeRun& t = *run_;
+  TTranscodeRun& run = *run_;
   const AVCodecContext* dec = ist.Codec;
   if (ist.NextPts == AV_NOPTS_VALUE) ist.NextPts = ist.Pts;
 
@@ -81,15 +81,15 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
           // frames catches up after its first one came in parts.
           const size_t wanted = std::max<size_t>({packet ? 2 * static_cast<size_t>(packet->size) : 0, 192000,
                                                   2 * static_cast<size_t>(ist.Decoder->LargestAudioFrameBytes())});
-          if (t.AudioDecodeBuffer.size() < wanted) t.AudioDecodeBuffer.resize(wanted);
-          size = static_cast<int>(t.AudioDecodeBuffer.size());
+          if (run.AudioDecodeBuffer.size() < wanted) run.AudioDecodeBuffer.resize(wanted);
+          size = static_cast<int>(run.AudioDecodeBuffer.size());
           const int consumed = binding::legacy::avcodec_decode_audio2(
-              *ist.Decoder, reinterpret_cast<int16_t*>(t.AudioDecodeBuffer.data()), &size, data, remaining, packet);
+              *ist.Decoder, reinterpret_cast<int16_t*>(run.AudioDecodeBuffer.data()), &size, data, remaining, packet);
           if (consumed < 0) return -1;
           data += consumed;
           remaining -= consumed;
           if (size <= 0) continue;
-          decoded = t.AudioDecodeBuffer.data();
+          decoded = run.AudioDecodeBuffer.data();
           const int channels = ist.Decoder->DeliveredChannels(), rate = ist.Decoder->DeliveredSampleRate();
           if (channels > 0 && rate > 0)
             ist.NextPts += static_cast<int64_t>(size / 2 / channels) * 1000000 / rate;
@@ -97,10 +97,10 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
         }
         case AVMEDIA_TYPE_VIDEO: {
           size = dec->width * dec->height * 3 / 2;
-          if (!t.DecodedPicture) t.DecodedPicture.reset(binding::AVUtilHlpr->av_frame_alloc());
-          if (!t.DecodedPicture) return -1;
+          if (!run.DecodedPicture) run.DecodedPicture.reset(binding::AVUtilHlpr->av_frame_alloc());
+          if (!run.DecodedPicture) return -1;
           int gotPicture = 0;
-          const int consumed = binding::legacy::avcodec_decode_video(*ist.Decoder, t.DecodedPicture.get(), &gotPicture,
+          const int consumed = binding::legacy::avcodec_decode_video(*ist.Decoder, run.DecodedPicture.get(), &gotPicture,
                                                                      data, remaining, packet);
           if (consumed < 0) return -1;
           remaining = 0;
@@ -108,7 +108,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
             nothingDecoded = true;
             break;
           }
-          picture = t.DecodedPicture.get();
+          picture = run.DecodedPicture.get();
           // A frame-threaded decoder delivers the picture later: it keeps the
           // time it would have had without threads.
           if (const int64_t dts = ist.Decoder->picture_dts; dts != AV_NOPTS_VALUE)
@@ -159,7 +159,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
     if (dec->codec_type == AVMEDIA_TYPE_VIDEO && picture) PreprocessVideoFrame(ist, picture);
 
     if (dec->codec_type == AVMEDIA_TYPE_AUDIO && ist.DecodingNeeded && AudioVolume != 256) {
-      auto* samples = reinterpret_cast<int16_t*>(t.AudioDecodeBuffer.data());
+      auto* samples = reinterpret_cast<int16_t*>(run.AudioDecodeBuffer.data());
       for (int i = 0; i < size / 2; ++i)
         samples[i] = static_cast<int16_t>(std::clamp((samples[i] * AudioVolume + 128) >> 8, -32768, 32767));
     }
@@ -173,7 +173,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
     }
 
     if (StartTime == 0 || ist.Pts >= StartTime) {
-      for (auto& ost : t.Outputs) {
+      for (auto& ost : run.Outputs) {
         if (ost->SourceIndex != index) continue;
         if (ost->EncodingNeeded) {
           switch (ost->Codec->codec_type) {
@@ -253,8 +253,8 @@ void TCustomFFmpeg::CopyPacket(OutputStreamState& ost, InputStreamState& ist, co
 }
 
 void TCustomFFmpeg::EndOfInput(int index) {
-  TTranscodeRun& t = *run_;
-  for (auto& ost : t.Outputs) {
+  TTranscodeRun& run = *run_;
+  for (auto& ost : run.Outputs) {
     if (ost->SourceIndex != index || !ost->EncodingNeeded || !ost->Encoder) continue;
     AVCodecContext* enc = ost->Codec;
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO) FinishAudioQueue(*ost);

@@ -8,7 +8,7 @@
 #include "binding/AVUtilHlpr.h"
 #include "binding/legacy/Codec.h"
 #include "engine/FFMpegException.h"
-#include "engine/FFmpeg.h"
+#include "engine/CodecLock.h"
 #include "engine/Messages.h"
 
 namespace engine {

@@ -18,11 +18,11 @@ namespace engine {
 using binding::FormatMessage;
 
 void TCustomFFmpeg::TranscodeLoop() {
-  TTranscodeRun& t = *run_;
-  t.ReadPacket.reset(binding::AVCodecHlpr->av_packet_alloc());
-  if (!t.ReadPacket) FailSetup(msg::kAvMallocFail);
-  AVPacket* packet = t.ReadPacket.get();
-  int64_t lastReport = t.TimerStart;
+  TTranscodeRun& run = *run_;
+  run.ReadPacket.reset(binding::AVCodecHlpr->av_packet_alloc());
+  if (!run.ReadPacket) FailSetup(msg::kAvMallocFail);
+  AVPacket* packet = run.ReadPacket.get();
+  int64_t lastReport = run.TimerStart;
 
   while (!StopRequested) {
     platform::TThread::PauseGate();
@@ -31,19 +31,19 @@ void TCustomFFmpeg::TranscodeLoop() {
     // The input whose output lags most (or, with input sync, whose input lags most).
     double iptsMin = 1e100, optsMin = 1e100;
     int chosen = -1;
-    for (const auto& ost : t.Outputs) {
-      const InputStreamState& ist = *t.Inputs[ost->SourceIndex];
+    for (const auto& ost : run.Outputs) {
+      const InputStreamState& ist = *run.Inputs[ost->SourceIndex];
       double opts;
       // Encoded video counts its frames; copied video (whose time base may
       // be a millisecond) and audio count what reached the muxer.
       if (ost->Codec->codec_type == AVMEDIA_TYPE_VIDEO && !ost->Copy)
         opts = static_cast<double>(ost->SyncOpts) * av_q2d(ost->Codec->time_base);
-      else if (ost->Segments || ost->AudioStage)  // reaches the muxer late: counts what went to its encoder
+      else if (ost->SegmentedMp3 || ost->AudioStage)  // reaches the muxer late: counts what went to its encoder
         opts = static_cast<double>(ost->SyncOpts) / ost->Codec->sample_rate;
       else
         opts = static_cast<double>(ost->MuxedPts) * av_q2d(ost->Stream->time_base);
       const double ipts = static_cast<double>(ist.Pts);
-      if (!t.Files[ist.FileIndex].EofReached) {
+      if (!run.Files[ist.FileIndex].EofReached) {
         if (ipts < iptsMin) {
           iptsMin = ipts;
           if (InputSync) chosen = ist.FileIndex;
@@ -68,13 +68,13 @@ void TCustomFFmpeg::TranscodeLoop() {
 
     AVFormatContext* input = InputFiles[chosen].Context.get();
     if (const int read = binding::AVFormatHlpr->av_read_frame(input, packet); read < 0) {
-      t.Files[chosen].EofReached = 1;
+      run.Files[chosen].EofReached = 1;
       // Anything but the end of the file, or an end before the one the
       // input declares, ends this input early: the run goes on, and the
       // user is told how far the input went.
       const bool ioError = input->pb && input->pb->error < 0 && input->pb->error != AVERROR_EOF;
       const std::string name = input->url ? input->url : "";
-      const std::string warning = ShortInputWarning(*input, t.Files[chosen].ReadEndUs, read != AVERROR_EOF || ioError);
+      const std::string warning = ShortInputWarning(*input, run.Files[chosen].ReadEndUs, read != AVERROR_EOF || ioError);
       if (!warning.empty()) {
         InputReadError = true;
         Log(0, FormatOpenError(name, AVERROR(EIO)));
@@ -85,18 +85,18 @@ void TCustomFFmpeg::TranscodeLoop() {
     }
     // (The no-time value is the smallest 64-bit integer: any time beats it.)
     if (packet->stream_index >= 0 && static_cast<unsigned>(packet->stream_index) < input->nb_streams)
-      t.Files[chosen].ReadEndUs =
-          std::max(t.Files[chosen].ReadEndUs, PacketEndUs(*input->streams[packet->stream_index], *packet));
+      run.Files[chosen].ReadEndUs =
+          std::max(run.Files[chosen].ReadEndUs, PacketEndUs(*input->streams[packet->stream_index], *packet));
     // The dump was asked for: it is shown at the usual verbosity.
     if (DoPktDump && packet->stream_index >= 0 && static_cast<unsigned>(packet->stream_index) < input->nb_streams)
       binding::AVFormatHlpr->av_pkt_dump_log2(nullptr, AV_LOG_INFO, packet, DoHexDump,
                                               input->streams[packet->stream_index]);
 
-    const InputFileState& file = t.Files[chosen];
+    const InputFileState& file = run.Files[chosen];
     if (packet->stream_index < file.StreamCount &&
-        !t.Inputs[file.FirstStreamIndex + packet->stream_index]->NotSelected) {
+        !run.Inputs[file.FirstStreamIndex + packet->stream_index]->NotSelected) {
       const int index = file.FirstStreamIndex + packet->stream_index;
-      InputStreamState& ist = *t.Inputs[index];
+      InputStreamState& ist = *run.Inputs[index];
       const AVRational base = ist.Stream->time_base;
       const int64_t offset = Rescale(InputFileTsOffset[chosen], kMicroseconds, base);
       if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
@@ -146,8 +146,8 @@ void TCustomFFmpeg::TranscodeLoop() {
   }
 
   // The end of every run, also after a stop request: flush, trailers, report, close.
-  for (size_t i = 0; i < t.Inputs.size(); ++i)
-    if (t.Inputs[i]->DecodingNeeded) ProcessInputPacket(*t.Inputs[i], static_cast<int>(i), nullptr);
+  for (size_t i = 0; i < run.Inputs.size(); ++i)
+    if (run.Inputs[i]->DecodingNeeded) ProcessInputPacket(*run.Inputs[i], static_cast<int>(i), nullptr);
   // A write that fails only when the trailer flushes the file is a failed run too.
   for (int k = 0; k < OutputFileCount; ++k) {
     AVFormatContext* output = OutputFiles[k].Context.get();
@@ -182,7 +182,7 @@ void TCustomFFmpeg::NoteCopiedPacketSpan(InputStreamState& ist, const AVPacket& 
 }
 
 void TCustomFFmpeg::NoteWrittenFiles() {
-  const TTranscodeRun& t = *run_;
+  const TTranscodeRun& run = *run_;
   WrittenFiles.clear();
   bool frameLimit = false;
   for (const int limit : MaxFrames) frameLimit = frameLimit || limit != INT32_MAX;  // "vframes", "aframes"...
@@ -193,11 +193,11 @@ void TCustomFFmpeg::NoteWrittenFiles() {
     file.LengthsComparable = LimitFileSize == 0 && !Shortest && !frameLimit;
     WrittenFiles.push_back(std::move(file));
   }
-  for (const auto& ost : t.Outputs) {
+  for (const auto& ost : run.Outputs) {
     if (ost->FileIndex >= static_cast<int>(WrittenFiles.size())) continue;
     auto& streams = WrittenFiles[ost->FileIndex].Streams;
     if (ost->StreamIndex < 0 || ost->StreamIndex >= static_cast<int>(streams.size())) continue;
-    const InputStreamState& ist = *t.Inputs[ost->SourceIndex];
+    const InputStreamState& ist = *run.Inputs[ost->SourceIndex];
     TWrittenStream& written = streams[ost->StreamIndex];
     written.Kind = ost->Codec->codec_type;
     if (ist.SpanStartUs == AV_NOPTS_VALUE || ist.SpanEndUs == AV_NOPTS_VALUE) continue;
@@ -221,7 +221,7 @@ AVPacket* TCustomFFmpeg::EncodedPacket(OutputStreamState& ost) {
 }
 
 void TCustomFFmpeg::DrainEncoder(OutputStreamState& ost) {
-  if (ost.Segments || ost.AudioStage) return;  // drained by their own Finish
+  if (ost.SegmentedMp3 || ost.AudioStage) return;  // drained by their own Finish
   const bool video = ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO;
   for (;;) {
     AVPacket* packet = EncodedPacket(ost);

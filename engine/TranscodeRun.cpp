@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "binding/Libraries.h"
+#include "engine/CodecLock.h"
 #include "engine/FFmpeg.h"
 
 namespace engine {

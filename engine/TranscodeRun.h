@@ -122,7 +122,7 @@ struct OutputStreamState {
   bool DtsMendLogged = false;
   binding::PacketPtr EncodedPacket;  // what the stream's encoder handed out last
   // MP3 encoded on several cores: takes the samples in place of Encoder.
-  std::unique_ptr<SegmentedMp3Encoder> Segments;
+  std::unique_ptr<SegmentedMp3Encoder> SegmentedMp3;
   // Sound beside encoded pictures: Encoder runs on a thread of its own.
   std::unique_ptr<AudioEncodeStage> AudioStage;
 };

@@ -8,6 +8,7 @@
 #include "binding/MyUtilHlpr.h"
 #include "binding/legacy/Log.h"
 #include "binding/legacy/Options.h"
+#include "engine/CodecLock.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
 #include "engine/SourceTags.h"
@@ -48,7 +49,7 @@ void TCustomFFmpeg::Transcode() {
 }
 
 void TCustomFFmpeg::TranscodeSetup() {
-  TTranscodeRun& t = *run_;
+  TTranscodeRun& run = *run_;
 
   // Input files and their streams.
   int inputStreamCount = 0;
@@ -57,10 +58,10 @@ void TCustomFFmpeg::TranscodeSetup() {
     file.FirstStreamIndex = inputStreamCount;
     file.StreamCount = std::min<int>(static_cast<int>(InputFiles[i].Context->nb_streams), MaxStreams);
     inputStreamCount += file.StreamCount;
-    t.Files.push_back(file);
+    run.Files.push_back(file);
   }
   for (int i = 0; i < InputFileCount; ++i) {
-    for (int k = 0; k < t.Files[i].StreamCount; ++k) {
+    for (int k = 0; k < run.Files[i].StreamCount; ++k) {
       auto ist = std::make_unique<InputStreamState>();
       ist->FileIndex = i;
       ist->StreamIndex = k;
@@ -70,7 +71,7 @@ void TCustomFFmpeg::TranscodeSetup() {
       ist->NotSelected = 1;
       ist->RateEmu = InputFiles[i].RateEmu;
       if (ist->RateEmu) ist->RateEmuStart = binding::AVUtilHlpr->av_gettime();
-      t.Inputs.push_back(std::move(ist));
+      run.Inputs.push_back(std::move(ist));
     }
   }
 
@@ -84,7 +85,7 @@ void TCustomFFmpeg::TranscodeSetup() {
   if (StreamMapCount >= 1 && StreamMapCount != outputStreamCount) FailSetup(msg::kStreamMapCount);
   for (int m = 0; m < StreamMapCount; ++m) {
     const TStreamMap& map = StreamMaps[m];
-    auto valid = [&](int f, int s) { return f >= 0 && f < InputFileCount && s >= 0 && s < t.Files[f].StreamCount; };
+    auto valid = [&](int f, int s) { return f >= 0 && f < InputFileCount && s >= 0 && s < run.Files[f].StreamCount; };
     if (!valid(map.FileIndex, map.StreamIndex))
       FailSetup(FormatMessage(msg::kNoInputStream, map.FileIndex, map.StreamIndex));
     if (!valid(map.SyncFileIndex, map.SyncStreamIndex))
@@ -110,8 +111,8 @@ void TCustomFFmpeg::TranscodeSetup() {
       int source = -1;
       if (StreamMapCount > 0) {
         const TStreamMap& map = StreamMaps[n];
-        source = t.Files[map.FileIndex].FirstStreamIndex + map.StreamIndex;
-        if (t.Inputs[source]->Codec->codec_type != type) {
+        source = run.Files[map.FileIndex].FirstStreamIndex + map.StreamIndex;
+        if (run.Inputs[source]->Codec->codec_type != type) {
           describeOutput();
           FailSetup(FormatMessage(msg::kCodecTypeMismatch, map.FileIndex, map.StreamIndex, k, static_cast<int>(i)));
         }
@@ -123,10 +124,10 @@ void TCustomFFmpeg::TranscodeSetup() {
             if (program->id != ProgramId) continue;
             for (unsigned j = 0; j < program->nb_stream_indexes; ++j) {
               const int index = static_cast<int>(program->stream_index[j]);
-              if (index >= t.Files[f].StreamCount) continue;
-              const int candidate = t.Files[f].FirstStreamIndex + index;
-              if (t.Inputs[candidate]->NotSelected && t.Inputs[candidate]->Codec->codec_type == type &&
-                  !IsCoverPicture(t.Inputs[candidate]->Stream)) {
+              if (index >= run.Files[f].StreamCount) continue;
+              const int candidate = run.Files[f].FirstStreamIndex + index;
+              if (run.Inputs[candidate]->NotSelected && run.Inputs[candidate]->Codec->codec_type == type &&
+                  !IsCoverPicture(run.Inputs[candidate]->Stream)) {
                 source = candidate;
                 break;
               }
@@ -138,15 +139,15 @@ void TCustomFFmpeg::TranscodeSetup() {
         // play (a film's main soundtrack before its commentary), else the
         // first free one. A cover picture is never taken for a video.
         auto fits = [&](size_t j) {
-          return t.Inputs[j]->Codec->codec_type == type && !IsCoverPicture(t.Inputs[j]->Stream);
+          return run.Inputs[j]->Codec->codec_type == type && !IsCoverPicture(run.Inputs[j]->Stream);
         };
-        for (size_t j = 0; source < 0 && j < t.Inputs.size(); ++j)
-          if (t.Inputs[j]->NotSelected && fits(j) && (t.Inputs[j]->Stream->disposition & AV_DISPOSITION_DEFAULT))
+        for (size_t j = 0; source < 0 && j < run.Inputs.size(); ++j)
+          if (run.Inputs[j]->NotSelected && fits(j) && (run.Inputs[j]->Stream->disposition & AV_DISPOSITION_DEFAULT))
             source = static_cast<int>(j);
-        for (size_t j = 0; source < 0 && j < t.Inputs.size(); ++j)
-          if (t.Inputs[j]->NotSelected && fits(j)) source = static_cast<int>(j);
+        for (size_t j = 0; source < 0 && j < run.Inputs.size(); ++j)
+          if (run.Inputs[j]->NotSelected && fits(j)) source = static_cast<int>(j);
         // No free stream of that type: reuse the last one already taken.
-        for (size_t j = t.Inputs.size(); source < 0 && j-- > 0;)
+        for (size_t j = run.Inputs.size(); source < 0 && j-- > 0;)
           if (fits(j)) source = static_cast<int>(j);
       }
       if (source < 0) {
@@ -154,25 +155,25 @@ void TCustomFFmpeg::TranscodeSetup() {
         FailSetup(FormatMessage(msg::kNoMatchingInputStream, k, static_cast<int>(i)));
       }
       ost->SourceIndex = source;
-      t.Inputs[source]->NotSelected = 0;
+      run.Inputs[source]->NotSelected = 0;
       if (StreamMapCount > 0) {
         const TStreamMap& map = StreamMaps[n];
-        ost->SyncInput = t.Inputs[t.Files[map.SyncFileIndex].FirstStreamIndex + map.SyncStreamIndex].get();
+        ost->SyncInput = run.Inputs[run.Files[map.SyncFileIndex].FirstStreamIndex + map.SyncStreamIndex].get();
       } else {
-        ost->SyncInput = t.Inputs[source].get();
+        ost->SyncInput = run.Inputs[source].get();
       }
-      t.Outputs.push_back(std::move(ost));
+      run.Outputs.push_back(std::move(ost));
     }
   }
 
-  for (size_t i = 0; i < t.Outputs.size(); ++i) {
-    SetupOutputStream(*t.Outputs[i]);
-    OpenPassLogFile(*t.Outputs[i], static_cast<int>(i));
+  for (size_t i = 0; i < run.Outputs.size(); ++i) {
+    SetupOutputStream(*run.Outputs[i]);
+    OpenPassLogFile(*run.Outputs[i], static_cast<int>(i));
   }
 
   // The stream parameters the muxer sees: an encoded stream shows what its
   // encoder is set to make (the opened encoder's own replace them).
-  for (const auto& ost : t.Outputs) {
+  for (const auto& ost : run.Outputs) {
     if (!ost->EncodingNeeded) continue;
     binding::AVCodecHlpr->avcodec_parameters_from_context(ost->Stream->codecpar, ost->Codec);
     if (ost->Codec->codec_type == AVMEDIA_TYPE_VIDEO) ost->Stream->avg_frame_rate = ost->Codec->framerate;
@@ -182,8 +183,8 @@ void TCustomFFmpeg::TranscodeSetup() {
 
   if (Verbose >= 0 && LogHandler) {
     Log(1, "Stream mapping:");
-    for (const auto& ost : t.Outputs) {
-      const InputStreamState& ist = *t.Inputs[ost->SourceIndex];
+    for (const auto& ost : run.Outputs) {
+      const InputStreamState& ist = *run.Inputs[ost->SourceIndex];
       Log(1, FormatMessage("  Stream #%d.%d -> #%d.%d", ist.FileIndex, ist.StreamIndex, ost->FileIndex,
                            ost->StreamIndex));
       if (ost->SyncInput != &ist)
@@ -193,17 +194,17 @@ void TCustomFFmpeg::TranscodeSetup() {
 
   OpenCodecs();
 
-  for (auto& ist : t.Inputs) {
+  for (auto& ist : run.Inputs) {
     ist->Pts = 0;
     ist->NextPts = AV_NOPTS_VALUE;
     ist->IsStart = 1;
   }
 
   for (int m = 0; m < MetaDataMapCount; ++m) {
-    const int o = MetaDataMaps[m].OutFile, in = MetaDataMaps[m].InFile;
-    if (o < 0 || o >= OutputFileCount) FailSetup(FormatMessage(msg::kInvalidOutputFileIndex, o, o, in));
-    if (in < 0 || in >= InputFileCount) FailSetup(FormatMessage(msg::kInvalidInputFileIndex, in, o, in));
-    AVFormatContext* output = OutputFiles[o].Context.get();
+    const int out = MetaDataMaps[m].OutFile, in = MetaDataMaps[m].InFile;
+    if (out < 0 || out >= OutputFileCount) FailSetup(FormatMessage(msg::kInvalidOutputFileIndex, out, out, in));
+    if (in < 0 || in >= InputFileCount) FailSetup(FormatMessage(msg::kInvalidInputFileIndex, in, out, in));
+    AVFormatContext* output = OutputFiles[out].Context.get();
     const AVFormatContext* input = InputFiles[in].Context.get();
     // Title, author, copyright, comment, album, year, track and genre.
     static constexpr const char* kKeys[] = {"title", "artist", "author", "copyright", "comment",
@@ -226,9 +227,9 @@ void TCustomFFmpeg::TranscodeSetup() {
   for (int k = 0; k < OutputFileCount; ++k) {
     AVFormatContext* output = OutputFiles[k].Context.get();
     const InputStreamState* source = nullptr;
-    for (const auto& ost : t.Outputs) {
+    for (const auto& ost : run.Outputs) {
       if (ost->FileIndex != k) continue;
-      const InputStreamState* candidate = t.Inputs[ost->SourceIndex].get();
+      const InputStreamState* candidate = run.Inputs[ost->SourceIndex].get();
       if (!source || ost->Codec->codec_type == AVMEDIA_TYPE_AUDIO) source = candidate;
       if (ost->Codec->codec_type == AVMEDIA_TYPE_AUDIO) break;
     }
@@ -310,7 +311,7 @@ void TCustomFFmpeg::TranscodeSetup() {
     Log(1, "SDP: " + (first == std::string::npos ? std::string() : text.substr(first, last - first + 1)));
   }
 
-  t.TimerStart = binding::AVUtilHlpr->av_gettime();
+  run.TimerStart = binding::AVUtilHlpr->av_gettime();
 }
 
 void TCustomFFmpeg::SetupOutputStream(OutputStreamState& ost) {
@@ -542,13 +543,11 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
     // them) when it is the encoder opened here.
     if (enc->codec == codec) SetOwnOptions(enc->priv_data, codec->name);
     // An encoder with threads of its own (libx264's frame threads) gets three
-    // per core: 60 s of 720p footage to "Apple TV H264 (640 x 480)" on 2 cores
-    // took 0.85 of the time of one per core, for the same CPU time. One with
-    // frame threads gets one per core. One with only slice threads (mpeg4)
-    // gets them where the decoder's threads leave cores to spare, with more
-    // than two: on two its slices made the run's thread wait for each
-    // picture while the decoder's threads could use both cores ("iPod" from
-    // 720p: 0.93 of the time on the run's thread alone).
+    // per core, so they keep the cores busy while the run's thread decodes
+    // and scales. One with frame threads gets one per core. One with only
+    // slice threads (mpeg4) gets them where the decoder's threads leave cores
+    // to spare, with more than two: on two its slices made the run's thread
+    // wait for each picture. The measurements are in docs/platform-choices.md.
     if (codec->capabilities & AV_CODEC_CAP_OTHER_THREADS)
       SetCodecThreads(enc, 3);
     else if ((codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) || CoresOfRun() > 2)
@@ -566,7 +565,7 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
   const int cores = CoresOfRun();
   if (enc->codec_type == AVMEDIA_TYPE_AUDIO && cores > 1 && OutputFiles[ost.FileIndex].Context->nb_streams == 1 &&
       SegmentedMp3Encoder::Suits(enc))
-    ost.Segments = std::make_unique<SegmentedMp3Encoder>(enc, cores, AudioSegmentFrames, AudioSegmentSplices);
+    ost.SegmentedMp3 = std::make_unique<SegmentedMp3Encoder>(enc, cores, AudioSegmentFrames, AudioSegmentSplices);
   ExtraSize += enc->extradata_size;
   // The muxer takes the opened encoder's parameters and time base.
   binding::AVCodecHlpr->avcodec_parameters_from_context(ost.Stream->codecpar, enc);
@@ -601,37 +600,37 @@ void TCustomFFmpeg::SetCodecThreads(AVCodecContext* codec, int threadsPerCore) c
 
 void TCustomFFmpeg::StartAudioStages() {
   // Beside encoded pictures, sound is encoded on a thread of its own while the
-  // run's thread decodes, scales and encodes the pictures (720p H.264 to "iPod"
-  // on 2 cores: about 0.5 s of 6 s less, the same file). Not when an encoder's
-  // own threads already keep the cores busy: there it only added time.
-  TTranscodeRun& t = *run_;
-  const bool encodesPictures = std::any_of(t.Outputs.begin(), t.Outputs.end(), [](const auto& ost) {
+  // run's thread decodes, scales and encodes the pictures. Not when an
+  // encoder's own threads already keep the cores busy: there it only added
+  // time (docs/platform-choices.md has the measurements).
+  TTranscodeRun& run = *run_;
+  const bool encodesPictures = std::any_of(run.Outputs.begin(), run.Outputs.end(), [](const auto& ost) {
     return ost->EncodingNeeded && ost->Codec->codec_type == AVMEDIA_TYPE_VIDEO;
   });
   if (!encodesPictures) return;
-  for (auto& ost : t.Outputs) {
+  for (auto& ost : run.Outputs) {
     const AVCodecContext* enc = ost->Codec;
-    if (!ost->Encoder || ost->Segments || enc->codec_type != AVMEDIA_TYPE_AUDIO || enc->frame_size <= 1) continue;
+    if (!ost->Encoder || ost->SegmentedMp3 || enc->codec_type != AVMEDIA_TYPE_AUDIO || enc->frame_size <= 1)
+      continue;
     const size_t frameBytes = static_cast<size_t>(enc->frame_size) * 2 * static_cast<size_t>(enc->ch_layout.nb_channels);
     ost->AudioStage = std::make_unique<AudioEncodeStage>(*ost->Encoder, frameBytes);
   }
 }
 
 void TCustomFFmpeg::OpenCodecs() {
-  TTranscodeRun& t = *run_;
-  t.UnclaimedTaken.assign(UnclaimedOptions.size(), false);
+  TTranscodeRun& run = *run_;
+  run.UnclaimedTaken.assign(UnclaimedOptions.size(), false);
   // Subtitle encoders last: they take the header of their source's decoder.
-  for (auto& ost : t.Outputs)
+  for (auto& ost : run.Outputs)
     if (ost->EncodingNeeded && ost->Codec->codec_type != AVMEDIA_TYPE_SUBTITLE) OpenEncoder(*ost);
-  // Decoders get three frame threads per core (720p H.264 to "iPod" on 2
-  // cores: 0.96 of the time of two per core, 0.84 of one per core), one when
-  // an encoder's own threads already keep the cores busy (more would only
-  // hold more pictures).
-  const bool encoderThreadsFillCores = std::any_of(t.Outputs.begin(), t.Outputs.end(), [](const auto& ost) {
+  // Decoders get three frame threads per core, one when an encoder's own
+  // threads already keep the cores busy (more would only hold more
+  // pictures); docs/platform-choices.md has the measurements.
+  const bool encoderThreadsFillCores = std::any_of(run.Outputs.begin(), run.Outputs.end(), [](const auto& ost) {
     return ost->EncodingNeeded && ost->Codec->codec && (ost->Codec->codec->capabilities & AV_CODEC_CAP_OTHER_THREADS);
   });
   if (!encoderThreadsFillCores && CoresOfRun() > 1) StartAudioStages();
-  for (auto& ist : t.Inputs) {
+  for (auto& ist : run.Inputs) {
     if (!ist->DecodingNeeded) continue;
     AVCodecContext* dec = ist->Codec;
     const AVCodec* codec = binding::AVCodecHlpr->avcodec_find_decoder(dec->codec_id);
@@ -642,8 +641,8 @@ void TCustomFFmpeg::OpenCodecs() {
     // Text subtitles take their display time from the packet's duration.
     if (dec->codec_type == AVMEDIA_TYPE_SUBTITLE) dec->pkt_timebase = ist->Stream->time_base;
     // Audio is decoded to the channel count of the first output that encodes it.
-    for (const auto& ost : t.Outputs) {
-      if (ost->EncodingNeeded && t.Inputs[ost->SourceIndex].get() == ist.get() &&
+    for (const auto& ost : run.Outputs) {
+      if (ost->EncodingNeeded && run.Inputs[ost->SourceIndex].get() == ist.get() &&
           ost->Codec->codec_type == AVMEDIA_TYPE_AUDIO) {
         ist->Decoder->RequestedChannels = ost->Codec->ch_layout.nb_channels;
         break;
@@ -655,9 +654,9 @@ void TCustomFFmpeg::OpenCodecs() {
       ist->Decoder.reset();
       FailSetup(FormatMessage(msg::kErrorOpeningDecoder, ist->FileIndex, ist->StreamIndex));
     }
-    t.OpenDecoders.push_back(ist->Decoder.get());
+    run.OpenDecoders.push_back(ist->Decoder.get());
   }
-  for (auto& ost : t.Outputs)
+  for (auto& ost : run.Outputs)
     if (ost->EncodingNeeded && ost->Codec->codec_type == AVMEDIA_TYPE_SUBTITLE) OpenEncoder(*ost);
 }
 

@@ -88,14 +88,15 @@ void LimitVideo(const TDeviceProfile& device, component::TOutputOptions& options
   const bool mpeg4 = options.VideoCodec == "mpeg4";
   if (!h264 && !mpeg4) return;
   const int limit = h264 ? device.H264MaxBitrate : device.Mpeg4MaxBitrate;
-  if (options.VideoBitrate > limit) {
-    notes.push_back("Video bitrate " + Kbps(options.VideoBitrate) + " is above the " + device.Device + " limit of " +
-                    Kbps(limit) + "; using " + Kbps(limit));
-    options.VideoBitrate = limit;
-  }
   options.VideoMaxRate = static_cast<int>(limit * kMaxRateShare);
   options.VideoBufSize = static_cast<int>(limit * kBufferShare);
-  if (options.VideoBitrate > options.VideoMaxRate) options.VideoBitrate = options.VideoMaxRate;
+  // The average stays under the rate cap, so a chosen rate above the limit
+  // ends at the cap: the line names the rate the encoder gets.
+  const int applied = std::min(options.VideoBitrate, options.VideoMaxRate);
+  if (options.VideoBitrate > limit)
+    notes.push_back("Video bitrate " + Kbps(options.VideoBitrate) + " is above the " + device.Device + " limit of " +
+                    Kbps(limit) + "; using " + Kbps(applied));
+  options.VideoBitrate = applied;
 
   // The engine takes these as option text: "v" names the video encoder's own
   // profile and level, apart from the audio encoder's.

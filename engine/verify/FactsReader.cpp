@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "binding/Ownership.h"
+#include "engine/CodecLock.h"
 #include "engine/FFmpeg.h"
 #include "engine/InputEnd.h"
 #include "engine/UprightPicture.h"

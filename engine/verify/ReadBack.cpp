@@ -13,7 +13,7 @@ extern "C" {
 }
 
 #include "binding/Ownership.h"
-#include "engine/FFmpeg.h"
+#include "engine/CodecLock.h"
 #include "engine/Timestamps.h"
 #include "platform/Thread.h"
 

@@ -1,11 +1,14 @@
 // quorvane-cli on batches: distinct outputs among the batch's own, overwrite
 // through a temporary name, tasks built one at a time, stop signals, the
 // event stream, skipping, folder and list inputs, and engine options.
+#include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -201,11 +204,53 @@ TEST_F(CliBatch, VersionQuietVerboseAndFailReasons) {
   EXPECT_EQ(Count(result.err, garbage), 1u) << result.err;
 }
 
+// The most files converting at once, from --json's start and end events.
+int MostAtOnce(const std::string& events) {
+  int now = 0, most = 0;
+  std::istringstream in(events);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("{\"event\":\"start\"", 0) == 0) most = std::max(most, ++now);
+    if (line.rfind("{\"event\":\"end\"", 0) == 0) --now;
+  }
+  return most;
+}
+
+// Without --jobs, one file per core the process may use, no more than the
+// files; an explicit --jobs wins.
+TEST_F(CliBatch, DefaultJobsFollowTheCoresAndTheFiles) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  const int cores = CPU_COUNT(&set);
+  const fs::path clip = fixtures::MakeClip(Audio("jobs", 0.7));
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 3; ++i) inputs.push_back((dir / ("j" + std::to_string(i) + ".wav")).string());
+  for (const auto& input : inputs) fs::copy_file(clip, input);
+  struct Case {
+    std::vector<std::string> jobs;
+    size_t files;
+    int atOnce;
+  };
+  const Case cases[] = {{{}, 3, std::min(cores, 3)}, {{}, 1, 1}, {{"-j", "1"}, 3, 1}, {{"-j", "3"}, 3, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.files) + " files " + (c.jobs.empty() ? "default" : c.jobs[1]));
+    std::vector<std::string> arguments = {"--json", "-y", "-f", "m4a", "-o", Out()};
+    arguments.insert(arguments.end(), c.jobs.begin(), c.jobs.end());
+    arguments.insert(arguments.end(), inputs.begin(), inputs.begin() + static_cast<long>(c.files));
+    const CliResult result = RunCli(arguments, dir);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(MostAtOnce(result.out), c.atOnce) << result.out;
+    EXPECT_EQ(Count(result.out, "\"status\":\"Done\""), c.files) << result.out;
+    for (size_t i = 0; i < c.files; ++i)
+      EXPECT_NEAR(AudioSeconds(dir / "out" / ("j" + std::to_string(i) + ".m4a")), 0.7, 0.05);
+  }
+}
+
 TEST_F(CliBatch, JsonEventsOneObjectALine) {
   const std::string input = (dir / "json \"quoted\".wav").string();
   fs::copy_file(fixtures::MakeClip(Audio("json", 1.0)), input);
   const std::string missing = (dir / "missing.wav").string();
-  const CliResult result = RunCli({"--json", "-f", "wav", "-o", Out(), input, missing}, dir);
+  const CliResult result = RunCli({"--json", "-j", "1", "-f", "wav", "-o", Out(), input, missing}, dir);
   EXPECT_EQ(result.exitCode, 1);
   std::vector<std::string> lines;
   std::istringstream in(result.out);

@@ -267,6 +267,10 @@ TEST_P(DeviceLimits, OutputStaysInsideThePlayersLimits) {
     EXPECT_EQ(x264.at("weightp"), "0");
     EXPECT_EQ(x264.at("vbv_maxrate"), std::to_string(c.limits.h264Bits * 3 / 4 / 1000));
     EXPECT_EQ(x264.at("vbv_bufsize"), std::to_string(c.limits.h264Bits / 5 / 1000));
+    // A lowered bit rate's line names the rate the encoder got.
+    for (const std::string& note : notes)
+      if (note.rfind("Video bitrate ", 0) == 0)
+        EXPECT_EQ(note.substr(note.find("; using ") + 8), x264.at("bitrate") + " Kbps") << note;
   } else {
     EXPECT_EQ(video->profile, FF_PROFILE_MPEG4_SIMPLE);
   }

@@ -7,6 +7,7 @@ QUORVANE_PACKAGES=(
   qt6-base-dev
   locales xvfb openbox x11-utils
   parallel
+  slurm-wlm munge  # a one-node Slurm cluster for the Slurm recipe's test (tests/cli/slurm_recipe.sh)
   time  # GNU time: the peak memory of each process bench/peers measures
 )
 # The window tests run a batch under a locale that writes decimals with a comma.

@@ -60,6 +60,11 @@ stop_cluster() {
   exit "$status"
 }
 trap stop_cluster EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+# Every wait below ends by this time, well before CTest's time-out (400 s),
+# which would kill the script before it stops the daemons.
+deadline=$((SECONDS + 300))
 
 # Prints the last lines of a daemon's log, for a start that failed.
 log_tail() { [ -f "$1" ] && tail -n 5 "$1" | sed 's/^/    /'; return 0; }
@@ -168,11 +173,11 @@ submit() {
   line=$(sbatch convert.sbatch) || fail "sbatch refused the recipe: $line"
   echo "${line##* }"
 }
-# wait_for JOB SECONDS: until none of the array's tasks is pending or running.
+# wait_for JOB: until none of the array's tasks is pending or running.
 wait_for() {
-  local job=$1 until=$((SECONDS + $2))
+  local job=$1
   while [ -n "$(squeue -h -j "$job" 2>/dev/null)" ]; do
-    [ "$SECONDS" -lt "$until" ] || fail "job $job still runs after $2 s: $(squeue -j "$job")"
+    [ "$SECONDS" -lt "$deadline" ] || fail "job $job still runs at the test's deadline: $(squeue -j "$job")"
     sleep 0.2
   done
 }
@@ -193,15 +198,14 @@ say "array job $first submitted: $files files in $groups groups"
 # Task $cancelled_task is cancelled while it converts its long file, half way
 # through its slice.
 log=logs/${first}_$cancelled_task.jsonl
-until=$((SECONDS + 120))
 until compgen -G "out/.${long_name%.wav}.partial-*" >/dev/null; do
-  [ "$SECONDS" -lt "$until" ] && [ -n "$(squeue -h -j "$first")" ] &&
+  [ "$SECONDS" -lt "$deadline" ] && [ -n "$(squeue -h -j "$first")" ] &&
     [ "$(grep -F "/$long_name\"" "$log" 2>/dev/null | count '"event":"end"' -)" = 0 ] ||
     fail "task $cancelled_task did not start its long file: $(squeue -j "$first"; cat "$log" 2>/dev/null)"
   sleep 0.05
 done
 scancel "${first}_$cancelled_task"
-wait_for "$first" 180
+wait_for "$first"
 state=$(task_state "$first" "$cancelled_task")
 done_count=$(count '"status":"Done"' "$log")
 say "task $cancelled_task cancelled during its file $((slice / 2 + 1)) of $slice: $state; its log: $done_count Done"
@@ -209,6 +213,12 @@ say "task $cancelled_task cancelled during its file $((slice / 2 + 1)) of $slice
 grep -F "/$long_name\"" "$log" | grep -q '"status":"Abort"' ||
   fail "the cancel did not stop $long_name: $(grep -F "/$long_name" "$log")"
 [ "$done_count" -lt "$slice" ] || fail "task $cancelled_task converted all its files in spite of the cancel"
+long_output="out/${long_name%.wav}.mp3"
+if [ -f "$long_output" ]; then
+  say "the cancel left $long_output short ($(stat -c %s "$long_output") bytes)"
+else
+  say "the cancel left no $long_output"
+fi
 for ((task = 0; task < groups; task++)); do
   [ "$task" = "$cancelled_task" ] && continue
   [ "$(task_state "$first" "$task")" = "COMPLETED 0:0 " ] || fail "task $task: $(task_state "$first" "$task")"
@@ -216,7 +226,7 @@ done
 
 second=$(submit) || exit 1
 say "the same array submitted again: job $second"
-wait_for "$second" 180
+wait_for "$second"
 for ((task = 0; task < groups; task++)); do
   [ "$(task_state "$second" "$task")" = "COMPLETED 0:0 " ] || fail "job $second task $task: $(task_state "$second" "$task")"
 done

@@ -84,7 +84,9 @@ munged --foreground --force --key-file="$dir/munge/munge.key" --socket="$munge_s
   --pid-file="$dir/munge/munged.pid" --log-file="$dir/munge/munged.log" \
   --seed-file="$dir/munge/munged.seed" >"$dir/munge/munged.out" 2>&1 &
 daemon_pids+=($!)
-for _ in $(seq 50); do [ -S "$munge_socket" ] && break; sleep 0.1; done
+# alive: the daemon started last still runs.
+alive() { kill -0 "${daemon_pids[-1]}" 2>/dev/null; }
+for _ in $(seq 50); do [ -S "$munge_socket" ] || ! alive && break; sleep 0.1; done
 [ -S "$munge_socket" ] || skip "munged did not start: $(cat "$dir/munge/munged.out"; log_tail "$dir/munge/munged.log")"
 
 host=$(hostname -s)
@@ -128,7 +130,7 @@ CONF
 
 slurmctld -D -i -f "$SLURM_CONF" >"$dir/slurmctld.out" 2>&1 &
 daemon_pids+=($!)
-for _ in $(seq 100); do scontrol ping 2>/dev/null | grep -q 'is UP' && break; sleep 0.1; done
+for _ in $(seq 100); do scontrol ping 2>/dev/null | grep -q 'is UP' || ! alive && break; sleep 0.1; done
 scontrol ping 2>/dev/null | grep -q 'is UP' ||
   skip "slurmctld did not start: $(cat "$dir/slurmctld.out"; log_tail "$dir/slurmctld.log")"
 echo up >"$dir/slurmctld.ready"
@@ -136,7 +138,7 @@ echo up >"$dir/slurmctld.ready"
 slurmd -D -f "$SLURM_CONF" -N quorvane-node >"$dir/slurmd.out" 2>&1 &
 daemon_pids+=($!)
 node_state() { sinfo -h -n quorvane-node -o '%T' 2>/dev/null; }
-for _ in $(seq 150); do [ "$(node_state)" = idle ] && break; sleep 0.2; done
+for _ in $(seq 150); do [ "$(node_state)" = idle ] || ! alive && break; sleep 0.2; done
 [ "$(node_state)" = idle ] ||
   skip "slurmd did not join (node $(node_state)): $(cat "$dir/slurmd.out"; log_tail "$dir/slurmd.log")"
 say "a one-node cluster is up on 127.0.0.1 (ports $port and $((port + 1)), $cpus CPUs)"
@@ -183,7 +185,7 @@ wait_for() {
 }
 # task_state JOB TASK: the task's state and exit code ("COMPLETED 0:0").
 task_state() {
-  scontrol -o show job "${1}_$2" | tr ' ' '\n' | awk -F= '$1 == "JobState" || $1 == "ExitCode" { printf "%s ", $2 }'
+  scontrol -o show job "${1}_$2" | tr ' ' '\n' | awk -F= '$1 == "JobState" { state = $2 } $1 == "ExitCode" { code = $2 } END { print state, code }'
 }
 # count PATTERN FILE: the lines of FILE with PATTERN (0 while FILE is missing).
 count() {
@@ -208,7 +210,7 @@ scancel "${first}_$cancelled_task"
 wait_for "$first"
 state=$(task_state "$first" "$cancelled_task")
 done_count=$(count '"status":"Done"' "$log")
-say "task $cancelled_task cancelled during its file $((slice / 2 + 1)) of $slice: $state; its log: $done_count Done"
+say "task $cancelled_task cancelled during its file $((slice / 2 + 1)) of $slice: $state, its log: $done_count Done"
 [[ $state == CANCELLED* ]] || fail "task $cancelled_task was not cancelled: $state"
 grep -F "/$long_name\"" "$log" | grep -q '"status":"Abort"' ||
   fail "the cancel did not stop $long_name: $(grep -F "/$long_name" "$log")"
@@ -221,14 +223,14 @@ else
 fi
 for ((task = 0; task < groups; task++)); do
   [ "$task" = "$cancelled_task" ] && continue
-  [ "$(task_state "$first" "$task")" = "COMPLETED 0:0 " ] || fail "task $task: $(task_state "$first" "$task")"
+  [ "$(task_state "$first" "$task")" = "COMPLETED 0:0" ] || fail "task $task: $(task_state "$first" "$task")"
 done
 
 second=$(submit) || exit 1
 say "the same array submitted again: job $second"
 wait_for "$second"
 for ((task = 0; task < groups; task++)); do
-  [ "$(task_state "$second" "$task")" = "COMPLETED 0:0 " ] || fail "job $second task $task: $(task_state "$second" "$task")"
+  [ "$(task_state "$second" "$task")" = "COMPLETED 0:0" ] || fail "job $second task $task: $(task_state "$second" "$task")"
 done
 say "both runs took $((SECONDS - started)) s"
 

@@ -17,7 +17,8 @@ cli=$(realpath "$1") batch_files=$(realpath "$2") recipe_doc=$(realpath "$3")
 files=200 groups=5 cancelled_task=2
 slice=$((files / groups))
 # The middle file of the cancelled task's slice lasts a minute (the rest about a second).
-long_index=$((cancelled_task + slice / 2 * groups)) long_name="take $((cancelled_task + slice / 2 * groups)).wav"
+long_index=$((cancelled_task + slice / 2 * groups))
+long_name="take $long_index.wav"
 
 say() { echo "slurm recipe: $*"; }
 skip() { echo "SKIPPED: Slurm recipe: $*"; exit 77; }

@@ -11,7 +11,7 @@
 // made), and a tab and the warning when the file has one (an input that
 // ended short). With --json, stdout carries one JSON object a line per event
 // instead. Exit status: 0 all "Done" or "Skip", 1 any "Fail", 2 usage error,
-// 3 with --strict any warning, 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP.
+// 3 with --strict any warning, 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP, 141 after SIGPIPE.
 // With --check nothing is converted: a line per file says whether it fits
 // the format's Apple player (cli/DeviceCheck.h has the lines and statuses).
 #include <unistd.h>

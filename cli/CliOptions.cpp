@@ -65,7 +65,7 @@ const char* const kUsage =
     "with the broken rule on stderr, and is kept under its name unless it would replace\n"
     "a file. Exit status: 0 every file\n"
     "Done or Skip (warnings too), 1 any Fail, 2 usage error, 3 with --strict any warning\n"
-    "(and no Fail), 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP. Ctrl-C once: the\n"
+    "(and no Fail), 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP, 141 after SIGPIPE. Ctrl-C once: the\n"
     "files being converted end short and playable; twice: they are removed at once.\n";
 
 namespace {

@@ -46,11 +46,15 @@ void InstallStopSignals() {
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGTERM);
   sigaddset(&action.sa_mask, SIGHUP);
+  sigaddset(&action.sa_mask, SIGPIPE);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   // A closed terminal or a dropped ssh session: its default would kill the
   // program and leave the files being written under their temporary names.
   sigaction(SIGHUP, &action, nullptr);
+  // The listing piped into a program that quit (head, less): by default the
+  // next line written would kill the program the same way.
+  sigaction(SIGPIPE, &action, nullptr);
 }
 
 int StopSignal() { return gFirstSignal; }

@@ -5,7 +5,7 @@
 //
 // Each option goes through the engine's dispatcher in order; "-i FILE" opens
 // an input; a bare argument creates an output. The run happens in this
-// thread; Ctrl+C, SIGTERM or SIGHUP asks it to stop, leaving a playable
+// thread; Ctrl+C, SIGTERM, SIGHUP or SIGPIPE asks it to stop, leaving a playable
 // (shorter) output, and the exit status is 128 + the signal.
 #include <csignal>
 #include <cstdio>
@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
   std::signal(SIGHUP, OnInterrupt);
+  // Its output piped into a program that quits (head, less): stop as for Ctrl+C.
+  std::signal(SIGPIPE, OnInterrupt);
   engine.Start(false);
   gStopRequested = nullptr;
   for (const std::string& warning : engine.Warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());

@@ -135,7 +135,7 @@ TEST_P(StopSignal, EndsWithTheSignalsStatusAndLeavesNoHalfFile) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, StopSignal,
                          ::testing::Combine(::testing::Values(kCli, kTranscode),
-                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP), ::testing::Bool()),
+                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE), ::testing::Bool()),
                          Name);
 
 }  // namespace

@@ -4,6 +4,7 @@
 // before and after a change to the format table and diff the two outputs.
 //   quorvane-catalogue-facts [--cli PATH] [--work DIR]
 // Exits 1 when the CLI cannot be run or lists no rows.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "Fixtures.h"
-#include "QuietRun.h"
 
 namespace {
 
@@ -75,6 +75,30 @@ std::vector<fixtures::ClipSpec> Clips() {
   avi.frameRate = {30000, 1001};
   avi.seconds = 1.21;
   return {surround, turned, avi};
+}
+
+// Runs Command through the shell; its standard output and error, line by line.
+std::vector<std::string> RunCapturing(const std::vector<std::string>& command, int& status) {
+  std::string line = "";
+  for (const auto& argument : command) {
+    std::string quoted = "'";
+    for (char ch : argument) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    line += quoted + "' ";
+  }
+  line += "2>&1";
+  std::vector<std::string> lines;
+  status = -1;
+  FILE* pipe = popen(line.c_str(), "r");
+  if (!pipe) return lines;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe)) {
+    std::string text = buffer;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    lines.push_back(text);
+  }
+  const int raw = pclose(pipe);
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return lines;
 }
 
 std::string Describe(const fs::path& output) {
@@ -141,8 +165,17 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
     std::vector<std::string> command = {cli, "--all", "-q", "-y", "-f", row.caption, "-o", folder.string()};
     for (const auto& input : inputs) command.push_back(input.string());
-    const int status = bench::RunQuietly(command);
+    int status = -1;
+    const std::vector<std::string> said = RunCapturing(command, status);
     std::printf("== %s\t%s\texit %d\n", row.shortName.c_str(), row.caption.c_str(), status);
+    // The CLI's lines, with the clips' cache folder left out (it differs between runs).
+    for (std::string text : said) {
+      for (const auto& input : inputs)
+        for (size_t at; (at = text.find(input.parent_path().string())) != std::string::npos;)
+          text.erase(at, input.parent_path().string().size());
+      for (size_t at; (at = text.find(folder.string())) != std::string::npos;) text.replace(at, folder.string().size(), "OUT");
+      std::printf("   cli: %s\n", text.c_str());
+    }
     for (const auto& input : inputs) {
       fs::path output;
       for (const auto& entry : fs::directory_iterator(folder))

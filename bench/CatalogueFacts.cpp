@@ -173,7 +173,8 @@ int main(int argc, char** argv) {
       for (const auto& input : inputs)
         for (size_t at; (at = text.find(input.parent_path().string())) != std::string::npos;)
           text.erase(at, input.parent_path().string().size());
-      for (size_t at; (at = text.find(folder.string())) != std::string::npos;) text.replace(at, folder.string().size(), "OUT");
+      for (size_t at; (at = text.find(folder.string())) != std::string::npos;)
+        text.replace(at, folder.string().size(), "OUT");
       std::printf("   cli: %s\n", text.c_str());
     }
     for (const auto& input : inputs) {

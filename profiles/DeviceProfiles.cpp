@@ -20,11 +20,11 @@ constexpr TDeviceProfile kIphonePlayer = {.Device = "iPhone and iPod touch", .H2
                                           .MaxChannels = 2, .IpodMuxer = false, .PixelFormat = "yuv420p",
                                           .MaxFrameWidth = 720, .MaxFrameHeight = 576};
 constexpr TDeviceProfile kAppleTvPlayer = {.Device = "Apple TV", .H264Profile = 77, .H264Level = 31,
-                                           .H264BFrames = true, .H264RefFrames = 0, .H264MaxBitrate = 5000000, .Mpeg4MaxBitrate = 3000000,
-                                           .MaxFrameRate = 30, .LargeFrameWidth = 1280, .LargeFrameRate = 24,
-                                           .MaxAudioBitrate = 320000, .MaxSampleRate = 48000, .MaxChannels = 2,
-                                           .IpodMuxer = false, .PixelFormat = "yuv420p", .MaxFrameWidth = 1280,
-                                           .MaxFrameHeight = 720};
+                                           .H264BFrames = true, .H264RefFrames = 0, .H264MaxBitrate = 5000000,
+                                           .Mpeg4MaxBitrate = 3000000, .MaxFrameRate = 30, .LargeFrameWidth = 1280,
+                                           .LargeFrameRate = 24, .MaxAudioBitrate = 320000, .MaxSampleRate = 48000,
+                                           .MaxChannels = 2, .IpodMuxer = false, .PixelFormat = "yuv420p",
+                                           .MaxFrameWidth = 1280, .MaxFrameHeight = 720};
 
 const TDeviceProfile* DeviceProfileOf(int profile) {
   for (const TFormatRow& row : FormatRows())

@@ -1,7 +1,7 @@
 #include "profiles/formats/FormatTable.h"
 
 #include "profiles/GetAudioVideoCodec.h"
-#include "profiles/Profiles.h"
+#include "profiles/formats/Profiles.h"
 
 namespace profiles {
 

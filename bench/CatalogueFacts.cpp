@@ -24,23 +24,6 @@ struct Row {
   std::string caption;
 };
 
-// The rows quorvane-cli --list-formats --all prints (short name, tab, caption).
-std::vector<Row> ListRows(const std::string& cli) {
-  std::vector<Row> rows;
-  const std::string command = "'" + cli + "' --list-formats --all";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return rows;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe)) {
-    std::string text = line;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const auto tab = text.find('\t');
-    if (tab != std::string::npos) rows.push_back({text.substr(0, tab), text.substr(tab + 1)});
-  }
-  pclose(pipe);
-  return rows;
-}
-
 // The clips: 5.1 AAC at 48 kHz beside 60 fps H.264; an anamorphic 4:2:2
 // picture shown turned a quarter, with mono sound at 32 kHz; MPEG-4 + MP3 in
 // AVI at 29.97 fps. Odd lengths, so a lost or added frame shows.
@@ -79,7 +62,7 @@ std::vector<fixtures::ClipSpec> Clips() {
 
 // Runs Command through the shell; its standard output and error, line by line.
 std::vector<std::string> RunCapturing(const std::vector<std::string>& command, int& status) {
-  std::string line = "";
+  std::string line;
   for (const auto& argument : command) {
     std::string quoted = "'";
     for (char ch : argument) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
@@ -99,6 +82,17 @@ std::vector<std::string> RunCapturing(const std::vector<std::string>& command, i
   const int raw = pclose(pipe);
   status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return lines;
+}
+
+// The rows quorvane-cli --list-formats --all prints (short name, tab, caption).
+std::vector<Row> ListRows(const std::string& cli) {
+  std::vector<Row> rows;
+  int status = -1;
+  for (const std::string& text : RunCapturing({cli, "--list-formats", "--all"}, status)) {
+    const auto tab = text.find('\t');
+    if (tab != std::string::npos) rows.push_back({text.substr(0, tab), text.substr(tab + 1)});
+  }
+  return rows;
 }
 
 std::string Describe(const fs::path& output) {

@@ -20,6 +20,32 @@ std::string Lower(std::string text) {
 // The leading number in kilobits, as bits: "1200 Kbps" gives 1200000, "" gives 0.
 std::string KilobitText(const std::string& text) { return LeadingNumber(text) + "000"; }
 
+// How a reading takes the audio bitrate's leading number.
+enum class TAudioBitrateUnit {
+  Kilobits,       // always kilobits ("128 Kbps" gives 128000)
+  Bits,           // always as it is ("7400 bps" gives 7400)
+  AsTheTextSays,  // kilobits when the text says "Kbps"
+};
+
+// The three integers every reading ends with, in this order: the video
+// bitrate, the audio bitrate, the sampling rate (each raises EConvertError
+// before the next is written).
+void ReadNumbers(const TProfileControls& c, TAudioBitrateUnit unit, component::TOutputOptions& options) {
+  const std::string audioText = c.ComboAudioBitrate->Text();
+  const bool kilobits = unit == TAudioBitrateUnit::Kilobits ||
+                        (unit == TAudioBitrateUnit::AsTheTextSays && audioText.find("Kbps") != std::string::npos);
+  options.VideoBitrate = StrToInt(KilobitText(c.ComboVideoBitrate->Text()));
+  options.AudioBitrate = StrToInt(kilobits ? KilobitText(audioText) : LeadingNumber(audioText));
+  options.AudioSampleRate = StrToInt(LeadingNumber(c.ComboSamplingRate->Text()));
+}
+
+// The device readings: the audio encoder is the row's, the frame size always read.
+void ReadCodecsAndSize(const TProfileControls& c, const char* audioCodec, component::TOutputOptions& options) {
+  options.VideoCodec = VideoCodecName(c.ComboVideoCodec->Text());
+  options.AudioCodec = audioCodec;
+  options.FrameSize = GetFrameSizeOOP(c.ComboVideoSize->Text());
+}
+
 }  // namespace
 
 std::string LeadingNumber(const std::string& text) {
@@ -66,13 +92,7 @@ bool IsNoVideoContainer(const std::string& container) {
 }
 
 void GetAudioVideoCodec(const TProfileControls& c, component::TOutputOptions& options) {
-  const std::string videoBitrate = KilobitText(c.ComboVideoBitrate->Text());
-  const std::string audioText = c.ComboAudioBitrate->Text();
-  const std::string audioBitrate =
-      audioText.find("Kbps") != std::string::npos ? KilobitText(audioText) : LeadingNumber(audioText);
-  const std::string sampleRate = LeadingNumber(c.ComboSamplingRate->Text());
   const std::string size = c.ComboVideoSize->Text();
-
   options.VideoCodec = VideoCodecName(c.ComboVideoCodec->Text());
   options.AudioCodec = AudioCodecName(c.ComboAudioCodec->Text());
   if (size != "Original Video Size") options.FrameSize = GetFrameSizeOOP(size);
@@ -81,35 +101,17 @@ void GetAudioVideoCodec(const TProfileControls& c, component::TOutputOptions& op
   if (c.OutputContainer == "3GP" || c.OutputContainer == "3G2" || c.OutputContainer == "AMR")
     options.AudioChannels = 1;
   if (IsNoVideoContainer(c.OutputContainer)) options.DisableVideo = true;
-  options.VideoBitrate = StrToInt(videoBitrate);
-  options.AudioBitrate = StrToInt(audioBitrate);
-  options.AudioSampleRate = StrToInt(sampleRate);
+  ReadNumbers(c, TAudioBitrateUnit::AsTheTextSays, options);
 }
 
 void GetMP4DeviceCodec(const TProfileControls& c, component::TOutputOptions& options) {
-  const std::string videoBitrate = KilobitText(c.ComboVideoBitrate->Text());
-  const std::string audioBitrate = KilobitText(c.ComboAudioBitrate->Text());
-  const std::string sampleRate = LeadingNumber(c.ComboSamplingRate->Text());
-
-  options.VideoCodec = VideoCodecName(c.ComboVideoCodec->Text());
-  options.AudioCodec = "libfaac";
-  options.FrameSize = GetFrameSizeOOP(c.ComboVideoSize->Text());
-  options.VideoBitrate = StrToInt(videoBitrate);
-  options.AudioBitrate = StrToInt(audioBitrate);
-  options.AudioSampleRate = StrToInt(sampleRate);
+  ReadCodecsAndSize(c, "libfaac", options);
+  ReadNumbers(c, TAudioBitrateUnit::Kilobits, options);
 }
 
 void Get3GPCodec(const TProfileControls& c, component::TOutputOptions& options) {
-  const std::string videoBitrate = KilobitText(c.ComboVideoBitrate->Text());
-  const std::string audioBitrate = LeadingNumber(c.ComboAudioBitrate->Text());
-  const std::string sampleRate = LeadingNumber(c.ComboSamplingRate->Text());
-
-  options.VideoCodec = VideoCodecName(c.ComboVideoCodec->Text());
-  options.AudioCodec = "libamr_nb";
-  options.FrameSize = GetFrameSizeOOP(c.ComboVideoSize->Text());
-  options.VideoBitrate = StrToInt(videoBitrate);
-  options.AudioBitrate = StrToInt(audioBitrate);
-  options.AudioSampleRate = StrToInt(sampleRate);
+  ReadCodecsAndSize(c, "libamr_nb", options);
+  ReadNumbers(c, TAudioBitrateUnit::Bits, options);
   options.AudioChannels = 1;
 }
 

@@ -6,7 +6,7 @@
 #include "profiles/FillComboOutputFormat.h"
 #include "profiles/GetAudioVideoCodec.h"
 #include "profiles/OutputFormats.h"
-#include "profiles/Profiles.h"
+#include "profiles/formats/Profiles.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "profiles/GetAudioVideoCodec.h"
 #include "profiles/GetFrameSizeOOP.h"
 #include "profiles/OutputFormats.h"
-#include "profiles/Profiles.h"
+#include "profiles/formats/Profiles.h"
 
 namespace {
 

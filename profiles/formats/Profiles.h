@@ -1,9 +1,10 @@
-// The profile routines: each refills the window's video and audio combo boxes
-// with what one kind of output offers and selects the default in each.
+// The profile routines the format table's rows run (profiles/formats/
+// FormatTable.cpp): each refills the window's video and audio combo boxes with
+// what one kind of output offers and selects the default in each. Their lists
+// are data (RowLists.h); the routines only pick a variant's.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "profiles/Controls.h"
 
@@ -21,10 +22,6 @@ void FillAAC(TProfileControls& c);
 void FillM4A(TProfileControls& c);
 void FillMP3(TProfileControls& c, const std::string& codec);  // "mp3"; any other text is "mp2"
 void FillWAV(TProfileControls& c);
-
-// Refills the size, video bitrate, frame rate, audio bitrate and sampling
-// rate lists with their full lists, selecting nothing.
-void OOPFillBitrateSizeFrameRate(TProfileControls& c);
 
 // The profiles of the format table's rows that the catalogue does not offer.
 // Video containers.
@@ -59,21 +56,5 @@ void FillBlackBerryMPEG4(TProfileControls& c);
 void FillBlackBerryAVI(TProfileControls& c);
 void FillBlackBerry3GP(TProfileControls& c);
 void FillBlackBerryAMR(TProfileControls& c);
-
-namespace detail {
-// The shape shared by the iPod and iPod touch profiles.
-struct TiPodShape {
-  const char* normalSize;
-  int baseVideoBitrate;
-  int baseAudioBitrate;
-};
-void FillAppleiPodShape(TProfileControls& c, const std::string& variant, const TiPodShape& shape);
-
-// Selects the item with exactly this text; nothing when there is none.
-void SelectText(IComboBox& combo, const std::string& text);
-// Clear, add the items in order, select the item with this text (none for
-// the empty text).
-void RefillSelecting(IComboBox& combo, const std::vector<std::string>& items, const std::string& selected);
-}  // namespace detail
 
 }  // namespace profiles

@@ -1,7 +1,10 @@
 // The window on the offscreen platform: the real component, engine and
 // files. Message boxes, dialogs and links go through a desktop that the
 // tests answer; waits are on conditions with generous limits.
+#include <sys/stat.h>
+
 #include <clocale>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +12,7 @@
 #include <iterator>
 #include <thread>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <QAbstractEventDispatcher>
@@ -19,6 +23,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,6 +48,7 @@
 #include <QTreeWidget>
 
 #include "app/AboutForm.h"
+#include "app/BatchJournal.h"
 #include "app/Application.h"
 #include "app/BatchStatus.h"
 #include "app/Links.h"
@@ -213,6 +219,8 @@ class AppTest : public QObject {
  private slots:
   void init() {
     temp = std::make_unique<QTemporaryDir>();
+    // Each case's own batch journal.
+    qputenv("XDG_STATE_HOME", (temp->path() + "/state").toUtf8());
     QSettings().clear();
     QSettings("Vantrelle", "Quorvane").clear();
     desktop = TTestDesktop();
@@ -378,6 +386,81 @@ class AppTest : public QObject {
     QVERIFY(!fs::exists(out / b.stem().concat(".mp4")));
     QTest::qWait(300);  // a few more timer periods: no second completion message
     QCOMPARE(desktop.Count(kAllDone), 1);
+  }
+
+  // A batch of five in a window of its own process, killed (SIGKILL) while
+  // its third row converts: the next start asks (in German under a German
+  // locale) whether to restore the list, converts the three rows left and
+  // leaves the first two outputs as they were; the third's unfinished file
+  // does not count. Every output plays to its end, none was converted twice.
+  void killedBatchIsRestored() {
+    const fs::path out = Dir("out");
+    const double seconds[] = {1.0, 1.0, 6.0, 2.0, 1.5};
+    QStringList files;
+    for (int i = 0; i < 5; ++i) files << Q(MakeClip("journal-" + std::to_string(i), seconds[i], 320, 240));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_STATE_HOME", temp->path() + "/state");
+    environment.insert("XDG_CONFIG_HOME", temp->path() + "/config");
+    const QString child = QCoreApplication::applicationDirPath() + "/app_batch_child";
+    const QString journalPath = temp->path() + "/state/Quorvane/batch-journal.json";
+
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(child, QStringList{"start", Q(out)} + files);
+    QVERIFY(first.waitForStarted());
+    // Killed as soon as the journal says two rows are done and the third runs.
+    auto stateOf = [&](int row) {
+      const auto journal = app::ReadBatchJournal(journalPath);
+      return journal && journal->Rows.size() == 5 ? journal->Rows[row].State : QString();
+    };
+    QVERIFY(QTest::qWaitFor([&] { return stateOf(2) == app::kJournalRunning || first.state() != QProcess::Running; },
+                            kLongWaitMs));
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    QVERIFY(first.waitForFinished());
+    QCOMPARE(first.exitStatus(), QProcess::CrashExit);
+    const auto killed = app::ReadBatchJournal(journalPath);
+    QVERIFY(killed && killed->Running);
+    QCOMPARE(killed->Rows[0].State, QString("Done"));
+    QCOMPARE(killed->Rows[1].State, QString("Done"));
+    QCOMPARE(killed->Rows[2].State, app::kJournalRunning);
+    QVERIFY(killed->Rows[0].Verified.startsWith("verified"));
+    struct stat before[2] {};
+    for (int i = 0; i < 2; ++i) QCOMPARE(::stat(killed->Rows[i].Output.toUtf8().constData(), &before[i]), 0);
+
+    QProcess second;
+    environment.insert("LC_ALL", "de_DE.UTF-8");
+    second.setProcessEnvironment(environment);
+    second.start(child, {"restore"});
+    QVERIFY(second.waitForFinished(kLongWaitMs));
+    const QString said = QString::fromUtf8(second.readAllStandardOutput());
+    QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0, qPrintable(said));
+    QVERIFY2(said.contains(app::RestoreQuestionTitle(true) + ": " +
+                           app::RestoreQuestionText(true, 3, 5).replace('\n', " | ")),
+             qPrintable(said));
+    QCOMPARE(said.count(kAllDone), 1);
+
+    const auto restored = app::ReadBatchJournal(journalPath);
+    QVERIFY(restored && !restored->Running);
+    std::set<fs::path> expected;
+    for (int i = 0; i < 5; ++i) {
+      const fs::path output = out / fs::path(files[i].toStdString()).stem().concat(".mp4");
+      expected.insert(output);
+      QCOMPARE(restored->Rows[i].State, QString("Done"));
+      QCOMPARE(restored->Rows[i].Output, Q(output));
+      QVERIFY(PlaysFor(output, seconds[i]));
+    }
+    // The folder holds the five outputs and nothing else.
+    std::set<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(out)) found.insert(entry.path());
+    QVERIFY(found == expected);
+    // The first two are the files written before the kill.
+    for (int i = 0; i < 2; ++i) {
+      struct stat after {};
+      QCOMPARE(::stat(restored->Rows[i].Output.toUtf8().constData(), &after), 0);
+      QCOMPARE(after.st_ino, before[i].st_ino);
+      QCOMPARE(after.st_mtim.tv_sec, before[i].st_mtim.tv_sec);
+      QCOMPARE(after.st_mtim.tv_nsec, before[i].st_mtim.tv_nsec);
+    }
   }
 
   // Options > Copy Files That Already Fit (off at first, then kept): a file

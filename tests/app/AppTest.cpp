@@ -18,6 +18,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -467,6 +468,62 @@ class AppTest : public QObject {
       QCOMPARE(after.st_ino, before[i].st_ino);
       QCOMPARE(after.st_mtim.tv_sec, before[i].st_mtim.tv_sec);
       QCOMPARE(after.st_mtim.tv_nsec, before[i].st_mtim.tv_nsec);
+    }
+  }
+
+  // What a restore does with each state a journal's row can be in: kept
+  // rows are those done with their output as written, and failed ones; a
+  // mid-way row's file is removed only when it was written after the row
+  // started (an older file of that name is someone else's).
+  void journalRestorePlan() {
+    const fs::path dir = Dir("plan");
+    auto file = [&](const std::string& name, const std::string& bytes) {
+      std::ofstream(dir / name, std::ios::binary) << bytes;
+      return Q(dir / name);
+    };
+    const QString done = file("done.mp4", "12345"), changed = file("changed.mp4", "1234567"),
+                  partial = file("partial.mp4", "12"), older = file("older.mp4", "12");
+    fs::last_write_time(dir / "older.mp4", fs::last_write_time(dir / "older.mp4") - std::chrono::hours(1));
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    struct TCase {
+      QString state;
+      QString output;
+      int64_t size;
+      bool convert;
+      QString partialOutput;
+    };
+    const std::vector<TCase> cases = {
+        {"Done", done, 5, false, {}},
+        {"Done (copied)", done, 5, false, {}},
+        {"Done", changed, 5, true, {}},             // not the file the row wrote
+        {"Done", Q(dir / "gone.mp4"), 5, true, {}},  // its output was deleted
+        {"Fail", {}, -1, false, {}},
+        {"Abort", done, -1, true, {}},
+        {app::kJournalWaiting, {}, -1, true, {}},
+        {app::kJournalRunning, partial, -1, true, partial},
+        {app::kJournalRunning, older, -1, true, {}},
+        {app::kJournalRunning, Q(dir / "not-yet.mp4"), -1, true, {}},
+    };
+    app::TBatchJournal journal{true, {}};
+    for (const TCase& c : cases) {
+      app::TJournalRow row;
+      row.Input = "in.avi";
+      row.State = c.state;
+      row.Output = c.output;
+      row.OutputSize = c.size;
+      row.StartedMs = now - 1000;
+      journal.Rows.append(row);
+    }
+    // Through the file, as the next start reads it.
+    const QString path = temp->path() + "/journal.json";
+    QVERIFY(app::WriteBatchJournal(path, journal));
+    const auto read = app::ReadBatchJournal(path);
+    QVERIFY(read && read->Running && read->Rows.size() == static_cast<qsizetype>(cases.size()));
+    const QList<app::TRestoredRow> plan = app::PlanRestore(*read);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const QString where = cases[i].state + " " + cases[i].output;
+      QVERIFY2(plan[static_cast<qsizetype>(i)].Convert == cases[i].convert, qPrintable(where));
+      QVERIFY2(plan[static_cast<qsizetype>(i)].PartialOutput == cases[i].partialOutput, qPrintable(where));
     }
   }
 

@@ -1,6 +1,7 @@
 #include "app/BatchJournal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,25 @@ QString BatchJournalPath() {
   QString state = qEnvironmentVariable("XDG_STATE_HOME");
   if (!QDir::isAbsolutePath(state)) state = QDir::homePath() + "/.local/state";
   return state + "/Quorvane/batch-journal.json";
+}
+
+bool TJournalLock::Take(const QString& journalPath) {
+  if (fd_ >= 0) return true;
+  if (!QDir().mkpath(QFileInfo(journalPath).absolutePath())) return false;
+  const int fd = ::open(QFile::encodeName(journalPath + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void TJournalLock::Release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // releases the lock
+  fd_ = -1;
 }
 
 bool WriteBatchJournal(const QString& path, const TBatchJournal& journal) {

@@ -53,6 +53,25 @@ struct TBatchJournal {
 // $XDG_STATE_HOME/Quorvane/batch-journal.json ($HOME/.local/state when unset).
 QString BatchJournalPath();
 
+// Held by the window whose batch the journal at Path describes, for as long
+// as the batch runs: another window started meanwhile neither offers that
+// batch back nor writes over its journal. The system releases it when the
+// process ends, however it ends.
+class TJournalLock {
+ public:
+  TJournalLock() = default;
+  ~TJournalLock() { Release(); }
+  TJournalLock(const TJournalLock&) = delete;
+  TJournalLock& operator=(const TJournalLock&) = delete;
+  // False when another process holds it (or its file cannot be made).
+  bool Take(const QString& journalPath);
+  void Release();
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
 // Replaces the journal at Path; false when it could not be written.
 bool WriteBatchJournal(const QString& path, const TBatchJournal& journal);
 // The journal at Path; nothing when there is none or it cannot be read.

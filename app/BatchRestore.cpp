@@ -66,6 +66,7 @@ void TForm1::ApplyJournalSettings(const TJournalSettings& settings) {
 }
 
 void TForm1::WriteJournal() {
+  if (!FJournalLock.Held()) return;
   // Rows may be checked or unchecked while the batch runs.
   for (int row = 0; row < FJournal.Rows.size() && row < RowCount(); ++row)
     FJournal.Rows[row].Checked = RowChecked(row);
@@ -75,6 +76,12 @@ void TForm1::WriteJournal() {
 void TForm1::JournalBatchStarted() {
   FJournalPath = BatchJournalPath();
   FJournal = TBatchJournal{true, {}};
+  if (!FJournalLock.Take(FJournalPath)) {
+    // Another window's batch runs and keeps the journal: this one goes without.
+    Log("Another Quorvane window is converting; this batch is not journaled and cannot be restored after a crash");
+    FRestoredRows.clear();
+    return;
+  }
   const TJournalSettings settings = JournalSettings();
   for (int row = 0; row < RowCount(); ++row) {
     TJournalRow entry;
@@ -113,13 +120,19 @@ void TForm1::JournalClosed() {
   if (!FJournal.Running) return;
   FJournal.Running = false;
   WriteJournal();
+  FJournalLock.Release();
 }
 
 void TForm1::OfferBatchRestore() {
   if (BatchRunning() || AddingFiles) return;
   const QString path = BatchJournalPath();
+  // Held by another window: its batch is running, not lost.
+  if (!FJournalLock.Take(path)) return;
   const std::optional<TBatchJournal> journal = ReadBatchJournal(path);
-  if (!journal || !journal->Running || journal->Rows.isEmpty()) return;
+  if (!journal || !journal->Running || journal->Rows.isEmpty()) {
+    FJournalLock.Release();
+    return;
+  }
   const QList<TRestoredRow> plan = PlanRestore(*journal);
   int toConvert = 0;
   for (int i = 0; i < plan.size(); ++i) toConvert += plan[i].Convert && journal->Rows[i].Checked;

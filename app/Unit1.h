@@ -277,6 +277,7 @@ class TForm1 : public QMainWindow {
   QElapsedTimer FFileClock;
   TBatchJournal FJournal;
   QString FJournalPath;
+  TJournalLock FJournalLock;
   // A restored batch: the rows kept (converted before the program ended) and
   // their outputs, which the rows still to convert must not take.
   std::map<int, TJournalRow> FRestoredRows;

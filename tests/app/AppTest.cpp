@@ -527,6 +527,34 @@ class AppTest : public QObject {
     }
   }
 
+  // A journal that says "running" is offered back only when no window holds
+  // it (a window that holds it is converting that batch now); No forgets it.
+  void restoreOfferedOnlyForALostBatch() {
+    const QString path = app::BatchJournalPath();
+    QVERIFY(path.startsWith(temp->path()));
+    app::TBatchJournal journal{true, {}};
+    app::TJournalRow row;
+    row.Input = Q(MakeClip("offer-clip", 1.0));
+    journal.Rows.append(row);
+    QVERIFY(app::WriteBatchJournal(path, journal));
+    {
+      app::TJournalLock otherWindow;
+      QVERIFY(otherWindow.Take(path));
+      OpenWindow();
+      QTest::qWait(100);
+      QVERIFY(desktop.messages.empty());
+      form.reset();
+    }
+    desktop.answer = [](const QString&) { return QMessageBox::No; };
+    OpenWindow();
+    QVERIFY(QTest::qWaitFor([&] { return !desktop.messages.empty(); }, 5000));
+    const bool german = QLocale().language() == QLocale::German;
+    QCOMPARE(desktop.messages.back().title, app::RestoreQuestionTitle(german));
+    QCOMPARE(desktop.messages.back().text, app::RestoreQuestionText(german, 1, 1));
+    QCOMPARE(form->RowCount(), 0);
+    QVERIFY(!app::ReadBatchJournal(path)->Running);
+  }
+
   // Options > Copy Files That Already Fit (off at first, then kept): a file
   // the iPod plays but for its container is copied and says "Done (copied)";
   // a 60 fps one is converted as before.

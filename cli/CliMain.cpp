@@ -334,6 +334,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (const std::string error = CheckExtraOptions(options.ExtraOptions); !error.empty()) return UsageError(error);
+    cli::SetFirstStopMessage("quorvane-cli: stopping the watch; the files being converted are removed and "
+                             "converted again at the next start\n");
     cli::InstallStopSignals();
     cli::TWatchSettings watch;
     watch.Folder = *options.WatchFolder;

@@ -151,6 +151,8 @@ TEST_F(CliWatch, AStopLeavesNoUnfinishedOutput) {
     process.Signal(SIGTERM);
     const CliResult result = process.Wait();
     EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("stopping the watch; the files being converted are removed"), std::string::npos)
+        << result.err;
     const auto ends = EndEvents(result.out);
     ASSERT_EQ(ends.count((in / "long.wav").string()), 1u) << result.out;
     EXPECT_NE(ends.find((in / "long.wav").string())->second.find("\"status\":\"Abort\",\"output\":\"\""),

@@ -372,6 +372,16 @@ class AppTest : public QObject {
     QCOMPARE(form->Cell(2, app::colProgress), QString("Done"));
     QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 2   Fail: 0   Abort: 0"));
     QVERIFY(AllEnabled(*form));
+    // The journal says the batch ended, and how each row did.
+    const auto journal = app::ReadBatchJournal(app::BatchJournalPath());
+    QVERIFY(journal && !journal->Running && journal->Rows.size() == 3);
+    QCOMPARE(journal->Rows[1].State, app::kJournalWaiting);
+    QVERIFY(!journal->Rows[1].Checked);
+    for (int row : {0, 2}) {
+      QCOMPARE(journal->Rows[row].State, QString("Done"));
+      QCOMPARE(journal->Rows[row].OutputSize, static_cast<int64_t>(fs::file_size(journal->Rows[row].Output.toStdString())));
+      QCOMPARE(journal->Rows[row].Settings.VolumePosition, 10);
+    }
     QCOMPARE(form->ProgressBar1->value(), 0);
     QCOMPARE(form->ProgressBar1->format(), QString("%p%"));
     QCOMPARE(form->OutputOptions.AudioVolume, 600);
@@ -553,6 +563,20 @@ class AppTest : public QObject {
     QCOMPARE(desktop.messages.back().text, app::RestoreQuestionText(german, 1, 1));
     QCOMPARE(form->RowCount(), 0);
     QVERIFY(!app::ReadBatchJournal(path)->Running);
+    form.reset();
+
+    // Restored, but its output folder is gone: the list is back, nothing
+    // starts, the journal stays until the user clears the list.
+    journal.Rows[0].Settings.OutputFolder = temp->path() + "/gone";
+    QVERIFY(app::WriteBatchJournal(path, journal));
+    desktop.answer = [](const QString&) { return QMessageBox::Yes; };
+    OpenWindow();
+    QVERIFY(QTest::qWaitFor([&] { return form->RowCount() == 1; }, 5000));
+    QVERIFY(desktop.messages.back().text.startsWith("The output folder \""));
+    QVERIFY(!form->BatchRunning());
+    QVERIFY(app::ReadBatchJournal(path)->Running);
+    form->ButtonClear->click();
+    QVERIFY(!app::ReadBatchJournal(path)->Running);
   }
 
   // Options > Copy Files That Already Fit (off at first, then kept): a file
@@ -708,6 +732,10 @@ class AppTest : public QObject {
     // Progress reaches the row while the task runs: the GUI thread is free.
     QVERIFY(QTest::qWaitFor([&] { return form->Cell(0, app::colProgress).endsWith('%'); }, kLongWaitMs));
     QVERIFY(form->Converting);
+    const auto running = app::ReadBatchJournal(app::BatchJournalPath());
+    QVERIFY(running && running->Running && running->Rows.size() == 2);
+    QCOMPARE(running->Rows[0].State, app::kJournalRunning);
+    QCOMPARE(running->Rows[1].State, app::kJournalWaiting);
     // The bar tells which file of the batch runs and, soon, the time left.
     const QRegularExpression barText("^\\d+% - file 1 of 2 - \\d\\d:\\d\\d:\\d\\d left$");
     QVERIFY2(QTest::qWaitFor([&] { return barText.match(form->ProgressBar1->text()).hasMatch(); }, kLongWaitMs),
@@ -734,6 +762,7 @@ class AppTest : public QObject {
     QVERIFY(AllEnabled(*form));
     QVERIFY(!form->TimerConvertAgain->isActive());
     QVERIFY(QTest::qWaitFor([&] { return form->Cell(0, app::colProgress) == "Abort"; }, kLongWaitMs));
+    QVERIFY(!app::ReadBatchJournal(app::BatchJournalPath())->Running);  // a stop ends the batch
     QTest::qWait(300);
     QCOMPARE(desktop.Count(kAllDone), 0);
     QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 0   Fail: 0   Abort: 1"));

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSlider>
-#include <QTimer>
 
 #include "app/BatchJournal.h"
 #include "app/Unit1.h"

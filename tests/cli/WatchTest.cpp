@@ -77,12 +77,11 @@ class CliWatch : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(dir / "out")) names.insert(entry.path().filename().string());
     return names;
   }
-  // Waits until stdout holds Count "end" events (or a minute passes).
-  void AwaitEnds(CliProcess& process, size_t count) const {
+  // Waits until the running watch's stdout holds Count "end" events (or two minutes pass).
+  void AwaitEnds(size_t count) const {
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (EndEvents(ReadFile(dir / "cli.out")).size() < count && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(50ms);
-    (void)process;
   }
 
   fs::path dir;
@@ -111,7 +110,7 @@ TEST_F(CliWatch, ConvertsEachSettledFileOnce) {
   fs::rename(in / "moved.wav", in / "kept.wav");
   pieces.join();
 
-  AwaitEnds(process, 4);
+  AwaitEnds(4);
   // Long enough for any file to be taken twice.
   std::this_thread::sleep_for(3s);
   process.Signal(SIGTERM);
@@ -140,7 +139,7 @@ TEST_F(CliWatch, AStopLeavesNoUnfinishedOutput) {
                                               "-o", (dir / "out").string(), "--json", "--skip-existing"};
   {
     CliProcess process(arguments, dir);
-    AwaitEnds(process, 1);
+    AwaitEnds(1);
     // A long file, then the stop once it has started.
     fs::copy_file(fixtures::MakeClip(Wav("watch-long", 900.0, 8000, 1)), in / "long.wav");
     const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -162,7 +161,7 @@ TEST_F(CliWatch, AStopLeavesNoUnfinishedOutput) {
   }
   fs::remove(in / "long.wav");
   CliProcess again(arguments, dir);
-  AwaitEnds(again, 1);
+  AwaitEnds(1);
   again.Signal(SIGINT);
   const CliResult result = again.Wait();
   EXPECT_EQ(result.exitCode, 0) << result.err;

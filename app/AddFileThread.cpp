@@ -175,6 +175,7 @@ void TForm1::ClearAllItems1Click() {
   if (AddingFiles || Converting) return;
   Converter->ClearTaskList();
   ListView1->clear();
+  JournalClosed();  // the list the journal kept is gone by the user's choice
 }
 
 void TForm1::CheckAllItems1Click() {

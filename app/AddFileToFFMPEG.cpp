@@ -65,6 +65,7 @@ void TForm1::AddFileToFFMPEG() {
     CurrentCopied = built.Copied;
     const QString reason = QString::fromStdString(built.Message);
     if (!built.OutputFile.empty()) FBatchOutputs.push_back(built.OutputFile);
+    if (built.Result == profiles::TBuildResult::Added) JournalRowStarted(row, built.OutputFile);
     if (!built.OutputFile.empty())
       Log((built.Copied ? "Copying " : "Converting ") + Cell(row, colFileName) + " to " +
           QString::fromStdString(built.OutputFile));
@@ -75,6 +76,7 @@ void TForm1::AddFileToFFMPEG() {
       case profiles::TBuildResult::OutputRefused:
         SetCell(row, colProgress, "Fail");
         SetRowReason(row, reason);
+        JournalRowEnded(row);
         Log(Cell(row, colFileName) + ": Fail - " + reason);
         EndFailedRow();
         return;
@@ -85,6 +87,7 @@ void TForm1::AddFileToFFMPEG() {
           // No task to start, so none would ever end: a failed row.
           SetCell(row, colProgress, "Fail");
           SetRowReason(row, reason);
+          JournalRowEnded(row);
           EndFailedRow();
           return;
         }
@@ -105,6 +108,7 @@ void TForm1::EndFailedRow() {
   if (LastRowReached) {
     TimerConvertAgain->stop();
     ShowBatchCounts();
+    JournalClosed();
     Inform("All Conversions Completed");
     Converter->StopAllTasks();
     ResetProgressBar();

@@ -6,6 +6,7 @@
 // update to the GUI thread as a queued call, never waiting for it: the GUI
 // thread takes the same lock to pause, resume and stop.
 #include <filesystem>
+#include <utility>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -66,8 +67,10 @@ void TForm1::ButtonConvertClick() {
   CurrentRow = -1;
   IdleTicks = 0;
   FFileNumber = 0;
-  FBatchOutputs.clear();
+  // A restored batch's outputs are taken already.
+  FBatchOutputs = std::exchange(FRestoredOutputs, {});
   Log("Batch started: " + QString::number(RowCount()) + " rows, output folder " + folder.trimmed());
+  JournalBatchStarted();
   AddFileToFFMPEG();
 }
 
@@ -155,6 +158,7 @@ void TForm1::ConverterTerminate(int AIndex, bool /*AFinished*/, bool AException,
           SetRowReason(row, reason);
           SetRowWarned(row, warned);
           SetRowVerified(row, verified);
+          JournalRowEnded(row);
           Log(Cell(row, colFileName) + ": " + text + (warned ? " with a warning" : "") +
               (reason.isEmpty() ? QString() : " - " + QString(reason).replace('\n', "; ")) +
               (verified.isEmpty() ? QString() : (reason.isEmpty() ? " - " : "; ") + verified));
@@ -192,6 +196,7 @@ void TForm1::TimerConvertAgainTimer() {
     TimerConvertAgain->stop();
     Converter->ClearTaskList();
     ShowBatchCounts();
+    JournalClosed();
     Inform("All Conversions Completed");
     ResetProgressBar();
     EnableButtons();
@@ -223,6 +228,7 @@ void TForm1::ButtonStopConvertClick() {
   ResetProgressBar();
   EnableButtons();
   Converting = false;
+  JournalClosed();
   if (batch) ShowBatchCounts();
 }
 

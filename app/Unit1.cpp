@@ -414,7 +414,11 @@ void TForm1::showEvent(QShowEvent* event) {
   }
 }
 
-void TForm1::FormShow() { ComboOutputFormatChange(); }
+void TForm1::FormShow() {
+  ComboOutputFormatChange();
+  // Asked once the window is up, so the question stands over it.
+  QTimer::singleShot(0, this, [this] { OfferBatchRestore(); });
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (!FormCloseQuery()) {

@@ -6,12 +6,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 
+#include "app/BatchJournal.h"
 #include "app/Desktop.h"
 #include "app/QtControls.h"
 #include "app/ToolTips.h"
@@ -117,6 +119,8 @@ class TForm1 : public QMainWindow {
   void EnableButtons();
   void SetMainMenuDisabled(bool disable);
   void OpenHelp();
+  // At the first show: a batch that never ended is offered back.
+  void OfferBatchRestore();
 
   // Text of a list cell (column as TListColumn); empty for a missing row.
   QString Cell(int row, int column) const;
@@ -246,6 +250,16 @@ class TForm1 : public QMainWindow {
   int DropDownItems() const;
   void Inform(const QString& text);
   void DetachConverterEvents();
+  // The batch journal (app/BatchRestore.cpp): written when the batch starts,
+  // when a row starts and ends, and closed when the batch ends or the list
+  // is cleared.
+  TJournalSettings JournalSettings() const;
+  void ApplyJournalSettings(const TJournalSettings& settings);
+  void JournalBatchStarted();
+  void JournalRowStarted(int row, const std::string& output);
+  void JournalRowEnded(int row);
+  void JournalClosed();
+  void WriteJournal();
 
   TDesktop& FDesktop;
   TQtScheduler FScheduler;
@@ -261,6 +275,13 @@ class TForm1 : public QMainWindow {
   int FFileNumber = 0;
   std::vector<std::string> FBatchOutputs;  // the outputs this batch's rows were given
   QElapsedTimer FFileClock;
+  TBatchJournal FJournal;
+  QString FJournalPath;
+  TJournalLock FJournalLock;
+  // A restored batch: the rows kept (converted before the program ended) and
+  // their outputs, which the rows still to convert must not take.
+  std::map<int, TJournalRow> FRestoredRows;
+  std::vector<std::string> FRestoredOutputs;
 };
 
 }  // namespace app

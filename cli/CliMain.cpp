@@ -12,6 +12,8 @@
 // ended short). With --json, stdout carries one JSON object a line per event
 // instead. Exit status: 0 all "Done" or "Skip", 1 any "Fail", 2 usage error,
 // 3 with --strict any warning, 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP, 141 after SIGPIPE.
+// With --watch FOLDER it converts what appears in the folder until stopped
+// (cli/WatchFolder.h), and a stop ends it with status 0.
 // With --check nothing is converted: a line per file says whether it fits
 // the format's Apple player (cli/DeviceCheck.h has the lines and statuses).
 #include <unistd.h>
@@ -30,6 +32,7 @@
 #include "cli/FormatMatch.h"
 #include "cli/InputList.h"
 #include "cli/StopSignals.h"
+#include "cli/WatchFolder.h"
 #include "component/MediaConverter.h"
 #include "platform/Cores.h"
 #include "profiles/FillComboOutputFormat.h"
@@ -279,7 +282,11 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> inputs;
   if (const std::string error = CollectInputs(options, inputs); !error.empty()) return UsageError(error);
-  if (inputs.empty()) return UsageError(options.Files.empty() && options.FilesFrom.empty() ? "No input files"
+  if (options.WatchFolder) {
+    if (const std::string error = cli::WatchFolderProblem(*options.WatchFolder, profiles::Trim(options.OutputFolder));
+        !error.empty())
+      return UsageError(error);
+  } else if (inputs.empty()) return UsageError(options.Files.empty() && options.FilesFrom.empty() ? "No input files"
                                                                                            : "No media files found");
   const profiles::TDeviceProfile* device = profiles::SelectedDeviceProfile(controls);
   if ((options.Check || options.CopyFitting) && !device)
@@ -319,6 +326,27 @@ int main(int argc, char** argv) {
   settings.Jobs = options.Jobs > 0 ? options.Jobs : cli::DefaultJobs(platform::UsableCores(), inputs.size());
   settings.Verify = options.Verify;
 
+  if (options.WatchFolder) {
+    component::TMediaConverter converter;
+    if (!converter.LoadLibraries(ProgramFolder() + "/Common Files", true)) {
+      std::fprintf(stderr, "Some files are missing. Please re-install this software\n%s\n",
+                   converter.LastErrMsg().c_str());
+      return 1;
+    }
+    if (const std::string error = CheckExtraOptions(options.ExtraOptions); !error.empty()) return UsageError(error);
+    cli::SetFirstStopMessage("quorvane-cli: stopping the watch; the files being converted are removed and "
+                             "converted again at the next start\n");
+    cli::InstallStopSignals();
+    cli::TWatchSettings watch;
+    watch.Folder = *options.WatchFolder;
+    watch.Recursive = options.Recursive;
+    watch.Settle = std::chrono::milliseconds(static_cast<int64_t>(options.SettleSeconds * 1000));
+    watch.LibraryFolder = ProgramFolder() + "/Common Files";
+    watch.Jobs = options.Jobs;
+    watch.Json = options.Json;
+    watch.Quiet = options.Quiet;
+    return cli::WatchFolder(watch, controls, settings, options.Json ? nullptr : PrintSummaryLine);
+  }
   std::unique_ptr<cli::IBatchEvents> events;
   if (options.Json) events = std::make_unique<cli::TJsonEvents>(stdout);
   else events = std::make_unique<cli::TDisplayEvents>(inputs, options.Quiet);

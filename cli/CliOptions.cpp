@@ -52,6 +52,14 @@ const char* const kUsage =
     "      --copy-fitting        an Apple format's input whose streams fit the player is\n"
     "                            copied into the output, not re-encoded (the sound alone\n"
     "                            re-encoded when only it does not fit): \"Done (copied)\"\n"
+    "      --watch FOLDER        convert every media file that appears in FOLDER (and those\n"
+    "                            there at start; with -r its subfolders too) once it has\n"
+    "                            stopped growing, until Ctrl-C or SIGTERM; -o must name a\n"
+    "                            folder outside FOLDER. A stop ends the running conversions\n"
+    "                            and removes their unfinished outputs (\"Abort\"), then exit\n"
+    "                            status 0; a file that changes later is converted again\n"
+    "      --settle SECONDS      --watch: a file is ready once its size and modification time\n"
+    "                            stayed the same this long (default 2, 0.2 to 3600)\n"
     "      --version\n"
     "  -h, --help\n"
     "\n"
@@ -167,9 +175,20 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     else if (argument == "--channels") options.Channels = value();
     else if (argument == "--aspect") options.Aspect = value();
     else if (argument == "--volume") options.VolumePercent = ParseInt(argument, value());
+    else if (argument == "--watch") options.WatchFolder = value();
+    else if (argument == "--settle") {
+      const std::string text = value();
+      char* end = nullptr;
+      options.SettleSeconds = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !(options.SettleSeconds >= 0.2 && options.SettleSeconds <= 3600))
+        throw TUsageError("--settle takes seconds from 0.2 to 3600");
+    }
     else throw TUsageError("Unknown option: " + argument);
   }
   if (options.OutputFolder.empty()) throw TUsageError("The output folder must not be empty");
+  if (options.WatchFolder && (!options.Files.empty() || !options.FilesFrom.empty()))
+    throw TUsageError("--watch takes its files from the folder; name no other inputs");
+  if (options.WatchFolder && options.Check) throw TUsageError("--watch converts; it cannot be used with --check");
   return options;
 }
 

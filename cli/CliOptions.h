@@ -43,6 +43,9 @@ struct TCliOptions {
   std::optional<std::string> Aspect;    // "Original", "4:3" or "16:9"
   std::optional<int> VolumePercent;     // 0, 20, ..., 200
   std::vector<std::string> Files;
+  // --watch: converts what appears in the folder until stopped (cli/WatchFolder.h).
+  std::optional<std::string> WatchFolder;
+  double SettleSeconds = 2.0;  // --settle: how long a file's size and time must stay unchanged
 };
 
 // Raises TUsageError for an unknown option, a missing or malformed value.

@@ -11,6 +11,9 @@ namespace {
 
 volatile std::sig_atomic_t gSignalCount = 0;
 volatile std::sig_atomic_t gFirstSignal = 0;
+const char* volatile gFirstMessage =
+    "quorvane-cli: stopping; the files being converted end here and stay playable "
+    "(again to remove them and quit at once)\n";
 
 // Written by the main thread only while the entry is marked unused.
 char gWritingPaths[kMaxWritingFiles][4096];
@@ -27,8 +30,7 @@ void OnStopSignal(int signal) {
   gSignalCount = 1;
   if (first) {
     gFirstSignal = signal;
-    Say("quorvane-cli: stopping; the files being converted end here and stay playable "
-        "(again to remove them and quit at once)\n");
+    Say(gFirstMessage);
     return;
   }
   for (int i = 0; i < kMaxWritingFiles; ++i)
@@ -56,6 +58,8 @@ void InstallStopSignals() {
   // next line written would kill the program the same way.
   sigaction(SIGPIPE, &action, nullptr);
 }
+
+void SetFirstStopMessage(const char* text) { gFirstMessage = text; }
 
 int StopSignal() { return gFirstSignal; }
 

@@ -9,6 +9,9 @@ namespace cli {
 constexpr int kMaxWritingFiles = 64;
 
 void InstallStopSignals();
+// The line said on the first signal; Text must live as long as the program
+// (a string literal). By default: the files being converted stay playable.
+void SetFirstStopMessage(const char* text);
 // The first stop signal received, 0 while none.
 int StopSignal();
 // The file that a slot is writing, removed by a second signal; Path null

@@ -1,7 +1,10 @@
 // The window on the offscreen platform: the real component, engine and
 // files. Message boxes, dialogs and links go through a desktop that the
 // tests answer; waits are on conditions with generous limits.
+#include <sys/stat.h>
+
 #include <clocale>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -9,16 +12,19 @@
 #include <iterator>
 #include <thread>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,6 +49,7 @@
 #include <QTreeWidget>
 
 #include "app/AboutForm.h"
+#include "app/BatchJournal.h"
 #include "app/Application.h"
 #include "app/BatchStatus.h"
 #include "app/Links.h"
@@ -213,6 +220,8 @@ class AppTest : public QObject {
  private slots:
   void init() {
     temp = std::make_unique<QTemporaryDir>();
+    // Each case's own batch journal.
+    qputenv("XDG_STATE_HOME", (temp->path() + "/state").toUtf8());
     QSettings().clear();
     QSettings("Vantrelle", "Quorvane").clear();
     desktop = TTestDesktop();
@@ -363,6 +372,16 @@ class AppTest : public QObject {
     QCOMPARE(form->Cell(2, app::colProgress), QString("Done"));
     QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 2   Fail: 0   Abort: 0"));
     QVERIFY(AllEnabled(*form));
+    // The journal says the batch ended, and how each row did.
+    const auto journal = app::ReadBatchJournal(app::BatchJournalPath());
+    QVERIFY(journal && !journal->Running && journal->Rows.size() == 3);
+    QCOMPARE(journal->Rows[1].State, app::kJournalWaiting);
+    QVERIFY(!journal->Rows[1].Checked);
+    for (int row : {0, 2}) {
+      QCOMPARE(journal->Rows[row].State, QString("Done"));
+      QCOMPARE(journal->Rows[row].OutputSize, static_cast<int64_t>(fs::file_size(journal->Rows[row].Output.toStdString())));
+      QCOMPARE(journal->Rows[row].Settings.VolumePosition, 10);
+    }
     QCOMPARE(form->ProgressBar1->value(), 0);
     QCOMPARE(form->ProgressBar1->format(), QString("%p%"));
     QCOMPARE(form->OutputOptions.AudioVolume, 600);
@@ -378,6 +397,186 @@ class AppTest : public QObject {
     QVERIFY(!fs::exists(out / b.stem().concat(".mp4")));
     QTest::qWait(300);  // a few more timer periods: no second completion message
     QCOMPARE(desktop.Count(kAllDone), 1);
+  }
+
+  // A batch of five in a window of its own process, killed (SIGKILL) while
+  // its third row converts: the next start asks (in German under a German
+  // locale) whether to restore the list, converts the three rows left and
+  // leaves the first two outputs as they were; the third's unfinished file
+  // does not count. Every output plays to its end, none was converted twice.
+  void killedBatchIsRestored() {
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("the journal is written on the GUI thread only; the thread sanitizer's window run has no time for two more windows");
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    QSKIP("the journal is written on the GUI thread only; the thread sanitizer's window run has no time for two more windows");
+#endif
+#endif
+    const fs::path out = Dir("out");
+    const double seconds[] = {1.0, 1.0, 6.0, 2.0, 1.5};
+    QStringList files;
+    for (int i = 0; i < 5; ++i) files << Q(MakeClip("journal-" + std::to_string(i), seconds[i], 320, 240));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_STATE_HOME", temp->path() + "/state");
+    environment.insert("XDG_CONFIG_HOME", temp->path() + "/config");
+    const QString child = QCoreApplication::applicationDirPath() + "/app_batch_child";
+    const QString journalPath = temp->path() + "/state/Quorvane/batch-journal.json";
+
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(child, QStringList{"start", Q(out)} + files);
+    QVERIFY(first.waitForStarted());
+    // Killed as soon as the journal says two rows are done and the third runs.
+    auto stateOf = [&](int row) {
+      const auto journal = app::ReadBatchJournal(journalPath);
+      return journal && journal->Rows.size() == 5 ? journal->Rows[row].State : QString();
+    };
+    QVERIFY(QTest::qWaitFor([&] { return stateOf(2) == app::kJournalRunning || first.state() != QProcess::Running; },
+                            kLongWaitMs));
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    QVERIFY(first.waitForFinished());
+    QCOMPARE(first.exitStatus(), QProcess::CrashExit);
+    const auto killed = app::ReadBatchJournal(journalPath);
+    QVERIFY(killed && killed->Running);
+    QCOMPARE(killed->Rows[0].State, QString("Done"));
+    QCOMPARE(killed->Rows[1].State, QString("Done"));
+    QCOMPARE(killed->Rows[2].State, app::kJournalRunning);
+    QVERIFY(killed->Rows[0].Verified.startsWith("verified"));
+    struct stat before[2] {};
+    for (int i = 0; i < 2; ++i) QCOMPARE(::stat(killed->Rows[i].Output.toUtf8().constData(), &before[i]), 0);
+
+    QProcess second;
+    environment.insert("LC_ALL", "de_DE.UTF-8");
+    second.setProcessEnvironment(environment);
+    second.start(child, {"restore"});
+    QVERIFY(second.waitForFinished(kLongWaitMs));
+    const QString said = QString::fromUtf8(second.readAllStandardOutput());
+    QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0, qPrintable(said));
+    QVERIFY2(said.contains(app::RestoreQuestionTitle(true) + ": " +
+                           app::RestoreQuestionText(true, 3, 5).replace('\n', " | ")),
+             qPrintable(said));
+    QCOMPARE(said.count(kAllDone), 1);
+
+    const auto restored = app::ReadBatchJournal(journalPath);
+    QVERIFY(restored && !restored->Running);
+    std::set<fs::path> expected;
+    for (int i = 0; i < 5; ++i) {
+      const fs::path output = out / fs::path(files[i].toStdString()).stem().concat(".mp4");
+      expected.insert(output);
+      QCOMPARE(restored->Rows[i].State, QString("Done"));
+      QCOMPARE(restored->Rows[i].Output, Q(output));
+      QVERIFY(PlaysFor(output, seconds[i]));
+    }
+    // The folder holds the five outputs and nothing else.
+    std::set<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(out)) found.insert(entry.path());
+    QVERIFY(found == expected);
+    // The first two are the files written before the kill.
+    for (int i = 0; i < 2; ++i) {
+      struct stat after {};
+      QCOMPARE(::stat(restored->Rows[i].Output.toUtf8().constData(), &after), 0);
+      QCOMPARE(after.st_ino, before[i].st_ino);
+      QCOMPARE(after.st_mtim.tv_sec, before[i].st_mtim.tv_sec);
+      QCOMPARE(after.st_mtim.tv_nsec, before[i].st_mtim.tv_nsec);
+    }
+  }
+
+  // What a restore does with each state a journal's row can be in: kept
+  // rows are those done with their output as written, and failed ones; a
+  // mid-way row's file is removed only when it was written after the row
+  // started (an older file of that name is someone else's).
+  void journalRestorePlan() {
+    const fs::path dir = Dir("plan");
+    auto file = [&](const std::string& name, const std::string& bytes) {
+      std::ofstream(dir / name, std::ios::binary) << bytes;
+      return Q(dir / name);
+    };
+    const QString done = file("done.mp4", "12345"), changed = file("changed.mp4", "1234567"),
+                  partial = file("partial.mp4", "12"), older = file("older.mp4", "12");
+    fs::last_write_time(dir / "older.mp4", fs::last_write_time(dir / "older.mp4") - std::chrono::hours(1));
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    struct TCase {
+      QString state;
+      QString output;
+      int64_t size;
+      bool convert;
+      QString partialOutput;
+    };
+    const std::vector<TCase> cases = {
+        {"Done", done, 5, false, {}},
+        {"Done (copied)", done, 5, false, {}},
+        {"Done", changed, 5, true, {}},             // not the file the row wrote
+        {"Done", Q(dir / "gone.mp4"), 5, true, {}},  // its output was deleted
+        {"Fail", {}, -1, false, {}},
+        {"Abort", done, -1, true, {}},
+        {app::kJournalWaiting, {}, -1, true, {}},
+        {app::kJournalRunning, partial, -1, true, partial},
+        {app::kJournalRunning, older, -1, true, {}},
+        {app::kJournalRunning, Q(dir / "not-yet.mp4"), -1, true, {}},
+    };
+    app::TBatchJournal journal{true, {}};
+    for (const TCase& c : cases) {
+      app::TJournalRow row;
+      row.Input = "in.avi";
+      row.State = c.state;
+      row.Output = c.output;
+      row.OutputSize = c.size;
+      row.StartedMs = now - 1000;
+      journal.Rows.append(row);
+    }
+    // Through the file, as the next start reads it.
+    const QString path = temp->path() + "/journal.json";
+    QVERIFY(app::WriteBatchJournal(path, journal));
+    const auto read = app::ReadBatchJournal(path);
+    QVERIFY(read && read->Running && read->Rows.size() == static_cast<qsizetype>(cases.size()));
+    const QList<app::TRestoredRow> plan = app::PlanRestore(*read);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const QString where = cases[i].state + " " + cases[i].output;
+      QVERIFY2(plan[static_cast<qsizetype>(i)].Convert == cases[i].convert, qPrintable(where));
+      QVERIFY2(plan[static_cast<qsizetype>(i)].PartialOutput == cases[i].partialOutput, qPrintable(where));
+    }
+  }
+
+  // A journal that says "running" is offered back only when no window holds
+  // it (a window that holds it is converting that batch now); No forgets it.
+  void restoreOfferedOnlyForALostBatch() {
+    const QString path = app::BatchJournalPath();
+    QVERIFY(path.startsWith(temp->path()));
+    app::TBatchJournal journal{true, {}};
+    app::TJournalRow row;
+    row.Input = Q(MakeClip("offer-clip", 1.0));
+    journal.Rows.append(row);
+    QVERIFY(app::WriteBatchJournal(path, journal));
+    {
+      app::TJournalLock otherWindow;
+      QVERIFY(otherWindow.Take(path));
+      OpenWindow();
+      QTest::qWait(100);
+      QVERIFY(desktop.messages.empty());
+      form.reset();
+    }
+    desktop.answer = [](const QString&) { return QMessageBox::No; };
+    OpenWindow();
+    QVERIFY(QTest::qWaitFor([&] { return !desktop.messages.empty(); }, 5000));
+    const bool german = QLocale().language() == QLocale::German;
+    QCOMPARE(desktop.messages.back().title, app::RestoreQuestionTitle(german));
+    QCOMPARE(desktop.messages.back().text, app::RestoreQuestionText(german, 1, 1));
+    QCOMPARE(form->RowCount(), 0);
+    QVERIFY(!app::ReadBatchJournal(path)->Running);
+    form.reset();
+
+    // Restored, but its output folder is gone: the list is back, nothing
+    // starts, the journal stays until the user clears the list.
+    journal.Rows[0].Settings.OutputFolder = temp->path() + "/gone";
+    QVERIFY(app::WriteBatchJournal(path, journal));
+    desktop.answer = [](const QString&) { return QMessageBox::Yes; };
+    OpenWindow();
+    QVERIFY(QTest::qWaitFor([&] { return form->RowCount() == 1; }, 5000));
+    QVERIFY(desktop.messages.back().text.startsWith("The output folder \""));
+    QVERIFY(!form->BatchRunning());
+    QVERIFY(app::ReadBatchJournal(path)->Running);
+    form->ButtonClear->click();
+    QVERIFY(!app::ReadBatchJournal(path)->Running);
   }
 
   // Options > Copy Files That Already Fit (off at first, then kept): a file
@@ -533,6 +732,10 @@ class AppTest : public QObject {
     // Progress reaches the row while the task runs: the GUI thread is free.
     QVERIFY(QTest::qWaitFor([&] { return form->Cell(0, app::colProgress).endsWith('%'); }, kLongWaitMs));
     QVERIFY(form->Converting);
+    const auto running = app::ReadBatchJournal(app::BatchJournalPath());
+    QVERIFY(running && running->Running && running->Rows.size() == 2);
+    QCOMPARE(running->Rows[0].State, app::kJournalRunning);
+    QCOMPARE(running->Rows[1].State, app::kJournalWaiting);
     // The bar tells which file of the batch runs and, soon, the time left.
     const QRegularExpression barText("^\\d+% - file 1 of 2 - \\d\\d:\\d\\d:\\d\\d left$");
     QVERIFY2(QTest::qWaitFor([&] { return barText.match(form->ProgressBar1->text()).hasMatch(); }, kLongWaitMs),
@@ -559,6 +762,7 @@ class AppTest : public QObject {
     QVERIFY(AllEnabled(*form));
     QVERIFY(!form->TimerConvertAgain->isActive());
     QVERIFY(QTest::qWaitFor([&] { return form->Cell(0, app::colProgress) == "Abort"; }, kLongWaitMs));
+    QVERIFY(!app::ReadBatchJournal(app::BatchJournalPath())->Running);  // a stop ends the batch
     QTest::qWait(300);
     QCOMPARE(desktop.Count(kAllDone), 0);
     QCOMPARE(form->StatusPanels[1]->text(), QString("Done: 0   Fail: 0   Abort: 1"));

@@ -11,6 +11,7 @@ namespace {
 
 volatile std::sig_atomic_t gSignalCount = 0;
 volatile std::sig_atomic_t gFirstSignal = 0;
+volatile std::sig_atomic_t gStopWake = -1;
 
 // Written by the main thread only while the entry is marked unused.
 char gWritingPaths[kMaxWritingFiles][4096];
@@ -27,6 +28,11 @@ void OnStopSignal(int signal) {
   gSignalCount = 1;
   if (first) {
     gFirstSignal = signal;
+    if (const int fd = gStopWake; fd >= 0) {
+      const char byte = 's';
+      const ssize_t ignored = ::write(fd, &byte, 1);
+      (void)ignored;
+    }
     Say("quorvane-cli: stopping; the files being converted end here and stay playable "
         "(again to remove them and quit at once)\n");
     return;
@@ -54,6 +60,8 @@ void InstallStopSignals() {
 }
 
 int StopSignal() { return gFirstSignal; }
+
+void SetStopWake(int fd) { gStopWake = fd; }
 
 void SetWritingFile(int slot, const char* path) {
   if (slot < 0 || slot >= kMaxWritingFiles) return;

@@ -42,6 +42,12 @@ int Cores() {
   return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
 }
 
+// The machine's load over the last minute (runnable threads), -1 unknown.
+double LoadAverage() {
+  double load = -1;
+  return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
@@ -155,7 +161,13 @@ int main(int argc, char** argv) {
   std::printf("%d clips of %.0f s, 1280x720 30 fps H.264 + AAC 48 kHz, to \"iPod\"; %d cores\n", files, seconds,
               cores);
   std::printf("quorvane-cli: default --jobs (reads each output back); ffmpeg: GNU parallel -j %d\n", cores);
-  std::vector<double> oursWall, theirsWall;
+  // On a machine busy with other work the cores go to runnable threads in
+  // turn, so wall time then favours the side with more threads (ffmpeg's
+  // codecs take every core in each process; quorvane-cli gives each task
+  // its share): compare the CPU times too, or run on an idle machine.
+  if (const double load = LoadAverage(); load > 0.5 * cores)
+    std::printf("note: load average %.1f on %d cores; the wall times are not a fair comparison\n", load, cores);
+  std::vector<double> oursWall, theirsWall, oursCpu, theirsCpu;
   for (int round = 0; round < rounds; ++round) {
     TTimed q, f;
     for (int turn = 0; turn < 2; ++turn) {
@@ -170,6 +182,8 @@ int main(int argc, char** argv) {
     }
     oursWall.push_back(q.wall);
     theirsWall.push_back(f.wall);
+    oursCpu.push_back(q.cpu);
+    theirsCpu.push_back(f.cpu);
     std::printf("round %d  quorvane-cli %.2f s wall %.2f s cpu   ffmpeg+parallel %.2f s wall %.2f s cpu\n", round + 1,
                 q.wall, q.cpu, f.wall, f.cpu);
   }
@@ -189,6 +203,8 @@ int main(int argc, char** argv) {
   // "Faster": the share of ffmpeg's time that quorvane-cli saves.
   std::printf("median of %d: quorvane-cli %.2f s, ffmpeg+parallel %.2f s: %.0f %% less time (%.2fx)%s\n", rounds, q, f,
               (f - q) / f * 100, f / q, same ? "" : " (outputs differ, see above)");
+  std::printf("median cpu: quorvane-cli %.2f s, ffmpeg+parallel %.2f s (%.2fx)\n", Median(oursCpu),
+              Median(theirsCpu), Median(theirsCpu) / Median(oursCpu));
   fs::remove_all(work);
   return same ? 0 : 1;
 }

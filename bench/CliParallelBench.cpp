@@ -5,7 +5,11 @@
 // the whole batch, the median of several rounds, the two sides taking turns
 // to go first. The outputs of the last round are decoded to their end: both
 // sides must make every file with the same video frames and duration.
-//   quorvane-cli-parallel-bench [--files N] [--seconds S] [--rounds N]
+//   quorvane-cli-parallel-bench [--files N] [--seconds S] [--rounds N] [--ffmpeg-threads N]
+// --ffmpeg-threads 1 gives each ffmpeg process one codec thread, as
+// quorvane-cli gives each of its tasks one core's share: on a machine busy
+// with other work, where the cores go to runnable threads in turn, that
+// makes the wall times comparable.
 // Prints the figures; exits 1 when a run fails or the outputs differ, 0
 // otherwise (a measurement, not a gate).
 #include <sched.h>
@@ -102,15 +106,16 @@ TOutputFacts Facts(const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int files = 24, rounds = 5;
+  int files = 24, rounds = 5, ffmpegThreads = 0;
   double seconds = 5.0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     if (name == "--files") files = std::max(1, std::atoi(argv[i + 1]));
     else if (name == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
     else if (name == "--seconds") seconds = std::max(1.0, std::atof(argv[i + 1]));
+    else if (name == "--ffmpeg-threads") ffmpegThreads = std::max(0, std::atoi(argv[i + 1]));
     else {
-      std::fprintf(stderr, "usage: %s [--files N] [--seconds S] [--rounds N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--files N] [--seconds S] [--rounds N] [--ffmpeg-threads N]\n", argv[0]);
       return 2;
     }
   }
@@ -152,7 +157,12 @@ int main(int argc, char** argv) {
   // One ffmpeg process per file, one job per core; {/.} is the file's name
   // without its folder and extension.
   std::vector<std::string> ffmpeg = {"/usr/bin/env", "parallel", "--will-cite", "-j", std::to_string(cores), "ffmpeg", "-nostdin",
-                                     "-hide_banner", "-loglevel", "error", "-y", "-i", "{}"};
+                                     "-hide_banner", "-loglevel", "error", "-y"};
+  // Before the input for its decoder, after it for the encoders.
+  const std::vector<std::string> threads = {"-threads", std::to_string(ffmpegThreads)};
+  if (ffmpegThreads > 0) ffmpeg.insert(ffmpeg.end(), threads.begin(), threads.end());
+  ffmpeg.insert(ffmpeg.end(), {"-i", "{}"});
+  if (ffmpegThreads > 0) ffmpeg.insert(ffmpeg.end(), threads.begin(), threads.end());
   ffmpeg.insert(ffmpeg.end(), kIpodSettings.begin(), kIpodSettings.end());
   ffmpeg.push_back((theirs / "{/.}.mp4").string());
   ffmpeg.push_back(":::");
@@ -160,7 +170,8 @@ int main(int argc, char** argv) {
 
   std::printf("%d clips of %.0f s, 1280x720 30 fps H.264 + AAC 48 kHz, to \"iPod\"; %d cores\n", files, seconds,
               cores);
-  std::printf("quorvane-cli: default --jobs (reads each output back); ffmpeg: GNU parallel -j %d\n", cores);
+  std::printf("quorvane-cli: default --jobs (reads each output back); ffmpeg: GNU parallel -j %d%s\n", cores,
+              ffmpegThreads > 0 ? (", -threads " + std::to_string(ffmpegThreads)).c_str() : "");
   // On a machine busy with other work the cores go to runnable threads in
   // turn, so wall time then favours the side with more threads (ffmpeg's
   // codecs take every core in each process; quorvane-cli gives each task

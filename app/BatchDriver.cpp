@@ -1,6 +1,5 @@
 // The batch driver: Convert, the component's progress and termination
-// events, the start of the next row on the termination event (the timer
-// starts it after a row that ended without a task), and Stop.
+// events, the timer that starts the next row, and Stop.
 //
 // The events run on the task's worker thread while the component holds its
 // lock. They change the batch flags (atomics) at once and hand every control
@@ -172,21 +171,6 @@ void TForm1::ConverterTerminate(int AIndex, bool /*AFinished*/, bool AException,
           if (batch != FBatch || Converting) return;
           Converter->ClearTaskList();
           ResetProgressBar();
-        },
-        Qt::QueuedConnection);
-  } else {
-    // The row's task has ended and the batch goes on: the next row (or the
-    // same one, converted after a failed copy) starts as soon as the GUI
-    // thread gets here, not at the timer's later ticks. The timer stays for
-    // the rows that end without a task.
-    QMetaObject::invokeMethod(
-        this,
-        [this, batch] {
-          if (batch != FBatch || Converting || !TimerConvertAgain->isActive()) return;
-          if (BatchFinished && !RetryPlain) return;  // the timer ends the batch
-          IdleTicks = 0;
-          Converting = true;
-          AddFileToFFMPEG();
         },
         Qt::QueuedConnection);
   }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,14 +22,15 @@ namespace fs = std::filesystem;
 using TClock = std::chrono::steady_clock;
 
 struct TBatch::TSlot {
-  int Number = 0;
-  component::TMediaConverter Converter;
+  int Number = 0;             // for the stop signal's list of files being written
+  const component::TFFmpeg* Task = nullptr;  // its task in the converter (under mutex_)
   int File = -1;              // the file converting here, -1 when free
   std::string Temporary;      // the name written under until the end
+  profiles::TRowTexts Probe;  // the file's probe, made once for the row
   bool Replaces = false;      // an existing file is replaced on "Done"
   bool Copied = false;        // the task copies the input's streams
   TClock::time_point Start;
-  // Set by the worker's notices, read after the final one (under mutex_).
+  // Set by the task's termination notice (under mutex_).
   bool Ended = false, Finished = false, Failed = false;
   std::string Message;
   std::vector<std::string> Warnings;
@@ -80,68 +83,105 @@ TBatch::TBatch(const profiles::TProfileControls& controls, TBatchSettings settin
   for (int n = 0; n < settings_.Jobs; ++n) {
     slots_.push_back(std::make_unique<TSlot>());
     slots_.back()->Number = n;
-    slots_.back()->Converter.ConvertersAtOnce = settings_.Jobs;
-    slots_.back()->Converter.VerifyOutputs = settings_.Verify;
-    Connect(*slots_.back());
   }
+  converter_.VerifyOutputs = settings_.Verify;
+  // Non-blocking: the signal handler and the workers never wait on it.
+  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+  Connect();
 }
 
 TBatch::~TBatch() {
-  for (auto& slot : slots_) {
-    slot->Converter.OnProgress = nullptr;
-    slot->Converter.OnTerminate = nullptr;
-    slot->Converter.OnLog = nullptr;
-  }
+  converter_.OnProgress = nullptr;
+  converter_.OnTerminate = nullptr;
+  converter_.OnLog = nullptr;
+  SetStopWake(-1);
+  for (int fd : wake_)
+    if (fd >= 0) ::close(fd);
 }
 
 bool TBatch::LoadLibraries(const std::string& path, std::string& error) {
-  for (auto& slot : slots_) {
-    if (!slot->Converter.LoadLibraries(path, true)) {
-      error = slot->Converter.LastErrMsg();
-      return false;
-    }
-  }
-  return true;
+  if (converter_.LoadLibraries(path, true)) return true;
+  error = converter_.LastErrMsg();
+  return false;
 }
 
-void TBatch::Connect(TSlot& slot) {
-  slot.Converter.OnProgress = [this, &slot](int index, int frames, int fps, int currentMs, float, float,
-                                            int64_t size, int totalMs) {
-    if (index != 0) return;
+TBatch::TSlot* TBatch::SlotOfTask(int index) {
+  if (index < 0 || index >= converter_.TaskCount()) return nullptr;
+  const component::TFFmpeg* task = &converter_.Task(index);
+  for (auto& slot : slots_)
+    if (slot->Task == task) return slot.get();
+  return nullptr;
+}
+
+void TBatch::Wake() {
+  if (wake_[1] < 0) return;
+  const char byte = 'e';
+  const ssize_t ignored = ::write(wake_[1], &byte, 1);
+  (void)ignored;
+}
+
+void TBatch::WaitForWake() {
+  if (wake_[0] < 0) {
+    // No pipe (out of descriptors): look again shortly.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return;
+  }
+  pollfd wait{wake_[0], POLLIN, 0};
+  while (::poll(&wait, 1, -1) < 0 && errno == EINTR) {
+    // The stop signal interrupted the wait; its byte is in the pipe.
+  }
+  char bytes[64];
+  while (::read(wake_[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+// The converter's events run on the tasks' workers under the converter's
+// lock; they find their file's slot under mutex_ (taken after that lock).
+void TBatch::Connect() {
+  converter_.OnProgress = [this](int index, int frames, int fps, int currentMs, float, float, int64_t size,
+                                 int totalMs) {
+    int file;
     {
       std::lock_guard lock(mutex_);
-      slot.LastMs = currentMs;
+      TSlot* slot = SlotOfTask(index);
+      if (!slot) return;
+      slot->LastMs = currentMs;
+      file = slot->File;
     }
-    events_.Progress(slot.File, rows_[static_cast<size_t>(slot.File)], {frames, fps, currentMs, totalMs, size});
+    events_.Progress(file, rows_[static_cast<size_t>(file)], {frames, fps, currentMs, totalMs, size});
   };
-  slot.Converter.OnTerminate = [this, &slot](int index, bool finished, bool exception, const std::string& message,
-                                             const component::TWarnings& warnings) {
-    std::lock_guard lock(mutex_);
-    if (index < 0) {
-      slot.Ended = true;
-      slotEnded_.notify_all();
-      return;
+  converter_.OnTerminate = [this](int index, bool finished, bool exception, const std::string& message,
+                                  const component::TWarnings& warnings) {
+    if (index < 0) return;  // the queue ran dry; the batch counts its files itself
+    {
+      std::lock_guard lock(mutex_);
+      TSlot* slot = SlotOfTask(index);
+      if (!slot) return;
+      slot->Finished = finished;
+      slot->Failed = exception;
+      slot->Message = message;
+      slot->Warnings = warnings;
+      slot->Verification = converter_.Task(index).Verification;
+      slot->Ended = true;
     }
-    slot.Finished = finished;
-    slot.Failed = exception;
-    slot.Message = message;
-    slot.Warnings = warnings;
-    slot.Verification = slot.Converter.Task(index).Verification;
+    Wake();
   };
   if (!settings_.Verbose) return;
-  slot.Converter.OnLog = [this, &slot](int index, component::TLogLevel, const std::string& line) {
-    const TFileRow* row = nullptr;
-    if (index >= 0) {
-      row = &rows_[static_cast<size_t>(slot.File)];
-    } else if (std::this_thread::get_id() == mainThread_ && building_ == &slot) {
-      // A library line of the file being built (every converter hears it).
-      row = &rows_[static_cast<size_t>(slot.File)];
+  converter_.OnLog = [this](int index, component::TLogLevel, const std::string& line) {
+    const TSlot* slot = nullptr;
+    if (std::this_thread::get_id() == mainThread_ && building_) {
+      // A line of the file being built: its task may not be in a slot yet.
+      slot = building_;
+    } else if (index >= 0) {
+      std::lock_guard lock(mutex_);
+      slot = SlotOfTask(index);
     }
-    if (!row) return;
-    std::string text = ReplaceAll(line, NamePartOf(slot.Temporary), NamePartOf(row->Output));
+    if (!slot || slot->File < 0) return;
+    const TFileRow& row = rows_[static_cast<size_t>(slot->File)];
+    std::string text = ReplaceAll(line, NamePartOf(slot->Temporary), NamePartOf(row.Output));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     std::lock_guard lock(logMutex_);
-    std::fprintf(stderr, "%s: %s\n", row->Input.c_str(), text.c_str());
+    std::fprintf(stderr, "%s: %s\n", row.Input.c_str(), text.c_str());
   };
 }
 
@@ -157,11 +197,17 @@ bool TBatch::StartFile(TSlot& slot, int file) {
   TFileRow& row = rows_[static_cast<size_t>(file)];
   slot.File = file;
   slot.Start = TClock::now();
+  slot.Temporary.clear();
   const std::string plain = settings_.OutputFile.empty()
                                 ? TOutputPlan::PlainName(settings_.Task.OutputFolder, row.Input, settings_.Extension)
                                 : settings_.OutputFile;
   const std::string earlier = plan_.EarlierName(plain);
-  if (settings_.SkipExisting && IsCompleteOutput(slot.Converter.Probe(), row.Input, earlier)) {
+  // The row's one probe of its input: its length for the skip check, its
+  // picture size for the task (its library lines are the row's).
+  building_ = &slot;
+  slot.Probe = profiles::ProbeRow(converter_.Probe(), row.Input);
+  building_ = nullptr;
+  if (settings_.SkipExisting && IsCompleteOutput(converter_.Probe(), slot.Probe.DurationUs, earlier)) {
     plan_.Reserve(earlier);
     row.Output = earlier;
     row.Status = "Skip";
@@ -177,17 +223,19 @@ bool TBatch::StartFile(TSlot& slot, int file) {
 
 bool TBatch::Launch(TSlot& slot, int file, const profiles::TTaskSettings& task) {
   TFileRow& row = rows_[static_cast<size_t>(file)];
-  slot.Ended = slot.Finished = slot.Failed = false;
-  slot.Message.clear();
-  slot.Warnings.clear();
-  slot.Verification = {};
-  slot.LastMs = -1;
+  {
+    std::lock_guard lock(mutex_);
+    slot.Task = nullptr;
+    slot.Ended = slot.Finished = slot.Failed = false;
+    slot.Message.clear();
+    slot.Warnings.clear();
+    slot.Verification = {};
+    slot.LastMs = -1;
+  }
   building_ = &slot;
-  const profiles::TRowTexts texts = profiles::ProbeRow(slot.Converter.Probe(), row.Input);
-  slot.Converter.ClearTaskList();
   SetWritingFile(slot.Number, slot.Temporary.c_str());
   const profiles::TBuiltTask built = profiles::BuildConversionTask(
-      slot.Converter, controls_, {row.Input, texts.VideoSize, slot.Temporary}, task, outputOptions_);
+      converter_, controls_, {row.Input, slot.Probe.VideoSize, slot.Temporary}, task, outputOptions_);
   building_ = nullptr;
   slot.Copied = built.Copied;
   // Values lowered to the player's limits are said without -v too (with it,
@@ -196,16 +244,29 @@ bool TBatch::Launch(TSlot& slot, int file, const profiles::TTaskSettings& task) 
     std::lock_guard lock(logMutex_);
     for (const std::string& note : built.Notes) std::fprintf(stderr, "%s: %s\n", row.Input.c_str(), note.c_str());
   }
+  std::string reason = built.Message;
   if (built.Result == profiles::TBuildResult::Added) {
+    const component::TFFmpeg* added = &converter_.Task(built.TaskIndex);
+    {
+      std::lock_guard lock(mutex_);
+      slot.Task = added;
+    }
     events_.Started(file, row);
-    slot.Converter.RunTasks(1);
-    return true;
+    if (converter_.RunAddedTask(built.TaskIndex)) return true;
+    // Not started: the batch was stopped meanwhile; the file never ran.
+    ForgetTask(slot);
+    RemoveFile(slot.Temporary);
+    SetWritingFile(slot.Number, nullptr);
+    row.Output.clear();
+    row.Status = "Abort";
+    EndRow(file);
+    slot.File = -1;
+    return false;
   }
   // Nothing runs: a task made before a building error has no output.
-  slot.Converter.ClearTaskList();
+  if (built.TaskIndex >= 0) converter_.DeleteTask(built.TaskIndex);
   RemoveFile(slot.Temporary);
   SetWritingFile(slot.Number, nullptr);
-  std::string reason = built.Message;
   if (built.Result == profiles::TBuildResult::InputRefused)
     if (const std::string system = OpenFailure(row.Input); !system.empty()) reason = system;
   row.Message = FailReason(slot, reason);
@@ -216,9 +277,25 @@ bool TBatch::Launch(TSlot& slot, int file, const profiles::TTaskSettings& task) 
   return false;
 }
 
+void TBatch::ForgetTask(TSlot& slot) {
+  const component::TFFmpeg* task;
+  {
+    std::lock_guard lock(mutex_);
+    task = slot.Task;
+    slot.Task = nullptr;
+  }
+  // Frees the engine (its worker is done and its files are closed); the
+  // other tasks move up in the queue.
+  for (int index = 0; task && index < converter_.TaskCount(); ++index) {
+    if (&converter_.Task(index) == task) {
+      converter_.DeleteTask(index);
+      break;
+    }
+  }
+}
+
 void TBatch::FinishFile(TSlot& slot) {
-  // Frees the engine: its worker is done and its files are closed.
-  slot.Converter.ClearTaskList();
+  ForgetTask(slot);
   const int file = slot.File;
   TFileRow& row = rows_[static_cast<size_t>(file)];
   bool finished, failed;
@@ -297,33 +374,32 @@ void TBatch::EndRow(int file) {
 void TBatch::Run() {
   size_t next = 0;
   bool stopping = false;
-  std::unique_lock lock(mutex_);
+  SetStopWake(wake_[1]);
+  // The converter's queue runs at most Jobs tasks at once; each is added
+  // when a slot frees and started on its own worker.
+  converter_.RunTasks(settings_.Jobs);
   for (;;) {
     if (StopSignal() && !stopping) {
       stopping = true;
-      lock.unlock();
-      for (auto& slot : slots_)
-        if (slot->File >= 0) slot->Converter.StopAllTasks();
-      lock.lock();
+      converter_.StopAllTasks();
     }
     bool busy = false;
     for (auto& slot : slots_) {
-      if (slot->File >= 0 && slot->Ended) {
-        lock.unlock();
-        FinishFile(*slot);
-        lock.lock();
+      bool ended;
+      {
+        std::lock_guard lock(mutex_);
+        ended = slot->File >= 0 && slot->Ended;
       }
-      while (slot->File < 0 && !stopping && next < rows_.size() && !StopSignal()) {
-        lock.unlock();
+      if (ended) FinishFile(*slot);
+      while (slot->File < 0 && !stopping && next < rows_.size() && !StopSignal())
         StartFile(*slot, static_cast<int>(next++));
-        lock.lock();
-      }
       busy = busy || slot->File >= 0;
     }
     if (!busy && (stopping || StopSignal() || next >= rows_.size())) break;
-    slotEnded_.wait_for(lock, std::chrono::milliseconds(100));
+    if (!busy) continue;
+    WaitForWake();
   }
-  lock.unlock();
+  SetStopWake(-1);
   for (; next < rows_.size(); ++next) {
     rows_[next].Status = "Abort";
     EndRow(static_cast<int>(next));

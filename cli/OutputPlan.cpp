@@ -67,11 +67,10 @@ std::string TOutputPlan::TemporaryName(const std::string& output) {
   return (path.parent_path() / ("." + stem + ".partial-" + std::to_string(::getpid()) + ext)).string();
 }
 
-bool IsCompleteOutput(component::TAVProbe& probe, const std::string& input, const std::string& output) {
+bool IsCompleteOutput(component::TAVProbe& probe, int64_t inputUs, const std::string& output) {
   if (!Exists(output)) return false;
   const int64_t outputUs = DurationUs(probe, output);
   if (outputUs < 0) return false;
-  const int64_t inputUs = DurationUs(probe, input);
   if (inputUs < 0) return true;
   const int64_t tolerance = std::max<int64_t>(200000, inputUs / 50);
   return outputUs >= inputUs - tolerance && outputUs <= inputUs + tolerance;

@@ -48,9 +48,10 @@ class TOutputPlan {
   platform::TFileSet reserved_;  // by folder and name: most are not written yet
 };
 
-// True when Output opens as media and lasts as long as Input (within 2 % or
-// 0.2 s either way); an input whose length is unknown only asks that Output opens and
-// has a length. Uses (and closes) the probe.
-bool IsCompleteOutput(component::TAVProbe& probe, const std::string& input, const std::string& output);
+// True when Output opens as media and lasts as long as its input, whose
+// probed length is InputUs (within 2 % or 0.2 s either way); an input whose
+// length is unknown (InputUs < 0) only asks that Output opens and has a
+// length. Uses (and closes) the probe.
+bool IsCompleteOutput(component::TAVProbe& probe, int64_t inputUs, const std::string& output);
 
 }  // namespace cli

@@ -14,6 +14,7 @@ volatile std::sig_atomic_t gFirstSignal = 0;
 const char* volatile gFirstMessage =
     "quorvane-cli: stopping; the files being converted end here and stay playable "
     "(again to remove them and quit at once)\n";
+volatile std::sig_atomic_t gStopWake = -1;
 
 // Written by the main thread only while the entry is marked unused.
 char gWritingPaths[kMaxWritingFiles][4096];
@@ -30,6 +31,11 @@ void OnStopSignal(int signal) {
   gSignalCount = 1;
   if (first) {
     gFirstSignal = signal;
+    if (const int fd = gStopWake; fd >= 0) {
+      const char byte = 's';
+      const ssize_t ignored = ::write(fd, &byte, 1);
+      (void)ignored;
+    }
     Say(gFirstMessage);
     return;
   }
@@ -62,6 +68,8 @@ void InstallStopSignals() {
 void SetFirstStopMessage(const char* text) { gFirstMessage = text; }
 
 int StopSignal() { return gFirstSignal; }
+
+void SetStopWake(int fd) { gStopWake = fd; }
 
 void SetWritingFile(int slot, const char* path) {
   if (slot < 0 || slot >= kMaxWritingFiles) return;

@@ -14,6 +14,9 @@ void InstallStopSignals();
 void SetFirstStopMessage(const char* text);
 // The first stop signal received, 0 while none.
 int StopSignal();
+// A descriptor the first stop signal writes one byte to, so that a batch
+// waiting for its tasks' events wakes for the stop too; -1 forgets it.
+void SetStopWake(int fd);
 // The file that a slot is writing, removed by a second signal; Path null
 // forgets it.
 void SetWritingFile(int slot, const char* path);

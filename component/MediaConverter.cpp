@@ -178,6 +178,8 @@ void TCustomMediaConverter::ClearTaskList() {
     tasks = FTasks.ExtractAll();
     FLastErrMsg.clear();
     FThreadCount = 0;
+    FAddedWhileRunning = false;
+    FAddedRunning = 0;
     ++FGeneration;
   }
 }
@@ -204,6 +206,8 @@ void TCustomMediaConverter::RunTasks(int threadCount) {
   FThreadCount = threadCount;
   FPendingCount = FTasks.Count();
   FStopped = false;
+  FAddedWhileRunning = false;
+  FAddedRunning = 0;
   int n = threadCount;
   while (FPendingCount > 0) {
     StartNext();
@@ -229,9 +233,21 @@ void TCustomMediaConverter::StartNext() {
   }
 }
 
+bool TCustomMediaConverter::RunAddedTask(int index) {
+  std::lock_guard lock(FLock);
+  if (FThreadCount <= 0 || FStopped || index < 0 || index >= FTasks.Count()) return false;
+  FAddedWhileRunning = true;
+  ++FAddedRunning;
+  StartTask(index);
+  if (FTasks.Items(index).FWorker) return true;
+  --FAddedRunning;
+  return false;
+}
+
 int TCustomMediaConverter::CoreShare() const {
   const int machine = platform::UsableCores();
-  const int tasksAtOnce = std::clamp(std::min(FThreadCount, FTasks.Count()), 1, machine) * std::max(ConvertersAtOnce, 1);
+  const int queued = FAddedWhileRunning ? FThreadCount : std::min(FThreadCount, FTasks.Count());
+  const int tasksAtOnce = std::clamp(queued, 1, machine) * std::max(ConvertersAtOnce, 1);
   return std::max(1, machine / tasksAtOnce);
 }
 
@@ -290,7 +306,13 @@ void TCustomMediaConverter::DoTerminate(engine::TCustomFFmpeg* sender) {
   // GUI thread, in the GUI-thread mode) belong to no task.
   task.ThreadId = 0;
   ++FFinishedCount;
-  if (FPendingCount > 0) {
+  if (FAddedWhileRunning) {
+    if (--FAddedRunning <= 0) {
+      FAddedRunning = 0;
+      if (OnTerminate) OnTerminate(-1, true, false, std::string());
+      ClearLogList();
+    }
+  } else if (FPendingCount > 0) {
     StartNext();
   } else if (FFinishedCount >= FTasks.Count()) {
     if (OnTerminate) OnTerminate(-1, true, false, std::string());

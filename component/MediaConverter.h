@@ -187,6 +187,15 @@ class TCustomMediaConverter {
   TFFmpeg& Task(int index) const;
 
   void RunTasks(int threadCount);
+  // Starts the task at Index, added after RunTasks (ThreadCount > 0), on a
+  // worker of its own at once. A batch that builds each task only when one of
+  // its ThreadCount slots frees adds it and starts it here, so open files and
+  // memory stay those of ThreadCount tasks whatever the batch's length; the
+  // caller frees each task (DeleteTask) once it has ended. The final notice
+  // (-1) then follows each moment no such task runs. False, and nothing
+  // starts, when the queue was stopped, runs on the GUI thread, Index is bad
+  // or the task's worker was refused.
+  bool RunAddedTask(int index);
   void StopAllTasks();
   void PauseAllTasks();
   void ResumeAllTasks();
@@ -247,6 +256,12 @@ class TCustomMediaConverter {
   int FFinishedCount = 0;
   // StopAllTasks ran: nothing of this queue run starts any more.
   bool FStopped = false;
+  // RunAddedTask started a task: the queue grows as it runs, so ThreadCount,
+  // not the tasks now in the list, says how many run at once.
+  bool FAddedWhileRunning = false;
+  // Tasks started by RunAddedTask and not yet terminated; the final notice
+  // (-1) of a growing queue comes when it falls to 0 (the queue ran dry).
+  int FAddedRunning = 0;
   // Increased whenever the queue is replaced, so a timer of an old queue does nothing.
   unsigned FGeneration = 0;
   TLogLevel FLogLevel = llInfo;

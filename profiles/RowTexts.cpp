@@ -65,6 +65,7 @@ TRowTexts ProbeRow(component::TAVProbe& probe, const std::string& file) {
   component::TProbeFileInfo info;
   probe.GetFileInfo(info);
   row.Duration = DurationText(info.Duration);
+  row.DurationUs = info.Duration > 0 ? info.Duration : -1;
   probe.CloseFile();
   return row;
 }

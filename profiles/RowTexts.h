@@ -30,6 +30,7 @@ struct TRowTexts {
   std::string VideoSize;  // "640x480"; " " without video; "" for an "Error" row
   std::string FrameRate;  // as FrameRateText; " " without video
   std::string Duration;   // as DurationText
+  int64_t DurationUs = -1; // the container's duration, microseconds; -1 when it has none
   std::string ProbeError; // the probe's text when it failed
 };
 

@@ -231,5 +231,49 @@ TEST_F(QueueTest, DeletingATaskRenumbersTheLaterOnes) {
   EXPECT_THROW(converter->DeleteTask(2), std::out_of_range);
 }
 
+// A batch that builds each task only when a slot frees: RunTasks(2) on an
+// empty queue, then each task added and started on its own while the queue
+// runs, the ended ones freed. Each task's codecs get the share of one of the
+// two slots even while it runs alone; the queue running dry gives the final
+// notice; a stopped queue, or the GUI-thread mode, starts no added task.
+TEST_F(QueueTest, TasksAddedWhileTheQueueRunsStartAtOnceUntilItIsStopped) {
+  const int machine = platform::UsableCores();
+  converter->RunTasks(2);
+  const int first = AddTask(fixtures::VideoOnlyMp4(), "a.mp4");
+  ASSERT_TRUE(converter->RunAddedTask(first));
+  ASSERT_TRUE(events.WaitForFinalNotice());
+  EXPECT_EQ(events.TerminateOrder(), (std::vector<int>{first, -1}));
+  EXPECT_TRUE(converter->Task(first).Finished);
+  EXPECT_EQ(converter->Task(first).CoreShare, std::max(1, machine / 2));
+  converter->DeleteTask(first);
+
+  const int second = AddTask(fixtures::VideoOnlyMp4(), "b.mp4");
+  const int third = AddTask(fixtures::VideoOnlyMp4(), "c.mp4");
+  ASSERT_TRUE(converter->RunAddedTask(second));
+  ASSERT_TRUE(converter->RunAddedTask(third));
+  ASSERT_TRUE(events.WaitUntil([&] {
+    size_t ended = 0;
+    for (const auto& notice : events.terminates) ended += notice.index >= 0 && notice.finished;
+    return ended == 3 && events.terminates.back().index == -1;
+  }));
+  for (const auto& name : {"a.mp4", "b.mp4", "c.mp4"}) {
+    const fixtures::MediaReport report = fixtures::Inspect(outputDir / name);
+    ASSERT_TRUE(report.opened) << name << ": " << report.error;
+    const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr) << name;
+    EXPECT_GT(video->frames, 0) << name;
+    EXPECT_EQ(video->decodeErrors, 0) << name;
+  }
+
+  converter->StopAllTasks();
+  const int late = AddTask(fixtures::VideoOnlyMp4(), "d.mp4");
+  EXPECT_FALSE(converter->RunAddedTask(late));
+  converter->ClearTaskList();
+  converter->RunTasks(0);
+  const int onTimer = AddTask(fixtures::VideoOnlyMp4(), "e.mp4");
+  EXPECT_FALSE(converter->RunAddedTask(onTimer));
+  EXPECT_FALSE(Started(onTimer));
+}
+
 }  // namespace
 }  // namespace componenttest

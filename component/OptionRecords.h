@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/EncoderSettings.h"
 #include "engine/FrameHook.h"
 
 namespace component {
@@ -77,6 +78,11 @@ struct TOutputOptions {
   bool BeforeHook = false;
   std::string HookRangesText;
   std::string ExtraOptions;
+  // What the encoders are told beyond the fields above (profile, level,
+  // B-frames, reference frames, the video encoder's own options), as
+  // numbers. The bit rates, caps, buffer and GOP of the fields above are
+  // written into the engine's copy of it; its own rate fields are not read.
+  engine::TEncoderSettings Encoder;
 };
 
 void ResetInputOptions(TInputOptions& options);

@@ -1,5 +1,6 @@
 // A queued task (TFFmpeg): its records and how they become engine state; and
 // the task list.
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -82,8 +83,24 @@ void TFFmpeg::ApplyOutputOptions() {
   if (options.AudioVolume >= 0) Options.AudioVolume = options.AudioVolume;
   if (options.AudioChannels > 0) Options.AudioChannels = options.AudioChannels;
   if (options.AudioSampleRate > 0) Options.AudioSampleRate = options.AudioSampleRate;
-  if (options.AudioBitrate > 0) SetGenericOptionInt("ab", options.AudioBitrate);
-  if (options.AudioBitrateTolerance > 0) SetGenericOptionInt("abt", options.AudioBitrateTolerance);
+  // The encoder settings as numbers: the record's rates, caps and GOP, and
+  // the profile, level and frame structure the device limits chose, each
+  // unless the option text (parsed before) named it: the user's own wins.
+  engine::TEncoderSettings& encoder = Options.Encoder;
+  const engine::TEncoderSettings& chosen = options.Encoder;
+  auto named = [this](const std::string& name) {
+    return std::find(Options.OptionNames.begin(), Options.OptionNames.end(), name) != Options.OptionNames.end() ||
+           std::any_of(Options.UnclaimedOptions.begin(), Options.UnclaimedOptions.end(),
+                       [&name](const auto& option) { return option.first == name; });
+  };
+  if (!named("profile")) encoder.Profile = chosen.Profile;
+  if (!named("level")) encoder.Level = chosen.Level;
+  if (!named("bf")) encoder.BFrames = chosen.BFrames;
+  if (!named("refs")) encoder.ReferenceFrames = chosen.ReferenceFrames;
+  for (const auto& option : chosen.VideoEncoderOptions)
+    if (!named(option.first)) encoder.VideoEncoderOptions.push_back(option);
+  if (options.AudioBitrate > 0) encoder.AudioBitRate = options.AudioBitrate;
+  if (options.AudioBitrateTolerance > 0) encoder.AudioBitRateTolerance = options.AudioBitrateTolerance;
   Options.AudioLanguage = options.AudioLanguage;
   Options.AudioSyncMethod = options.AudioSyncMethod;
   SetAudioTag(options.AudioTag);
@@ -101,12 +118,12 @@ void TFFmpeg::ApplyOutputOptions() {
   if (options.PadLeft >= 0) SetPadLeft(options.PadLeft);
   if (options.PadRight >= 0) SetPadRight(options.PadRight);
   SetPadColor(options.PadColor & 0xFFFFFF);
-  if (options.GopSize > 0) SetGenericOptionInt("gop", options.GopSize);
-  if (options.VideoBitrate > 0) SetGenericOptionInt("vb", options.VideoBitrate);
-  if (options.VideoMaxRate > 0) SetGenericOptionInt("maxrate", options.VideoMaxRate);
-  if (options.VideoMinRate > 0) SetGenericOptionInt("minrate", options.VideoMinRate);
-  if (options.VideoBitrateTolerance > 0) SetGenericOptionInt("bt", options.VideoBitrateTolerance);
-  if (options.VideoBufSize > 0) SetGenericOptionInt("bufsize", options.VideoBufSize);
+  if (options.GopSize > 0) encoder.GopSize = options.GopSize;
+  if (options.VideoBitrate > 0) encoder.VideoBitRate = options.VideoBitrate;
+  if (options.VideoMaxRate > 0) encoder.VideoMaxRate = options.VideoMaxRate;
+  if (options.VideoMinRate > 0) encoder.VideoMinRate = options.VideoMinRate;
+  if (options.VideoBitrateTolerance > 0) encoder.VideoBitRateTolerance = options.VideoBitrateTolerance;
+  if (options.VideoBufSize > 0) encoder.VideoBufferSize = options.VideoBufSize;
   Options.VideoSyncMethod = options.VideoSyncMethod;
   SetVideoTag(options.VideoTag);
   if (options.DisableSubtitle) Options.SubtitleDisable = 1;

@@ -21,6 +21,7 @@ extern "C" {
 }
 
 #include "binding/Ownership.h"
+#include "engine/EncoderSettings.h"
 #include "engine/FrameHook.h"
 #include "engine/MediaFiles.h"
 
@@ -101,6 +102,10 @@ struct TEngineOptions {
   int AudioSyncMethod = 0;
   float AudioDriftThreshold = 0.1f;
   int AudioVolume = 256;  // unchanged
+
+  // The encoders' bit rates, caps, profile, level and frame structure, as
+  // numbers (set by the component from its output record).
+  TEncoderSettings Encoder;
 
   // Subtitles.
   int SubtitleDisable = 0;

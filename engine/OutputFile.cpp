@@ -291,6 +291,7 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
     codec = WithEncoderDefaults(file.StreamCodecs[stream->index], encoder);
     CopyOptionValues(codec, Options.CodecOptionSets[ckVideo].get(),
                      AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
+    ApplyVideoSettings(Options.Encoder, codec);
 
     if (encoder && encoder->supported_framerates) rate = NearestSupportedRate(rate, encoder->supported_framerates);
     codec->time_base = AVRational{rate.den, rate.num};
@@ -392,6 +393,7 @@ void TCustomFFmpeg::NewAudioStream(TOutputFile& file) {
     codec = WithEncoderDefaults(file.StreamCodecs[stream->index], EncoderFor(named, id));
     CopyOptionValues(codec, Options.CodecOptionSets[ckAudio].get(),
                      AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
+    ApplyAudioSettings(Options.Encoder, codec);
     if (Options.AudioQScale > -99999) {
       codec->flags |= AV_CODEC_FLAG_QSCALE;
       file.Streams[stream->index].Quality = Options.AudioQScale * FF_QP2LAMBDA;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "binding/AVUtilHlpr.h"
 #include "binding/Messages.h"
 #include "binding/MyUtilHlpr.h"
 #include "binding/legacy/Log.h"
@@ -550,6 +551,10 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
     // The encoder's own options; its context was made for it (and holds
     // them) when it is the encoder opened here.
     if (enc->codec == codec) SetOwnOptions(enc->priv_data, codec->name);
+    if (enc->codec == codec && enc->codec_type == AVMEDIA_TYPE_VIDEO)
+      for (const auto& [name, value] : Options.Encoder.VideoEncoderOptions)
+        if (binding::AVUtilHlpr->av_opt_set(enc->priv_data, name.c_str(), value.c_str(), 0) < 0)
+          Log(0, binding::FormatMessage(msg::kOptionValueRefusedBy, value.c_str(), name.c_str(), codec->name));
     // An encoder with threads of its own (libx264's frame threads) gets three
     // per core, so they keep the cores busy while the run's thread decodes
     // and scales. One with frame threads gets one per core. One with only

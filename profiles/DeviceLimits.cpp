@@ -98,25 +98,21 @@ void LimitVideo(const TDeviceProfile& device, component::TOutputOptions& options
                     Kbps(limit) + "; using " + Kbps(applied));
   options.VideoBitrate = applied;
 
-  // The engine takes these as option text: "v" names the video encoder's own
-  // profile and level, apart from the audio encoder's.
   AddOption(options, "pix_fmt", device.PixelFormat);
+  engine::TEncoderSettings& encoder = options.Encoder;
   if (h264) {
-    AddOption(options, "vprofile", std::to_string(device.H264Profile));
-    AddOption(options, "vlevel", std::to_string(device.H264Level));
-    if (!device.H264BFrames) AddOption(options, "bf", "0");
-    if (device.H264RefFrames > 0) AddOption(options, "refs", std::to_string(device.H264RefFrames));
+    encoder.Profile = device.H264Profile;
+    encoder.Level = device.H264Level;
+    if (!device.H264BFrames) encoder.BFrames = 0;
+    if (device.H264RefFrames > 0) encoder.ReferenceFrames = device.H264RefFrames;
     // B-frames that other frames refer to (the pyramid) and weighted P
     // prediction are what Apple TV's decoder is known to stumble on.
-    if (device.H264BFrames) {
-      AddOption(options, "b-pyramid", "none");
-      AddOption(options, "weightp", "none");
-    }
+    if (device.H264BFrames) encoder.VideoEncoderOptions = {{"b-pyramid", "none"}, {"weightp", "none"}};
     if (device.IpodMuxer) options.FileFormat = "ipod";
   } else {
-    AddOption(options, "vprofile", "0");  // Simple Profile
-    AddOption(options, "vlevel", std::to_string(Mpeg4Level(options.FrameSize)));
-    AddOption(options, "bf", "0");
+    encoder.Profile = FF_PROFILE_MPEG4_SIMPLE;
+    encoder.Level = Mpeg4Level(options.FrameSize);
+    encoder.BFrames = 0;
   }
 }
 

@@ -32,6 +32,7 @@ TStreamCopy ChooseStreamCopy(const TDeviceProfile& device, const std::string& in
 
   // The encoder's device settings go with the encoder; a copy needs none.
   options.ExtraOptions = profileExtra;
+  options.Encoder = engine::TEncoderSettings{};
   if (video) {
     options.VideoCodec = "copy";
     options.FrameSize.clear();

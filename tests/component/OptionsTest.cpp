@@ -78,9 +78,9 @@ TEST_F(OptionsTest, OutputRecordFieldsBecomeEngineState) {
 
   const auto& task = converter->Task(index);
   EXPECT_EQ(task.OutputOptions.FileName, (outputDir / "out.mp4").string());
-  // The bitrates go through the generic option names "ab" and "vb".
-  EXPECT_EQ(task.Options.CodecOptionSets[engine::ckAudio]->bit_rate, 128000);
-  EXPECT_EQ(task.Options.CodecOptionSets[engine::ckVideo]->bit_rate, 600000);
+  // The bitrates become the encoder settings as numbers.
+  EXPECT_EQ(task.Options.Encoder.AudioBitRate, 128000);
+  EXPECT_EQ(task.Options.Encoder.VideoBitRate, 600000);
   EXPECT_FLOAT_EQ(task.Options.MuxMaxDelay, 0.25f);
   EXPECT_EQ(task.Options.AudioVolume, 0);
   EXPECT_EQ(task.Options.RecordingTime, 1500000);

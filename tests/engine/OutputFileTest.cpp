@@ -128,6 +128,60 @@ TEST_F(OutputFileTest, RateControlOverridesAreParsed) {
   EXPECT_FLOAT_EQ(codec->rc_override[1].quality_factor, 0.5f);
 }
 
+// The encoder settings reach the video encoder's context as numbers, given
+// as option text (parsed once, by the library, into the option set) or as
+// the typed settings the component fills; the stream coded with them says so.
+TEST_F(OutputFileTest, EncoderSettingsReachTheEncoder) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> text;
+    engine::TEncoderSettings typed;
+  };
+  engine::TEncoderSettings typed;
+  typed.VideoBitRate = 700000;
+  typed.BFrames = 0;
+  typed.Level = 31;
+  typed.ReferenceFrames = 2;
+  const Case cases[] = {
+      {"text", {{"vb", "900k"}, {"bf", "0"}, {"level", "30"}, {"refs", "1"}}, {}},
+      {"typed", {}, typed},
+  };
+  const int64_t bitRates[] = {900000, 700000};
+  const int levels[] = {30, 31};
+  const int references[] = {1, 2};
+  const fixtures::MediaReport source = fixtures::Inspect(fixtures::Mpeg4Mp3Avi());
+  ASSERT_NE(source.First(AVMEDIA_TYPE_VIDEO), nullptr);
+  const int64_t sourceFrames = source.First(AVMEDIA_TYPE_VIDEO)->frames;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    engine.Reset();
+    Open(fixtures::Mpeg4Mp3Avi());
+    engine.ParseOption("vcodec", "libx264");
+    engine.ParseOption("an", "");
+    for (const auto& [name, value] : cases[i].text) engine.ParseOption(name, value);
+    engine.Options.Encoder = cases[i].typed;
+    const std::string output = Out(std::string(cases[i].name) + ".mp4");
+    Create(output);
+    const AVCodecContext* video = OutCodec(0, 0);
+    EXPECT_EQ(video->bit_rate, bitRates[i]);
+    EXPECT_EQ(video->max_b_frames, 0);
+    EXPECT_EQ(video->level, levels[i]);
+    EXPECT_EQ(video->refs, references[i]);
+
+    engine.Start(false);
+    ASSERT_FALSE(engine.Failed) << engine.FailMessage;
+    const fixtures::MediaReport report = fixtures::Inspect(output);
+    const fixtures::StreamReport* coded = report.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(coded, nullptr) << report.error;
+    EXPECT_EQ(coded->decodeErrors, 0);
+    // The AVI's timing gives the run's frame-rate keeping one duplicate.
+    EXPECT_NEAR(static_cast<double>(coded->frames), static_cast<double>(sourceFrames), 1.0);
+    EXPECT_EQ(coded->level, levels[i]);
+    EXPECT_EQ(coded->bFrames, 0);
+    EXPECT_EQ(coded->referenceFrames, references[i]);
+  }
+}
+
 // Each failure before the file is stored releases what it built and creates
 // no file; the options for the file are used up either way.
 TEST_F(OutputFileTest, FailuresBeforeTheFileIsStoredLeaveNothing) {

@@ -324,6 +324,54 @@ TEST_F(DeviceLimits, SixChannelsWithoutALayoutAreDownmixed) {
   for (double peak : audio->channelPeaks) EXPECT_GT(peak, 0.05);
 }
 
+// The video bit rate chosen in the list reaches the encoder as that number,
+// or as the cap when it is above the player's limit; the line that says so
+// names the number the encoder got, and libx264 coded the stream with it.
+TEST_F(DeviceLimits, ChosenVideoBitrateReachesTheEncoderAsThatNumber) {
+  struct Case {
+    const char* chosen;
+    int64_t encoded;   // bit/s
+    const char* note;  // empty: none
+  };
+  const Case cases[] = {
+      {"800 Kbps", 800000, ""},
+      {"2500 Kbps", 1125000, "Video bitrate 2500 Kbps is above the iPod limit of 1500 Kbps; using 1125 Kbps"},
+  };
+  const fs::path input = fixtures::H264AacMp4();
+  const fixtures::MediaReport source = fixtures::Inspect(input);
+  ASSERT_NE(source.First(AVMEDIA_TYPE_VIDEO), nullptr);
+  const int64_t sourceFrames = source.First(AVMEDIA_TYPE_VIDEO)->frames;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    notes.clear();
+    controls.OutputFormat.SetItemIndex(controls.OutputFormat.IndexOf("iPod (*.mp4)"));
+    ASSERT_TRUE(ComboOutputFormatChange(controls));
+    Choose(controls.VideoCodec, "H264");
+    Choose(controls.VideoBitrate, c.chosen);
+    const TBuiltTask built = BuildConversionTask(converter, controls, {input.string(), ""}, settings, options);
+    ASSERT_EQ(built.Result, TBuildResult::Added) << built.Message;
+    EXPECT_EQ(built.Notes, *c.note ? std::vector<std::string>{c.note} : std::vector<std::string>{});
+    component::TFFmpeg& task = converter.Task(built.TaskIndex);
+    EXPECT_EQ(task.Options.Encoder.VideoBitRate, c.encoded);
+    const engine::TOutputFile& file = task.Options.OutputFiles[0];
+    const AVCodecContext* video = nullptr;
+    for (const auto& codec : file.StreamCodecs)
+      if (codec && codec->codec_type == AVMEDIA_TYPE_VIDEO) video = codec.get();
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->bit_rate, c.encoded);
+
+    task.Start(false);
+    ASSERT_FALSE(task.Failed) << task.FailMessage;
+    const fixtures::MediaReport report = fixtures::Inspect(built.OutputFile);
+    const fixtures::StreamReport* coded = report.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(coded, nullptr) << report.error;
+    EXPECT_EQ(coded->decodeErrors, 0);
+    EXPECT_EQ(coded->frames, sourceFrames);
+    EXPECT_EQ(X264Options(built.OutputFile).at("bitrate"), std::to_string(c.encoded / 1000));
+    converter.ClearTaskList();
+  }
+}
+
 // The frame rate an Apple output gets from the Video Framerate item and the
 // source's rate, and whether a log line says it was lowered.
 TEST(DeviceFrameRate, AutoDropsToADivisorOrTheCapAndAChosenRateIsCapped) {

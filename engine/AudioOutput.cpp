@@ -136,21 +136,13 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
   } else if (ost.FrameNumber < MaxFrames[ckAudio] && dataSize > 0) {  // a resampler may give nothing yet
     const int count = dataSize / (2 * encChannels);
     ost.SyncOpts += count;
-    EncodeAudioFrame(ost, data, count);
+    ost.AudioEncoder->Add(data, count, WriteTo(ost));
     ++ost.FrameNumber;
   }
 }
 
 PacketSink TCustomFFmpeg::WriteTo(OutputStreamState& ost) {
   return [this, &ost](AVPacket* packet) { WriteEncodedPacket(ost, packet); };
-}
-
-void TCustomFFmpeg::EncodeAudioFrame(OutputStreamState& ost, const uint8_t* samples, int sampleCount) {
-  AVPacket* packet = EncodedPacket(ost);
-  const int result = binding::legacy::avcodec_encode_audio(*ost.Encoder, packet,
-                                                           reinterpret_cast<const int16_t*>(samples), sampleCount);
-  if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
-  WriteEncodedPacket(ost, packet);
 }
 
 void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
@@ -162,25 +154,19 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
   while (ost.FrameNumber < frameLimit &&
          (ost.SampleFifo.Size() >= frameBytes || (last && ost.SampleFifo.Size() >= sampleBytes))) {
     int samples = enc->frame_size;
-    int shortCount = 0;
+    int encoded = enc->frame_size;
     if (ost.SampleFifo.Size() < frameBytes) {
       // The last, partial frame. A shorter frame goes only to encoders that
       // take one; the others read a whole frame whatever they are told, so
       // they get one padded with silence and no queued sample is lost.
       samples = static_cast<int>(ost.SampleFifo.Size() / sampleBytes);
       if (enc->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
-        shortCount = samples;
+        encoded = samples;
       std::fill(run_->AudioScratchBuffer.begin(),
                 run_->AudioScratchBuffer.begin() + static_cast<std::ptrdiff_t>(frameBytes), 0);
     }
     ost.SampleFifo.Read(run_->AudioScratchBuffer.data(), static_cast<size_t>(samples) * sampleBytes);
-    if (ost.SegmentedMp3)
-      ost.SegmentedMp3->Add(run_->AudioScratchBuffer.data(), shortCount > 0 ? shortCount : enc->frame_size,
-                        WriteTo(ost));
-    else if (ost.AudioStage)
-      ost.AudioStage->Add(run_->AudioScratchBuffer.data(), shortCount, WriteTo(ost));
-    else
-      EncodeAudioFrame(ost, run_->AudioScratchBuffer.data(), shortCount);
+    ost.AudioEncoder->Add(run_->AudioScratchBuffer.data(), encoded, WriteTo(ost));
     ost.SyncOpts += samples;
     ++ost.FrameNumber;
   }
@@ -205,15 +191,13 @@ void TCustomFFmpeg::FinishAudioQueue(OutputStreamState& ost) {
         ost.SampleFifo.Write(run_->AudioScratchBuffer.data(), static_cast<size_t>(count) * sampleBytes);
       } else if (ost.FrameNumber < MaxFrames[ckAudio] && count > 0) {
         ost.SyncOpts += count;
-        EncodeAudioFrame(ost, run_->AudioScratchBuffer.data(), count);
+        ost.AudioEncoder->Add(run_->AudioScratchBuffer.data(), count, WriteTo(ost));
         ++ost.FrameNumber;
       }
     }
   }
-  if (enc->frame_size <= 1) return;
-  EncodeAudioFrames(ost, true);
-  if (ost.SegmentedMp3) ost.SegmentedMp3->Finish(WriteTo(ost));
-  if (ost.AudioStage) ost.AudioStage->Finish(WriteTo(ost));
+  if (enc->frame_size > 1) EncodeAudioFrames(ost, true);
+  ost.AudioEncoder->Finish(WriteTo(ost));
 }
 
 }  // namespace engine

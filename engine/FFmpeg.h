@@ -276,7 +276,8 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   int CoresOfRun() const;
   // The rate of the first sound encoded into output file File; 0 when none.
   int EncodedSampleRate(int file) const;
-  void StartAudioStages();
+  // Gives each audio output stream its encoder (engine/audio/AudioEncoder.h).
+  void ChooseAudioEncoders(bool encoderThreadsFillCores);
   static constexpr int kMaxCodecThreads = 16;
   // Sets on Options (the own options of an encoder or a muxer) each unclaimed
   // option it has, and adds those it accepts to Accepted; a value it refuses
@@ -309,14 +310,12 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // Writes what an encoder handed out (Packet, timestamps in the encoder's
   // time base; empty when it held the frame back) with the facts of its coded frame.
   void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet);
-  // Writes the packets of an encoder that works on threads of its own.
+  // Writes the packets of the stream's audio encoder.
   PacketSink WriteTo(OutputStreamState& ost);
   // The stream's packet for what its encoder hands out.
   AVPacket* EncodedPacket(OutputStreamState& ost);
-  // Drains the stream's encoder into the file.
+  // Drains the stream's video encoder into the file.
   void DrainEncoder(OutputStreamState& ost);
-  // Encodes one frame of Samples (see legacy::avcodec_encode_audio) and writes the packet.
-  void EncodeAudioFrame(OutputStreamState& ost, const uint8_t* samples, int sampleCount);
   void CopyPacket(OutputStreamState& ost, InputStreamState& ist, const AVPacket* packet, const uint8_t* data, int size);
   [[noreturn]] void FailSetup(const std::string& message);
 

@@ -257,9 +257,8 @@ void TCustomFFmpeg::EndOfInput(int index) {
   for (auto& ost : run.Outputs) {
     if (ost->SourceIndex != index || !ost->EncodingNeeded || !ost->Encoder) continue;
     AVCodecContext* enc = ost->Codec;
-    if (enc->codec_type == AVMEDIA_TYPE_AUDIO) FinishAudioQueue(*ost);
-    if (enc->codec_type == AVMEDIA_TYPE_AUDIO && enc->frame_size <= 1) continue;
-    if (enc->codec_type == AVMEDIA_TYPE_AUDIO || enc->codec_type == AVMEDIA_TYPE_VIDEO) DrainEncoder(*ost);
+    if (enc->codec_type == AVMEDIA_TYPE_AUDIO) FinishAudioQueue(*ost);  // drains its encoder too
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO) DrainEncoder(*ost);
   }
 }
 

@@ -178,7 +178,8 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // Processes one packet of an input stream (null: flush); 0, or -1 when decoding failed.
   int ProcessInputPacket(InputStreamState& ist, int index, const AVPacket* packet);
   void OutputSubtitle(OutputStreamState& ost, InputStreamState& ist, const AVSubtitle* subtitle, int64_t pts);
-  void OutputAudio(OutputStreamState& ost, InputStreamState& ist, const uint8_t* samples, int size);
+  // Resamples, corrects the drift of and encodes one decoded sound frame.
+  void OutputAudio(OutputStreamState& ost, InputStreamState& ist, const AVFrame& frame);
   void PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture);
   void OutputVideo(OutputStreamState& ost, InputStreamState& ist, AVFrame* picture, int& frameSize);
   void PrintReport(bool last);
@@ -305,8 +306,13 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   // with Last, what remains after them as one last frame.
   void EncodeAudioFrames(OutputStreamState& ost, bool last);
   // At the end of the input: what the resampler holds, then every queued
-  // sample, encoded.
+  // sample, encoded; then the encoder drained.
   void FinishAudioQueue(OutputStreamState& ost);
+  // Count interleaved 16-bit samples at the encoder's channels and rate,
+  // cut at the time limit, into the stream's queue or its encoder.
+  void EncodeAudioBlock(OutputStreamState& ost, const uint8_t* data, int count);
+  // Encodes what the stream's resampler holds back for its filter.
+  void EncodeResamplerTail(OutputStreamState& ost);
   // Writes what an encoder handed out (Packet, timestamps in the encoder's
   // time base; empty when it held the frame back) with the facts of its coded frame.
   void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet);

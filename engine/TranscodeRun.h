@@ -17,6 +17,7 @@
 #include "binding/legacy/Codec.h"
 #include "platform/Bitmap.h"
 #include "engine/audio/AudioEncoder.h"
+#include "engine/audio/AudioResampler.h"
 #include "engine/UprightPicture.h"
 
 namespace engine {
@@ -109,7 +110,7 @@ struct OutputStreamState {
   bool PicturesUnusable = false;
   // Audio
   int AudioResample = 0;
-  binding::SwrContextPtr Resampler;
+  AudioResampler Resampler;
   ByteFifo SampleFifo;
   binding::CFilePtr PassLogFile;
   // The end of the last packet written (pts + duration), in the stream's time
@@ -156,7 +157,7 @@ class TTranscodeRun {
   binding::PacketPtr CopyPacket;
   binding::FramePtr DecodedPicture;
   binding::FramePtr EncodeFrame;
-  std::vector<uint8_t> AudioDecodeBuffer;
+  binding::FramePtr DecodedAudio;
   std::vector<uint8_t> AudioScratchBuffer;
   std::vector<uint8_t> SilenceBuffer;
   std::vector<uint8_t> SubtitleEncodeBuffer;

@@ -635,14 +635,6 @@ void TCustomFFmpeg::OpenCodecs() {
     ist->Decoder = std::make_unique<binding::legacy::CodecState>(dec);
     // Text subtitles take their display time from the packet's duration.
     if (dec->codec_type == AVMEDIA_TYPE_SUBTITLE) dec->pkt_timebase = ist->Stream->time_base;
-    // Audio is decoded to the channel count of the first output that encodes it.
-    for (const auto& ost : run.Outputs) {
-      if (ost->EncodingNeeded && run.Inputs[ost->SourceIndex].get() == ist.get() &&
-          ost->Codec->codec_type == AVMEDIA_TYPE_AUDIO) {
-        ist->Decoder->RequestedChannels = ost->Codec->ch_layout.nb_channels;
-        break;
-      }
-    }
     SetCodecThreads(dec, encoderThreadsFillCores ? 1 : 3);
     std::lock_guard lock(CodecLock());
     if (binding::legacy::avcodec_open(*ist->Decoder, codec) < 0) {

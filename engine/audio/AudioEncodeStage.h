@@ -24,13 +24,9 @@ class AudioEncodeStage : public AudioEncoder {
   explicit AudioEncodeStage(binding::legacy::CodecState& encoder);
   // Stops the thread, dropping what is still queued (a run that failed).
   ~AudioEncodeStage() override;
-  AudioEncodeStage(const AudioEncodeStage&) = delete;
-  AudioEncodeStage& operator=(const AudioEncodeStage&) = delete;
 
-  // Queues the frame, waiting while the queue is full. A failure of the
-  // thread is raised here.
+  // Add queues the frame for the thread, waiting while the queue is full.
   void Add(const uint8_t* samples, int sampleCount, const PacketSink& write) override;
-  // Encodes what is queued, drains the encoder and writes every packet.
   void Finish(const PacketSink& write) override;
   bool WritesLate() const override { return true; }
 

@@ -16,7 +16,10 @@ namespace engine {
 
 class AudioEncoder {
  public:
+  AudioEncoder() = default;
   virtual ~AudioEncoder() = default;
+  AudioEncoder(const AudioEncoder&) = delete;
+  AudioEncoder& operator=(const AudioEncoder&) = delete;
 
   // Encodes SampleCount sample frames at Samples: a whole frame of the
   // encoder's frame size, the shorter last one of an encoder that takes one,

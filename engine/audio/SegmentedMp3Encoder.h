@@ -48,15 +48,11 @@ class SegmentedMp3Encoder : public AudioEncoder {
   SegmentedMp3Encoder(const AVCodecContext* model, int workers, int segmentFrames, bool splice = true);
   // Waits for every segment still being encoded and closes its encoder.
   ~SegmentedMp3Encoder() override;
-  SegmentedMp3Encoder(const SegmentedMp3Encoder&) = delete;
-  SegmentedMp3Encoder& operator=(const SegmentedMp3Encoder&) = delete;
 
-  // Takes the samples into the segment being filled; the packets of the
-  // segments encoded by now go to Write. A worker's failure is raised here.
-  void Add(const uint8_t* samples, int count, const PacketSink& write) override;
-  // Encodes what is left and writes every remaining packet.
-  void Finish(const PacketSink& write) override;
   bool WritesLate() const override { return true; }
+  // Add fills the segments; the packets of those encoded by now are written.
+  void Add(const uint8_t* samples, int count, const PacketSink& write) override;
+  void Finish(const PacketSink& write) override;
 
  private:
   struct Segment;

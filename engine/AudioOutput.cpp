@@ -82,23 +82,23 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
   // picture (audio that starts late gets silence in front, audio that starts
   // before the output's start loses what is before it). Without drift
   // handling (mode 0) nothing is corrected after that.
-  const double ipts = static_cast<double>(ost.SyncInput->Pts - StartTime) / 1000000.0;
+  const double ipts = static_cast<double>(ost.SyncInput->Pts - Options.StartTime) / 1000000.0;
   const double queued = static_cast<double>(ost.SampleFifo.Size()) / (2.0 * encChannels);
-  if (AudioSyncMethod == 0 && !ist.IsStart) {
+  if (Options.AudioSyncMethod == 0 && !ist.IsStart) {
     ost.SyncOpts = std::llrint(ipts * encRate - queued);
   } else {
     const double delta = ipts * encRate - static_cast<double>(ost.SyncOpts) - queued;
     const double idelta = delta * decRate / encRate;
     int64_t byteDelta = static_cast<int64_t>(std::trunc(idelta)) * inSampleBytes;
-    if (AudioSyncMethod == 0 && std::fabs(delta) <= 50) ist.IsStart = 0;
+    if (Options.AudioSyncMethod == 0 && std::fabs(delta) <= 50) ist.IsStart = 0;
     if (std::fabs(delta) > 50) {
-      if (ist.IsStart || (AudioSyncMethod != 0 && std::fabs(delta) > AudioDriftThreshold * encRate)) {
+      if (ist.IsStart || (Options.AudioSyncMethod != 0 && std::fabs(delta) > Options.AudioDriftThreshold * encRate)) {
         if (byteDelta < 0) {
           byteDelta = std::max<int64_t>(byteDelta, -size);
           const size_t dropped = static_cast<size_t>(-byteDelta / inSampleBytes);
           for (int i = 0; i < planeCount; ++i) planes[static_cast<size_t>(i)] += dropped * planeSampleBytes;
           size += static_cast<int>(byteDelta);
-          if (Verbose > 2 && LogHandler)
+          if (Options.Verbose > 2 && LogHandler)
             Log(1, FormatMessage("discarding %d audio samples", static_cast<int>(std::trunc(-delta))));
           if (size <= 0) return;
           ist.IsStart = 0;
@@ -108,12 +108,13 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
           else
             byteDelta = std::max<int64_t>(kMaxSilenceBytes - size, 0);
           silenceBytes = static_cast<int>(byteDelta);
-          if (Verbose > 2 && LogHandler)
+          if (Options.Verbose > 2 && LogHandler)
             Log(1, FormatMessage("adding %d audio samples of silence", static_cast<int>(std::trunc(delta))));
         }
-      } else if (AudioSyncMethod > 1 && ost.Resampler.IsOpen()) {
-        const int comp = static_cast<int>(std::clamp<double>(std::trunc(delta), -AudioSyncMethod, AudioSyncMethod));
-        if (Verbose > 2 && LogHandler)
+      } else if (Options.AudioSyncMethod > 1 && ost.Resampler.IsOpen()) {
+        const int limit = Options.AudioSyncMethod;
+        const int comp = static_cast<int>(std::clamp<double>(std::trunc(delta), -limit, limit));
+        if (Options.Verbose > 2 && LogHandler)
           Log(1, FormatMessage("compensating audio timestamp drift:%.2f compensation:%d in:%d", delta, comp, encRate));
         binding::SwResampleHlpr->swr_set_compensation(ost.Resampler.Context(), comp, encRate);
       }
@@ -142,7 +143,7 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
     if (ost.Resampler.Convert(planes.data(), count, scratch, scratchUsed) < 0)
       throw FFMpegException(FormatMessage(msg::kCannotResample, decChannels, decRate, encChannels, encRate));
     data = scratch.data();
-  } else if (silence > 0 || AudioVolume != 256) {
+  } else if (silence > 0 || Options.AudioVolume != 256) {
     scratchUsed = static_cast<size_t>(silenceBytes + size);
     if (scratch.size() < scratchUsed) scratch.resize(scratchUsed);
     std::fill(scratch.begin(), scratch.begin() + silenceBytes, 0);
@@ -151,7 +152,7 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
   } else {
     scratchUsed = static_cast<size_t>(size);
   }
-  if (AudioVolume != 256) ApplyVolume(scratch.data(), scratchUsed, AudioVolume);
+  if (Options.AudioVolume != 256) ApplyVolume(scratch.data(), scratchUsed, Options.AudioVolume);
   EncodeAudioBlock(ost, data, static_cast<int>(scratchUsed / (2 * static_cast<size_t>(encChannels))));
 }
 
@@ -160,11 +161,11 @@ void TCustomFFmpeg::EncodeAudioBlock(OutputStreamState& ost, const uint8_t* data
   // also at the end of the run.
   const AVCodecContext* enc = ost.Codec;
   const size_t sampleBytes = 2 * static_cast<size_t>(enc->ch_layout.nb_channels);
-  count = static_cast<int>(SamplesBeforeLimit(RecordingTime, ost, count));
+  count = static_cast<int>(SamplesBeforeLimit(Options.RecordingTime, ost, count));
   if (enc->frame_size > 1) {
     ost.SampleFifo.Write(data, static_cast<size_t>(count) * sampleBytes);
     EncodeAudioFrames(ost, false);
-  } else if (ost.FrameNumber < MaxFrames[ckAudio] && count > 0) {  // a resampler may give nothing yet
+  } else if (ost.FrameNumber < Options.MaxFrames[ckAudio] && count > 0) {  // a resampler may give nothing yet
     ost.SyncOpts += count;
     ost.AudioEncoder->Add(data, count, WriteTo(ost));
     ++ost.FrameNumber;
@@ -180,7 +181,7 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
   const size_t sampleBytes = static_cast<size_t>(2 * enc->ch_layout.nb_channels);
   const size_t frameBytes = sampleBytes * static_cast<size_t>(enc->frame_size);
   if (run_->AudioScratchBuffer.size() < frameBytes) run_->AudioScratchBuffer.resize(frameBytes);
-  const int frameLimit = MaxFrames[ckAudio];
+  const int frameLimit = Options.MaxFrames[ckAudio];
   while (ost.FrameNumber < frameLimit &&
          (ost.SampleFifo.Size() >= frameBytes || (last && ost.SampleFifo.Size() >= sampleBytes))) {
     int samples = enc->frame_size;

@@ -68,7 +68,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
     first = false;
     const bool readsPacket = remaining > 0;  // not a later frame of a packet already read
     ist.Pts = ist.NextPts;
-    if (packet && remaining > 0 && remaining != packet->size && Verbose > 0 && LogHandler)
+    if (packet && remaining > 0 && remaining != packet->size && Options.Verbose > 0 && LogHandler)
       Log(0, FormatMessage("Multiple frames in a packet from stream %d", packet->stream_index));
 
     const uint8_t* decoded = nullptr;
@@ -171,7 +171,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
       ++ist.RateEmuFrame;
     }
 
-    if (StartTime == 0 || ist.Pts >= StartTime) {
+    if (Options.StartTime == 0 || ist.Pts >= Options.StartTime) {
       for (auto& ost : run.Outputs) {
         if (ost->SourceIndex != index) continue;
         if (ost->EncodingNeeded) {
@@ -182,7 +182,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
             case AVMEDIA_TYPE_VIDEO: {
               int frameSize = 0;
               if (picture && !ost->PicturesUnusable) OutputVideo(*ost, ist, picture, frameSize);
-              if (VStatsFileName && frameSize > 0) WriteVideoStats(*ost, frameSize);
+              if (Options.VStatsFileName && frameSize > 0) WriteVideoStats(*ost, frameSize);
               break;
             }
             case AVMEDIA_TYPE_SUBTITLE:
@@ -228,9 +228,9 @@ void TCustomFFmpeg::CopyPacket(OutputStreamState& ost, InputStreamState& ist, co
   if (ost.FrameNumber == 0 && !(packet->flags & AV_PKT_FLAG_KEY)) return;
   const AVMediaType type = ost.Codec->codec_type;
   if (type == AVMEDIA_TYPE_AUDIO) {
-    AudioSize += size;
+    Counters.AudioSize += size;
   } else if (type == AVMEDIA_TYPE_VIDEO) {
-    VideoSize += size;
+    Counters.VideoSize += size;
     ++ost.SyncOpts;
   }
   binding::PacketPtr& reused = run_->CopyPacket;

@@ -109,6 +109,8 @@
   X(av_channel_layout_copy)    \
   X(av_channel_layout_uninit)  \
   X(av_channel_layout_compare) \
+  X(av_get_bytes_per_sample)   \
+  X(av_sample_fmt_is_planar)   \
   X(av_get_picture_type_char)  \
   X(av_image_fill_arrays)      \
   X(av_image_copy)                       \

@@ -1,10 +1,13 @@
-// The audio output path: channel and rate conversion, drift correction
-// against the input's clock (drop, silence, or resampler compensation),
-// framing into the encoder's frame size, encoding and writing.
+// The audio output path: one pass from the decoded format, channels and rate
+// to the encoder's, drift correction against the input's clock (drop,
+// silence, or resampler compensation), volume, framing into the encoder's
+// frame size, and the hand-over to the stream's audio encoder.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "binding/Messages.h"
+#include "binding/SwResampleHlpr.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
 
@@ -14,8 +17,9 @@ using binding::FormatMessage;
 
 namespace {
 
-constexpr size_t kAudioScratchSize = 262144;
 constexpr int kMaxSilenceBytes = 131072;
+// The most planes a decoded frame may have (one per channel).
+constexpr int kMaxPlanes = 64;
 
 // How many of `samples` new samples start before the time limit, after those
 // already encoded or queued. Samples past it are not encoded, as pictures
@@ -32,32 +36,46 @@ int64_t SamplesBeforeLimit(int64_t recordingTimeUs, const OutputStreamState& ost
   return std::clamp<int64_t>(limit - ost.SyncOpts - queued, 0, samples);
 }
 
+// "vol": scales the samples by Volume / 256, clipped at full scale.
+void ApplyVolume(uint8_t* data, size_t bytes, int volume) {
+  auto* samples = reinterpret_cast<int16_t*>(data);
+  for (size_t i = 0; i < bytes / 2; ++i)
+    samples[i] = static_cast<int16_t>(std::clamp((samples[i] * volume + 128) >> 8, -32768, 32767));
+}
+
 }  // namespace
 
-void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, const uint8_t* samples, int size) {
+void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, const AVFrame& frame) {
   AVCodecContext* enc = ost.Codec;
-  const int decChannels = ist.Decoder->DeliveredChannels();
-  const int decRate = ist.Decoder->DeliveredSampleRate();
+  const int decChannels = frame.ch_layout.nb_channels;
+  const int decRate = frame.sample_rate;
   const int encChannels = enc->ch_layout.nb_channels;
   const int encRate = enc->sample_rate;
-  if (run_->AudioScratchBuffer.size() < kAudioScratchSize) run_->AudioScratchBuffer.resize(kAudioScratchSize);
-  if (decChannels <= 0 || encChannels <= 0 || decRate <= 0 || encRate <= 0) return;
+  if (decChannels <= 0 || encChannels <= 0 || decRate <= 0 || encRate <= 0 || frame.nb_samples <= 0) return;
+  const int planeCount = PlaneCount(frame);
+  if (planeCount > kMaxPlanes)
+    throw FFMpegException(FormatMessage(msg::kCannotResample, decChannels, decRate, encChannels, encRate));
 
+  // One pass takes the decoded samples to the encoder's channels and rate in
+  // interleaved 16-bit. Only samples that already are that skip it, unless
+  // drift is stretched or the pass was once needed (its filter holds the
+  // last samples). Frames of another shape (a stream that changes its rate
+  // or channels) get a pass of their own after the old one's tail.
   if (encChannels != decChannels) ost.AudioResample = 1;
-  if (ost.AudioResample && !ost.Resampler) {
-    AVChannelLayout outLayout{}, inLayout{};
-    binding::AVUtilHlpr->av_channel_layout_default(&outLayout, encChannels);
-    binding::AVUtilHlpr->av_channel_layout_default(&inLayout, decChannels);
-    SwrContext* resampler = nullptr;
-    int result = binding::SwResampleHlpr->swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, encRate,
-                                                              &inLayout, AV_SAMPLE_FMT_S16, decRate, 0, nullptr);
-    ost.Resampler.reset(resampler);
-    if (result >= 0) result = binding::SwResampleHlpr->swr_init(resampler);
-    if (result < 0) {
-      ost.Resampler.reset();
-      throw FFMpegException(FormatMessage(msg::kCannotResample, decChannels, decRate, encChannels, encRate));
-    }
-  }
+  if (ost.Resampler.IsOpen() && !ost.Resampler.Takes(frame)) EncodeResamplerTail(ost);
+  const bool pass = ost.AudioResample || ost.Resampler.IsOpen() || frame.format != AV_SAMPLE_FMT_S16 ||
+                    decRate != encRate;
+  if (pass && !ost.Resampler.Takes(frame) && !ost.Resampler.Open(frame, encChannels, encRate))
+    throw FFMpegException(FormatMessage(msg::kCannotResample, decChannels, decRate, encChannels, encRate));
+
+  std::array<const uint8_t*, kMaxPlanes> planes{};
+  std::copy(frame.extended_data, frame.extended_data + planeCount, planes.begin());
+  const size_t planeSampleBytes = PlaneSampleBytes(frame);
+  // Sizes in bytes of 16-bit samples at the decoded channel count, as the
+  // drift rules count them.
+  const int inSampleBytes = 2 * decChannels;
+  int size = frame.nb_samples * inSampleBytes;
+  int silenceBytes = 0;
 
   // Drift handling against the sync input's clock. The start is put in place
   // in every mode: the first sample lands at its time relative to the first
@@ -71,13 +89,14 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
   } else {
     const double delta = ipts * encRate - static_cast<double>(ost.SyncOpts) - queued;
     const double idelta = delta * decRate / encRate;
-    int64_t byteDelta = static_cast<int64_t>(std::trunc(idelta)) * 2 * decChannels;
+    int64_t byteDelta = static_cast<int64_t>(std::trunc(idelta)) * inSampleBytes;
     if (Options.AudioSyncMethod == 0 && std::fabs(delta) <= 50) ist.IsStart = 0;
     if (std::fabs(delta) > 50) {
       if (ist.IsStart || (Options.AudioSyncMethod != 0 && std::fabs(delta) > Options.AudioDriftThreshold * encRate)) {
         if (byteDelta < 0) {
           byteDelta = std::max<int64_t>(byteDelta, -size);
-          samples += -byteDelta;
+          const size_t dropped = static_cast<size_t>(-byteDelta / inSampleBytes);
+          for (int i = 0; i < planeCount; ++i) planes[static_cast<size_t>(i)] += dropped * planeSampleBytes;
           size += static_cast<int>(byteDelta);
           if (Options.Verbose > 2 && LogHandler)
             Log(1, FormatMessage("discarding %d audio samples", static_cast<int>(std::trunc(-delta))));
@@ -88,71 +107,73 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
             ist.IsStart = 0;
           else
             byteDelta = std::max<int64_t>(kMaxSilenceBytes - size, 0);
-          const size_t total = static_cast<size_t>(byteDelta) + static_cast<size_t>(size);
-          if (run_->SilenceBuffer.size() < total) run_->SilenceBuffer.resize(total);
-          std::fill(run_->SilenceBuffer.begin(), run_->SilenceBuffer.begin() + byteDelta, 0);
-          std::copy(samples, samples + size, run_->SilenceBuffer.begin() + byteDelta);
-          samples = run_->SilenceBuffer.data();
-          size += static_cast<int>(byteDelta);
+          silenceBytes = static_cast<int>(byteDelta);
           if (Options.Verbose > 2 && LogHandler)
             Log(1, FormatMessage("adding %d audio samples of silence", static_cast<int>(std::trunc(delta))));
         }
-      } else if (Options.AudioSyncMethod > 1 && ost.Resampler) {
-        const int comp =
-            static_cast<int>(std::clamp<double>(std::trunc(delta), -Options.AudioSyncMethod, Options.AudioSyncMethod));
+      } else if (Options.AudioSyncMethod > 1 && ost.Resampler.IsOpen()) {
+        const int limit = Options.AudioSyncMethod;
+        const int comp = static_cast<int>(std::clamp<double>(std::trunc(delta), -limit, limit));
         if (Options.Verbose > 2 && LogHandler)
           Log(1, FormatMessage("compensating audio timestamp drift:%.2f compensation:%d in:%d", delta, comp, encRate));
-        binding::SwResampleHlpr->swr_set_compensation(ost.Resampler.get(), comp, encRate);
+        binding::SwResampleHlpr->swr_set_compensation(ost.Resampler.Context(), comp, encRate);
       }
     }
   }
 
-  const uint8_t* data = samples;
-  int dataSize = size;
-  if (ost.AudioResample) {
-    // Room for all this block gives (and what the resampler held back), so a
-    // large block does not pile up inside the resampler.
-    const int64_t outSamples =
-        binding::SwResampleHlpr->swr_get_delay(ost.Resampler.get(), encRate) +
-        int64_t{size / (2 * decChannels)} * encRate / decRate + 16;
-    const size_t outBytes = static_cast<size_t>(outSamples) * 2 * static_cast<size_t>(encChannels);
-    if (run_->AudioScratchBuffer.size() < outBytes) run_->AudioScratchBuffer.resize(outBytes);
-    uint8_t* out[1] = {run_->AudioScratchBuffer.data()};
-    const uint8_t* in[1] = {samples};
-    const int produced = binding::SwResampleHlpr->swr_convert(
-        ost.Resampler.get(), out, static_cast<int>(run_->AudioScratchBuffer.size() / (2 * encChannels)), in,
-        size / (2 * decChannels));
-    if (produced < 0) throw FFMpegException(FormatMessage(msg::kCannotResample, decChannels, decRate, encChannels, encRate));
-    data = run_->AudioScratchBuffer.data();
-    dataSize = produced * 2 * encChannels;
+  // The block in interleaved 16-bit at the encoder's channels and rate: the
+  // decoded frame itself, or what the pass gives into the scratch buffer.
+  const int count = size / inSampleBytes;
+  const int silence = silenceBytes / inSampleBytes;
+  std::vector<uint8_t>& scratch = run_->AudioScratchBuffer;
+  size_t scratchUsed = 0;
+  const uint8_t* data = planes[0];
+  if (ost.Resampler.IsOpen()) {
+    if (silence > 0) {
+      // Silence in the decoded format (unsigned 8-bit is silent at 0x80),
+      // every plane reading the same zeros.
+      const auto format = static_cast<AVSampleFormat>(frame.format);
+      const uint8_t zero = format == AV_SAMPLE_FMT_U8 || format == AV_SAMPLE_FMT_U8P ? 0x80 : 0;
+      run_->SilenceBuffer.assign(static_cast<size_t>(silence) * planeSampleBytes, zero);
+      std::array<const uint8_t*, kMaxPlanes> zeros{};
+      zeros.fill(run_->SilenceBuffer.data());
+      if (ost.Resampler.Convert(zeros.data(), silence, scratch, scratchUsed) < 0)
+        throw FFMpegException(FormatMessage(msg::kCannotResample, decChannels, decRate, encChannels, encRate));
+    }
+    if (ost.Resampler.Convert(planes.data(), count, scratch, scratchUsed) < 0)
+      throw FFMpegException(FormatMessage(msg::kCannotResample, decChannels, decRate, encChannels, encRate));
+    data = scratch.data();
+  } else if (silence > 0 || Options.AudioVolume != 256) {
+    scratchUsed = static_cast<size_t>(silenceBytes + size);
+    if (scratch.size() < scratchUsed) scratch.resize(scratchUsed);
+    std::fill(scratch.begin(), scratch.begin() + silenceBytes, 0);
+    std::copy(planes[0], planes[0] + size, scratch.begin() + silenceBytes);
+    data = scratch.data();
+  } else {
+    scratchUsed = static_cast<size_t>(size);
   }
+  if (Options.AudioVolume != 256) ApplyVolume(scratch.data(), scratchUsed, Options.AudioVolume);
+  EncodeAudioBlock(ost, data, static_cast<int>(scratchUsed / (2 * static_cast<size_t>(encChannels))));
+}
 
-  dataSize =
-      static_cast<int>(SamplesBeforeLimit(Options.RecordingTime, ost, dataSize / (2 * encChannels))) * 2 * encChannels;
-
+void TCustomFFmpeg::EncodeAudioBlock(OutputStreamState& ost, const uint8_t* data, int count) {
   // "aframes": at most that many encoded frames; what is left is dropped,
   // also at the end of the run.
+  const AVCodecContext* enc = ost.Codec;
+  const size_t sampleBytes = 2 * static_cast<size_t>(enc->ch_layout.nb_channels);
+  count = static_cast<int>(SamplesBeforeLimit(Options.RecordingTime, ost, count));
   if (enc->frame_size > 1) {
-    ost.SampleFifo.Write(data, static_cast<size_t>(dataSize));
+    ost.SampleFifo.Write(data, static_cast<size_t>(count) * sampleBytes);
     EncodeAudioFrames(ost, false);
-  } else if (ost.FrameNumber < Options.MaxFrames[ckAudio] && dataSize > 0) {  // a resampler may give nothing yet
-    const int count = dataSize / (2 * encChannels);
+  } else if (ost.FrameNumber < Options.MaxFrames[ckAudio] && count > 0) {  // a resampler may give nothing yet
     ost.SyncOpts += count;
-    EncodeAudioFrame(ost, data, count);
+    ost.AudioEncoder->Add(data, count, WriteTo(ost));
     ++ost.FrameNumber;
   }
 }
 
 PacketSink TCustomFFmpeg::WriteTo(OutputStreamState& ost) {
   return [this, &ost](AVPacket* packet) { WriteEncodedPacket(ost, packet); };
-}
-
-void TCustomFFmpeg::EncodeAudioFrame(OutputStreamState& ost, const uint8_t* samples, int sampleCount) {
-  AVPacket* packet = EncodedPacket(ost);
-  const int result = binding::legacy::avcodec_encode_audio(*ost.Encoder, packet,
-                                                           reinterpret_cast<const int16_t*>(samples), sampleCount);
-  if (result < 0) throw FFMpegException(msg::kAudioEncodingFailed);
-  WriteEncodedPacket(ost, packet);
 }
 
 void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
@@ -164,58 +185,41 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
   while (ost.FrameNumber < frameLimit &&
          (ost.SampleFifo.Size() >= frameBytes || (last && ost.SampleFifo.Size() >= sampleBytes))) {
     int samples = enc->frame_size;
-    int shortCount = 0;
+    int encoded = enc->frame_size;
     if (ost.SampleFifo.Size() < frameBytes) {
       // The last, partial frame. A shorter frame goes only to encoders that
       // take one; the others read a whole frame whatever they are told, so
       // they get one padded with silence and no queued sample is lost.
       samples = static_cast<int>(ost.SampleFifo.Size() / sampleBytes);
       if (enc->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
-        shortCount = samples;
+        encoded = samples;
       std::fill(run_->AudioScratchBuffer.begin(),
                 run_->AudioScratchBuffer.begin() + static_cast<std::ptrdiff_t>(frameBytes), 0);
     }
     ost.SampleFifo.Read(run_->AudioScratchBuffer.data(), static_cast<size_t>(samples) * sampleBytes);
-    if (ost.SegmentedMp3)
-      ost.SegmentedMp3->Add(run_->AudioScratchBuffer.data(), shortCount > 0 ? shortCount : enc->frame_size,
-                        WriteTo(ost));
-    else if (ost.AudioStage)
-      ost.AudioStage->Add(run_->AudioScratchBuffer.data(), shortCount, WriteTo(ost));
-    else
-      EncodeAudioFrame(ost, run_->AudioScratchBuffer.data(), shortCount);
+    ost.AudioEncoder->Add(run_->AudioScratchBuffer.data(), encoded, WriteTo(ost));
     ost.SyncOpts += samples;
     ++ost.FrameNumber;
   }
   if (ost.FrameNumber >= frameLimit) ost.SampleFifo.Clear();
 }
 
-void TCustomFFmpeg::FinishAudioQueue(OutputStreamState& ost) {
-  AVCodecContext* enc = ost.Codec;
+void TCustomFFmpeg::EncodeResamplerTail(OutputStreamState& ost) {
   // The resampler keeps the last few samples for its filter: they come out
   // when it is drained, into every output (an encoder that takes any count,
   // PCM, gets them at once).
-  if (ost.Resampler) {
-    if (run_->AudioScratchBuffer.size() < kAudioScratchSize) run_->AudioScratchBuffer.resize(kAudioScratchSize);
-    const int sampleBytes = 2 * enc->ch_layout.nb_channels;
-    uint8_t* out[1] = {run_->AudioScratchBuffer.data()};
-    int produced;
-    while ((produced = binding::SwResampleHlpr->swr_convert(
-                ost.Resampler.get(), out, static_cast<int>(run_->AudioScratchBuffer.size()) / sampleBytes, nullptr,
-                0)) > 0) {
-      const auto count = static_cast<int>(SamplesBeforeLimit(Options.RecordingTime, ost, produced));
-      if (enc->frame_size > 1) {
-        ost.SampleFifo.Write(run_->AudioScratchBuffer.data(), static_cast<size_t>(count) * sampleBytes);
-      } else if (ost.FrameNumber < Options.MaxFrames[ckAudio] && count > 0) {
-        ost.SyncOpts += count;
-        EncodeAudioFrame(ost, run_->AudioScratchBuffer.data(), count);
-        ++ost.FrameNumber;
-      }
-    }
+  const size_t sampleBytes = 2 * static_cast<size_t>(ost.Codec->ch_layout.nb_channels);
+  for (;;) {
+    size_t used = 0;
+    if (ost.Resampler.Convert(nullptr, 0, run_->AudioScratchBuffer, used) <= 0) break;
+    EncodeAudioBlock(ost, run_->AudioScratchBuffer.data(), static_cast<int>(used / sampleBytes));
   }
-  if (enc->frame_size <= 1) return;
-  EncodeAudioFrames(ost, true);
-  if (ost.SegmentedMp3) ost.SegmentedMp3->Finish(WriteTo(ost));
-  if (ost.AudioStage) ost.AudioStage->Finish(WriteTo(ost));
+}
+
+void TCustomFFmpeg::FinishAudioQueue(OutputStreamState& ost) {
+  if (ost.Resampler.IsOpen()) EncodeResamplerTail(ost);
+  if (ost.Codec->frame_size > 1) EncodeAudioFrames(ost, true);
+  ost.AudioEncoder->Finish(WriteTo(ost));
 }
 
 }  // namespace engine

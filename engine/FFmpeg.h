@@ -183,7 +183,8 @@ class TCustomFFmpeg {
   // Processes one packet of an input stream (null: flush); 0, or -1 when decoding failed.
   int ProcessInputPacket(InputStreamState& ist, int index, const AVPacket* packet);
   void OutputSubtitle(OutputStreamState& ost, InputStreamState& ist, const AVSubtitle* subtitle, int64_t pts);
-  void OutputAudio(OutputStreamState& ost, InputStreamState& ist, const uint8_t* samples, int size);
+  // Resamples, corrects the drift of and encodes one decoded sound frame.
+  void OutputAudio(OutputStreamState& ost, InputStreamState& ist, const AVFrame& frame);
   void PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture);
   void OutputVideo(OutputStreamState& ost, InputStreamState& ist, AVFrame* picture, int& frameSize);
   void PrintReport(bool last);
@@ -281,7 +282,8 @@ class TCustomFFmpeg {
   int CoresOfRun() const;
   // The rate of the first sound encoded into output file File; 0 when none.
   int EncodedSampleRate(int file) const;
-  void StartAudioStages();
+  // Gives each audio output stream its encoder (engine/audio/AudioEncoder.h).
+  void ChooseAudioEncoders(bool encoderThreadsFillCores);
   static constexpr int kMaxCodecThreads = 16;
   // Sets on Options (the own options of an encoder or a muxer) each unclaimed
   // option it has, and adds those it accepts to Accepted; a value it refuses
@@ -309,19 +311,22 @@ class TCustomFFmpeg {
   // with Last, what remains after them as one last frame.
   void EncodeAudioFrames(OutputStreamState& ost, bool last);
   // At the end of the input: what the resampler holds, then every queued
-  // sample, encoded.
+  // sample, encoded; then the encoder drained.
   void FinishAudioQueue(OutputStreamState& ost);
+  // Count interleaved 16-bit samples at the encoder's channels and rate,
+  // cut at the time limit, into the stream's queue or its encoder.
+  void EncodeAudioBlock(OutputStreamState& ost, const uint8_t* data, int count);
+  // Encodes what the stream's resampler holds back for its filter.
+  void EncodeResamplerTail(OutputStreamState& ost);
   // Writes what an encoder handed out (Packet, timestamps in the encoder's
   // time base; empty when it held the frame back) with the facts of its coded frame.
   void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet);
-  // Writes the packets of an encoder that works on threads of its own.
+  // Writes the packets of the stream's audio encoder.
   PacketSink WriteTo(OutputStreamState& ost);
   // The stream's packet for what its encoder hands out.
   AVPacket* EncodedPacket(OutputStreamState& ost);
-  // Drains the stream's encoder into the file.
+  // Drains the stream's video encoder into the file.
   void DrainEncoder(OutputStreamState& ost);
-  // Encodes one frame of Samples (see legacy::avcodec_encode_audio) and writes the packet.
-  void EncodeAudioFrame(OutputStreamState& ost, const uint8_t* samples, int sampleCount);
   void CopyPacket(OutputStreamState& ost, InputStreamState& ist, const AVPacket* packet, const uint8_t* data, int size);
   [[noreturn]] void FailSetup(const std::string& message);
 

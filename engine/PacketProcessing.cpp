@@ -60,15 +60,20 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
     remaining = packet->size;
   }
 
+  // A packet that decodes to several sound frames hands them out one a pass.
+  const bool decodesAudio = ist.DecodingNeeded && dec->codec_type == AVMEDIA_TYPE_AUDIO;
   bool first = true;
-  while (remaining > 0 || (!packet && (first || ist.NextPts != ist.Pts))) {
+  while (remaining > 0 || (!packet && (first || ist.NextPts != ist.Pts)) ||
+         (packet && decodesAudio && ist.Decoder->HasDecodedFrames())) {
     first = false;
+    const bool readsPacket = remaining > 0;  // not a later frame of a packet already read
     ist.Pts = ist.NextPts;
-    if (packet && remaining != packet->size && Options.Verbose > 0 && LogHandler)
+    if (packet && remaining > 0 && remaining != packet->size && Options.Verbose > 0 && LogHandler)
       Log(0, FormatMessage("Multiple frames in a packet from stream %d", packet->stream_index));
 
     const uint8_t* decoded = nullptr;
     int size = 0;
+    AVFrame* sound = nullptr;
     AVFrame* picture = nullptr;
     AVSubtitle subtitleStorage{};
     std::unique_ptr<AVSubtitle, SubtitleFree> subtitle;
@@ -77,22 +82,22 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
     if (ist.DecodingNeeded) {
       switch (dec->codec_type) {
         case AVMEDIA_TYPE_AUDIO: {
-          // Room for two of the largest frames seen, so a stream of large
-          // frames catches up after its first one came in parts.
-          const size_t wanted = std::max<size_t>({packet ? 2 * static_cast<size_t>(packet->size) : 0, 192000,
-                                                  2 * static_cast<size_t>(ist.Decoder->LargestAudioFrameBytes())});
-          if (run.AudioDecodeBuffer.size() < wanted) run.AudioDecodeBuffer.resize(wanted);
-          size = static_cast<int>(run.AudioDecodeBuffer.size());
-          const int consumed = binding::legacy::avcodec_decode_audio2(
-              *ist.Decoder, reinterpret_cast<int16_t*>(run.AudioDecodeBuffer.data()), &size, data, remaining, packet);
+          // The decoder's own sample format, layout and rate: each output's
+          // one resampler pass takes it from there.
+          if (!run.DecodedAudio) run.DecodedAudio.reset(binding::AVUtilHlpr->av_frame_alloc());
+          if (!run.DecodedAudio) return -1;
+          int gotFrame = 0;
+          const int consumed =
+              remaining > 0 || !packet
+                  ? binding::legacy::avcodec_decode_audio(*ist.Decoder, run.DecodedAudio.get(), &gotFrame, data,
+                                                          remaining, packet)
+                  : binding::legacy::avcodec_next_audio_frame(*ist.Decoder, run.DecodedAudio.get(), &gotFrame);
           if (consumed < 0) return -1;
           data += consumed;
           remaining -= consumed;
-          if (size <= 0) continue;
-          decoded = run.AudioDecodeBuffer.data();
-          const int channels = ist.Decoder->DeliveredChannels(), rate = ist.Decoder->DeliveredSampleRate();
-          if (channels > 0 && rate > 0)
-            ist.NextPts += static_cast<int64_t>(size / 2 / channels) * 1000000 / rate;
+          if (!gotFrame) continue;
+          sound = run.DecodedAudio.get();
+          if (sound->sample_rate > 0) ist.NextPts += int64_t{sound->nb_samples} * 1000000 / sound->sample_rate;
           break;
         }
         case AVMEDIA_TYPE_VIDEO: {
@@ -145,7 +150,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
       }
       if (nothingDecoded) break;
       // What decoded, on the engine's clock: the span the output must hold.
-      if (decoded || picture) WidenSourceSpan(ist, ist.Pts, ist.NextPts);
+      if (sound || picture) WidenSourceSpan(ist, ist.Pts, ist.NextPts);
     } else {
       if (dec->codec_type == AVMEDIA_TYPE_AUDIO && dec->sample_rate > 0)
         ist.NextPts += int64_t{1000000} * dec->frame_size / dec->sample_rate;
@@ -157,12 +162,6 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
     }
 
     if (dec->codec_type == AVMEDIA_TYPE_VIDEO && picture) PreprocessVideoFrame(ist, picture);
-
-    if (dec->codec_type == AVMEDIA_TYPE_AUDIO && ist.DecodingNeeded && Options.AudioVolume != 256) {
-      auto* samples = reinterpret_cast<int16_t*>(run.AudioDecodeBuffer.data());
-      for (int i = 0; i < size / 2; ++i)
-        samples[i] = static_cast<int16_t>(std::clamp((samples[i] * Options.AudioVolume + 128) >> 8, -32768, 32767));
-    }
 
     if (ist.RateEmu) {
       const int64_t due = binding::AVUtilHlpr->av_rescale(int64_t{ist.RateEmuFrame} * ist.FrameTimeBase.num, 1000000,
@@ -178,7 +177,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
         if (ost->EncodingNeeded) {
           switch (ost->Codec->codec_type) {
             case AVMEDIA_TYPE_AUDIO:
-              OutputAudio(*ost, ist, decoded, size);
+              if (sound) OutputAudio(*ost, ist, *sound);
               break;
             case AVMEDIA_TYPE_VIDEO: {
               int frameSize = 0;
@@ -192,8 +191,12 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
             default:
               throw FFMpegException(msg::kInvalidCodecTypeOfStream);
           }
-        } else if (packet) {
-          CopyPacket(*ost, ist, packet, decoded, size);
+        } else if (packet && readsPacket) {
+          // A stream decoded for another output is copied as it was read.
+          if (ist.DecodingNeeded)
+            CopyPacket(*ost, ist, packet, packet->data, packet->size);
+          else
+            CopyPacket(*ost, ist, packet, decoded, size);
         }
       }
     }
@@ -257,9 +260,8 @@ void TCustomFFmpeg::EndOfInput(int index) {
   for (auto& ost : run.Outputs) {
     if (ost->SourceIndex != index || !ost->EncodingNeeded || !ost->Encoder) continue;
     AVCodecContext* enc = ost->Codec;
-    if (enc->codec_type == AVMEDIA_TYPE_AUDIO) FinishAudioQueue(*ost);
-    if (enc->codec_type == AVMEDIA_TYPE_AUDIO && enc->frame_size <= 1) continue;
-    if (enc->codec_type == AVMEDIA_TYPE_AUDIO || enc->codec_type == AVMEDIA_TYPE_VIDEO) DrainEncoder(*ost);
+    if (enc->codec_type == AVMEDIA_TYPE_AUDIO) FinishAudioQueue(*ost);  // drains its encoder too
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO) DrainEncoder(*ost);
   }
 }
 

@@ -38,7 +38,7 @@ void TCustomFFmpeg::TranscodeLoop() {
       // be a millisecond) and audio count what reached the muxer.
       if (ost->Codec->codec_type == AVMEDIA_TYPE_VIDEO && !ost->Copy)
         opts = static_cast<double>(ost->SyncOpts) * av_q2d(ost->Codec->time_base);
-      else if (ost->SegmentedMp3 || ost->AudioStage)  // reaches the muxer late: counts what went to its encoder
+      else if (ost->AudioEncoder && ost->AudioEncoder->WritesLate())  // counts what went to its encoder
         opts = static_cast<double>(ost->SyncOpts) / ost->Codec->sample_rate;
       else
         opts = static_cast<double>(ost->MuxedPts) * av_q2d(ost->Stream->time_base);
@@ -224,13 +224,9 @@ AVPacket* TCustomFFmpeg::EncodedPacket(OutputStreamState& ost) {
 }
 
 void TCustomFFmpeg::DrainEncoder(OutputStreamState& ost) {
-  if (ost.SegmentedMp3 || ost.AudioStage) return;  // drained by their own Finish
-  const bool video = ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO;
   for (;;) {
     AVPacket* packet = EncodedPacket(ost);
-    const int result = video ? binding::legacy::avcodec_encode_video(*ost.Encoder, packet, nullptr)
-                             : binding::legacy::avcodec_encode_audio(*ost.Encoder, packet, nullptr);
-    if (result <= 0) break;
+    if (binding::legacy::avcodec_encode_video(*ost.Encoder, packet, nullptr) <= 0) break;
     WriteEncodedPacket(ost, packet);
   }
 }

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "binding/AVUtilHlpr.h"
 #include "binding/Libraries.h"
 #include "engine/CodecLock.h"
-#include "engine/FFmpeg.h"
 
 namespace engine {
 
@@ -37,8 +37,8 @@ TTranscodeRun::~TTranscodeRun() {
   // The statistics input read for the second pass, also of an encoder that
   // did not open.
   for (const auto& ost : Outputs) binding::AVUtilHlpr->av_freep(&ost->Codec->stats_in);
-  // Encoder threads end before their encoders close.
-  for (const auto& ost : Outputs) ost->AudioStage.reset();
+  // Audio encoders' threads and segments end before their encoders close.
+  for (const auto& ost : Outputs) ost->AudioEncoder.reset();
   std::lock_guard lock(CodecLock());
   for (binding::legacy::CodecState* encoder : OpenEncoders) binding::legacy::avcodec_close(*encoder);
   for (binding::legacy::CodecState* decoder : OpenDecoders) binding::legacy::avcodec_close(*decoder);

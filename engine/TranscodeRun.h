@@ -16,8 +16,8 @@
 #include "binding/Ownership.h"
 #include "binding/legacy/Codec.h"
 #include "platform/Bitmap.h"
-#include "engine/AudioEncodeStage.h"
-#include "engine/SegmentedMp3Encoder.h"
+#include "engine/audio/AudioEncoder.h"
+#include "engine/audio/AudioResampler.h"
 #include "engine/UprightPicture.h"
 
 namespace engine {
@@ -110,7 +110,7 @@ struct OutputStreamState {
   bool PicturesUnusable = false;
   // Audio
   int AudioResample = 0;
-  binding::SwrContextPtr Resampler;
+  AudioResampler Resampler;
   ByteFifo SampleFifo;
   binding::CFilePtr PassLogFile;
   // The end of the last packet written (pts + duration), in the stream's time
@@ -121,17 +121,16 @@ struct OutputStreamState {
   int64_t LastDts = AV_NOPTS_VALUE;
   bool DtsMendLogged = false;
   binding::PacketPtr EncodedPacket;  // what the stream's encoder handed out last
-  // MP3 encoded on several cores: takes the samples in place of Encoder.
-  std::unique_ptr<SegmentedMp3Encoder> SegmentedMp3;
-  // Sound beside encoded pictures: Encoder runs on a thread of its own.
-  std::unique_ptr<AudioEncodeStage> AudioStage;
+  // Audio: what encodes the samples with Encoder (on the run's thread, a
+  // thread of its own, or in segments on several cores).
+  std::unique_ptr<engine::AudioEncoder> AudioEncoder;
 };
 
 class TTranscodeRun {
  public:
   TTranscodeRun() = default;
-  // Frees the encoders' second-pass statistics input, ends the sound
-  // encoders' threads, closes every codec still open (encoders, then
+  // Frees the encoders' second-pass statistics input, ends the audio
+  // encoders (and their threads), closes every codec still open (encoders, then
   // decoders, in the order they were opened) holding CodecLock, then frees
   // the rest.
   ~TTranscodeRun();
@@ -158,7 +157,7 @@ class TTranscodeRun {
   binding::PacketPtr CopyPacket;
   binding::FramePtr DecodedPicture;
   binding::FramePtr EncodeFrame;
-  std::vector<uint8_t> AudioDecodeBuffer;
+  binding::FramePtr DecodedAudio;
   std::vector<uint8_t> AudioScratchBuffer;
   std::vector<uint8_t> SilenceBuffer;
   std::vector<uint8_t> SubtitleEncodeBuffer;

@@ -572,13 +572,6 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
     }
     run_->OpenEncoders.push_back(ost.Encoder.get());
   }
-  // MP3 at a constant rate, alone in its file, is coded in segments on the
-  // engine's share of the cores. (Beside pictures, its packets would reach
-  // the muxer segments late and leave the file badly interleaved.)
-  const int cores = CoresOfRun();
-  if (enc->codec_type == AVMEDIA_TYPE_AUDIO && cores > 1 &&
-      Options.OutputFiles[ost.FileIndex].Context->nb_streams == 1 && SegmentedMp3Encoder::Suits(enc))
-    ost.SegmentedMp3 = std::make_unique<SegmentedMp3Encoder>(enc, cores, AudioSegmentFrames, AudioSegmentSplices);
   Counters.ExtraSize += enc->extradata_size;
   // The muxer takes the opened encoder's parameters and time base.
   binding::AVCodecHlpr->avcodec_parameters_from_context(ost.Stream->codecpar, enc);
@@ -611,22 +604,24 @@ void TCustomFFmpeg::SetCodecThreads(AVCodecContext* codec, int threadsPerCore) c
   codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
 }
 
-void TCustomFFmpeg::StartAudioStages() {
-  // Beside encoded pictures, sound is encoded on a thread of its own while the
-  // run's thread decodes, scales and encodes the pictures. Not when an
-  // encoder's own threads already keep the cores busy: there it only added
+void TCustomFFmpeg::ChooseAudioEncoders(bool encoderThreadsFillCores) {
+  // Beside encoded pictures, sound may be encoded on a thread of its own
+  // while the run's thread decodes, scales and encodes the pictures. Not when
+  // an encoder's own threads already keep the cores busy: there it only added
   // time (docs/platform-choices.md has the measurements).
   TTranscodeRun& run = *run_;
   const bool encodesPictures = std::any_of(run.Outputs.begin(), run.Outputs.end(), [](const auto& ost) {
     return ost->EncodingNeeded && ost->Codec->codec_type == AVMEDIA_TYPE_VIDEO;
   });
-  if (!encodesPictures) return;
   for (auto& ost : run.Outputs) {
-    const AVCodecContext* enc = ost->Codec;
-    if (!ost->Encoder || ost->SegmentedMp3 || enc->codec_type != AVMEDIA_TYPE_AUDIO || enc->frame_size <= 1)
-      continue;
-    const size_t frameBytes = static_cast<size_t>(enc->frame_size) * 2 * static_cast<size_t>(enc->ch_layout.nb_channels);
-    ost->AudioStage = std::make_unique<AudioEncodeStage>(*ost->Encoder, frameBytes);
+    if (!ost->Encoder || ost->Codec->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    AudioEncoderSetting setting;
+    setting.Cores = CoresOfRun();
+    setting.AloneInFile = Options.OutputFiles[ost->FileIndex].Context->nb_streams == 1;
+    setting.BesidePictures = encodesPictures && !encoderThreadsFillCores;
+    setting.SegmentFrames = AudioSegmentFrames;
+    setting.SegmentSplices = AudioSegmentSplices;
+    ost->AudioEncoder = MakeAudioEncoder(*ost->Encoder, setting);
   }
 }
 
@@ -642,7 +637,7 @@ void TCustomFFmpeg::OpenCodecs() {
   const bool encoderThreadsFillCores = std::any_of(run.Outputs.begin(), run.Outputs.end(), [](const auto& ost) {
     return ost->EncodingNeeded && ost->Codec->codec && (ost->Codec->codec->capabilities & AV_CODEC_CAP_OTHER_THREADS);
   });
-  if (!encoderThreadsFillCores && CoresOfRun() > 1) StartAudioStages();
+  ChooseAudioEncoders(encoderThreadsFillCores);
   for (auto& ist : run.Inputs) {
     if (!ist->DecodingNeeded) continue;
     AVCodecContext* dec = ist->Codec;
@@ -653,14 +648,6 @@ void TCustomFFmpeg::OpenCodecs() {
     ist->Decoder = std::make_unique<binding::legacy::CodecState>(dec);
     // Text subtitles take their display time from the packet's duration.
     if (dec->codec_type == AVMEDIA_TYPE_SUBTITLE) dec->pkt_timebase = ist->Stream->time_base;
-    // Audio is decoded to the channel count of the first output that encodes it.
-    for (const auto& ost : run.Outputs) {
-      if (ost->EncodingNeeded && run.Inputs[ost->SourceIndex].get() == ist.get() &&
-          ost->Codec->codec_type == AVMEDIA_TYPE_AUDIO) {
-        ist->Decoder->RequestedChannels = ost->Codec->ch_layout.nb_channels;
-        break;
-      }
-    }
     SetCodecThreads(dec, encoderThreadsFillCores ? 1 : 3);
     std::lock_guard lock(CodecLock());
     if (binding::legacy::avcodec_open(*ist->Decoder, codec) < 0) {

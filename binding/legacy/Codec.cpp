@@ -9,8 +9,6 @@ namespace {
 
 constexpr int kQualityStatsHeader = 8;  // int32 quality, uint8 type, uint8 error count, 2 reserved
 
-bool IsInterleavedS16(const AVFrame* frame) { return frame->format == AV_SAMPLE_FMT_S16; }
-
 }  // namespace
 
 CodecState::CodecState(AVCodecContext* context)
@@ -18,14 +16,7 @@ CodecState::CodecState(AVCodecContext* context)
       packet_(AVCodecHlpr->av_packet_alloc()),
       frame_(AVUtilHlpr->av_frame_alloc()) {}
 
-CodecState::~CodecState() { AVUtilHlpr->av_channel_layout_uninit(&converterInLayout_); }
-
-int CodecState::DeliveredChannels() const {
-  if (deliveredChannels_ > 0) return deliveredChannels_;
-  return RequestedChannels > 0 ? RequestedChannels : context_->ch_layout.nb_channels;
-}
-
-int CodecState::DeliveredSampleRate() const { return deliveredRate_ > 0 ? deliveredRate_ : context_->sample_rate; }
+CodecState::~CodecState() = default;
 
 int avcodec_open(CodecState& state, const AVCodec* codec, AVDictionary** options) {
   AVCodecContext* context = state.Context();
@@ -45,8 +36,6 @@ int avcodec_open(CodecState& state, const AVCodec* codec, AVDictionary** options
 
 int avcodec_close(CodecState& state) {
   state.decoded_.clear();
-  state.pendingAudio_.clear();
-  state.pendingAudioOffset_ = 0;
   state.encoded_.clear();
   state.encodedStats_.clear();
   state.sentDts_.clear();
@@ -86,101 +75,37 @@ int CodecState::DrainFrames() {
   return 0;
 }
 
-int CodecState::ConvertDecodedAudio(const AVFrame* frame, int16_t* samples, int capacity) {
-  const int outChannels = RequestedChannels > 0 ? RequestedChannels : frame->ch_layout.nb_channels;
-  if (outChannels <= 0) return AVERROR(EINVAL);
-  const int bytes = frame->nb_samples * outChannels * 2;
-  largestAudioFrameBytes_ = std::max(largestAudioFrameBytes_, bytes);
-  if (bytes > capacity) return AVERROR(ENOSPC);
-  deliveredChannels_ = outChannels;
-  deliveredRate_ = frame->sample_rate;
-
-  if (IsInterleavedS16(frame) && outChannels == frame->ch_layout.nb_channels) {
-    std::memcpy(samples, frame->data[0], static_cast<size_t>(bytes));
-    return bytes;
-  }
-  const bool sameInput = converter_ && converterInFormat_ == frame->format && converterInRate_ == frame->sample_rate &&
-                         AVUtilHlpr->av_channel_layout_compare(&converterInLayout_, &frame->ch_layout) == 0;
-  if (!sameInput) {
-    AVChannelLayout outLayout{};
-    AVUtilHlpr->av_channel_layout_default(&outLayout, outChannels);
-    SwrContext* converter = nullptr;
-    int result = SwResampleHlpr->swr_alloc_set_opts2(&converter, &outLayout, AV_SAMPLE_FMT_S16, frame->sample_rate,
-                                                      const_cast<AVChannelLayout*>(&frame->ch_layout),
-                                                      static_cast<AVSampleFormat>(frame->format),
-                                                      frame->sample_rate, 0, nullptr);
-    converter_.reset(converter);
-    AVUtilHlpr->av_channel_layout_uninit(&outLayout);
-    if (result < 0 || (result = SwResampleHlpr->swr_init(converter_.get())) < 0) {
-      converter_.reset();
-      return result;
-    }
-    AVUtilHlpr->av_channel_layout_uninit(&converterInLayout_);
-    AVUtilHlpr->av_channel_layout_copy(&converterInLayout_, &frame->ch_layout);
-    converterInFormat_ = frame->format;
-    converterInRate_ = frame->sample_rate;
-  }
-  uint8_t* out[1] = {reinterpret_cast<uint8_t*>(samples)};
-  const int converted =
-      SwResampleHlpr->swr_convert(converter_.get(), out, capacity / (outChannels * 2),
-                                  const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-  return converted < 0 ? converted : converted * outChannels * 2;
-}
-
-int CodecState::TakePendingAudio(uint8_t* samples, int capacity) {
-  if (pendingAudio_.empty()) return 0;
-  const size_t sampleFrame = static_cast<size_t>(2 * std::max(deliveredChannels_, 1));
-  const size_t left = pendingAudio_.size() - pendingAudioOffset_;
-  const size_t count = std::min(left, static_cast<size_t>(std::max(capacity, 0)) / sampleFrame * sampleFrame);
-  std::memcpy(samples, pendingAudio_.data() + pendingAudioOffset_, count);
-  pendingAudioOffset_ += count;
-  if (pendingAudioOffset_ >= pendingAudio_.size()) {
-    pendingAudio_.clear();
-    pendingAudioOffset_ = 0;
-  }
-  return static_cast<int>(count);
-}
-
-int avcodec_decode_audio2(CodecState& state, int16_t* samples, int* frameSize, const uint8_t* buf, int bufSize,
-                          const AVPacket* source) {
-  const int capacity = *frameSize;
-  *frameSize = 0;
+int CodecState::Decode(const uint8_t* data, int size, const AVPacket* source) {
   // Collect what is ready first, so the decoder always accepts the packet.
-  int result = state.DrainFrames();
+  int result = DrainFrames();
   if (result < 0) return result;
-  const bool hasData = buf && bufSize > 0;
-  if (hasData || !state.draining_) {
-    result = state.SendPacket(buf, bufSize, source);
+  if ((data && size > 0) || !draining_) {
+    result = SendPacket(data, size, source);
     if (result < 0 && result != AVERROR_EOF) return result;
-    if ((result = state.DrainFrames()) < 0) return result;
+    if ((result = DrainFrames()) < 0) return result;
   }
-  // What is left of an oversized frame comes first, then whole frames.
-  int written = state.TakePendingAudio(reinterpret_cast<uint8_t*>(samples), capacity);
-  while (state.pendingAudio_.empty() && !state.decoded_.empty()) {
-    const AVFrame* frame = state.decoded_.front().get();
-    int bytes = state.ConvertDecodedAudio(frame, samples + written / 2, capacity - written);
-    if (bytes == AVERROR(ENOSPC)) {
-      if (written > 0) break;  // the frame comes with the next call
-      // Larger than the whole buffer: converted aside and delivered in parts.
-      state.pendingAudio_.resize(static_cast<size_t>(state.largestAudioFrameBytes_));
-      bytes = state.ConvertDecodedAudio(frame, reinterpret_cast<int16_t*>(state.pendingAudio_.data()),
-                                        state.largestAudioFrameBytes_);
-      if (bytes < 0) {
-        state.pendingAudio_.clear();
-        return bytes;
-      }
-      state.pendingAudio_.resize(static_cast<size_t>(bytes));
-      state.pendingAudioOffset_ = 0;
-      state.decoded_.pop_front();
-      written = state.TakePendingAudio(reinterpret_cast<uint8_t*>(samples), capacity);
-      break;
-    }
-    if (bytes < 0) return bytes;
-    written += bytes;
-    state.decoded_.pop_front();
-  }
-  *frameSize = written;
-  return hasData ? bufSize : 0;
+  return 0;
+}
+
+bool CodecState::TakeDecoded(AVFrame* frame) {
+  if (decoded_.empty()) return false;
+  AVUtilHlpr->av_frame_unref(frame);
+  AVUtilHlpr->av_frame_move_ref(frame, decoded_.front().get());
+  decoded_.pop_front();
+  return true;
+}
+
+int avcodec_decode_audio(CodecState& state, AVFrame* frame, int* gotFrame, const uint8_t* buf, int bufSize,
+                         const AVPacket* source) {
+  *gotFrame = 0;
+  if (const int result = state.Decode(buf, bufSize, source); result < 0) return result;
+  *gotFrame = state.TakeDecoded(frame);
+  return buf && bufSize > 0 ? bufSize : 0;
+}
+
+int avcodec_next_audio_frame(CodecState& state, AVFrame* frame, int* gotFrame) {
+  *gotFrame = state.TakeDecoded(frame);
+  return 0;
 }
 
 size_t CodecState::FrameThreadDelay() const {
@@ -208,20 +133,9 @@ void CodecState::TrackPictureDts(const AVPacket* source, bool hasData, bool gotP
 int avcodec_decode_video(CodecState& state, AVFrame* picture, int* gotPicture, const uint8_t* buf, int bufSize,
                          const AVPacket* source) {
   *gotPicture = 0;
-  int result = state.DrainFrames();
-  if (result < 0) return result;
+  if (const int result = state.Decode(buf, bufSize, source); result < 0) return result;
+  *gotPicture = state.TakeDecoded(picture);
   const bool hasData = buf && bufSize > 0;
-  if (hasData || !state.draining_) {
-    result = state.SendPacket(buf, bufSize, source);
-    if (result < 0 && result != AVERROR_EOF) return result;
-    if ((result = state.DrainFrames()) < 0) return result;
-  }
-  if (!state.decoded_.empty()) {
-    AVUtilHlpr->av_frame_unref(picture);
-    AVUtilHlpr->av_frame_move_ref(picture, state.decoded_.front().get());
-    state.decoded_.pop_front();
-    *gotPicture = 1;
-  }
   state.TrackPictureDts(source, hasData, *gotPicture != 0);
   return hasData ? bufSize : 0;
 }

@@ -4,9 +4,9 @@
 // take packets or frames and give back results when they are ready, with
 // delay. A CodecState sits beside each opened codec context and keeps what
 // the one-call API cannot return yet: frames decoded ahead, packets encoded
-// ahead, the sample converters between the interleaved signed 16-bit samples
-// the engine works with and the codec's own sample format, and the facts
-// about the last encoded frame that 2008 encoders reported as "coded frame".
+// ahead, the sample converter from the interleaved signed 16-bit samples the
+// engine encodes to the encoder's own sample format, and the facts about the
+// last encoded frame that 2008 encoders reported as "coded frame".
 #pragma once
 
 #include <cstdint>
@@ -42,14 +42,8 @@ class CodecState {
 
   AVCodecContext* Context() const { return context_; }
 
-  // Decoders of audio: the channel count the engine asks for (0 = as coded).
-  // Decoded audio is mixed to it, as the 2008 decoders did on request.
-  int RequestedChannels = 0;
-  // The channels and rate of the decoded audio this state delivers.
-  int DeliveredChannels() const;
-  int DeliveredSampleRate() const;
-  // The bytes of the largest decoded audio frame seen so far, as delivered.
-  int LargestAudioFrameBytes() const { return largestAudioFrameBytes_; }
+  // Whether frames are decoded that no call has handed out yet.
+  bool HasDecodedFrames() const { return !decoded_.empty(); }
 
   CodedFrame coded_frame;
 
@@ -60,7 +54,8 @@ class CodecState {
   int64_t picture_dts = AV_NOPTS_VALUE;
 
  private:
-  friend int avcodec_decode_audio2(CodecState&, int16_t*, int*, const uint8_t*, int, const AVPacket*);
+  friend int avcodec_decode_audio(CodecState&, AVFrame*, int*, const uint8_t*, int, const AVPacket*);
+  friend int avcodec_next_audio_frame(CodecState&, AVFrame*, int*);
   friend int avcodec_decode_video(CodecState&, AVFrame*, int*, const uint8_t*, int, const AVPacket*);
   friend int avcodec_encode_audio(CodecState&, AVPacket*, const int16_t*, int);
   friend int avcodec_encode_video(CodecState&, AVPacket*, const AVFrame*);
@@ -70,13 +65,14 @@ class CodecState {
 
   int SendPacket(const uint8_t* data, int size, const AVPacket* source);
   int DrainFrames();
+  // Collects the frames ready, gives the decoder Data (without data: the
+  // signal to drain) and collects what that made ready.
+  int Decode(const uint8_t* data, int size, const AVPacket* source);
+  // Moves the oldest frame decoded into Frame; false when there is none.
+  bool TakeDecoded(AVFrame* frame);
   int SendFrame(const AVFrame* frame);
   int DrainPackets();
   int TakePacket(AVPacket* packet);
-  int ConvertDecodedAudio(const AVFrame* frame, int16_t* samples, int capacity);
-  // Copies into Samples (at most Capacity bytes, whole sample frames) what is
-  // left of a frame that was larger than a whole buffer; returns the bytes copied.
-  int TakePendingAudio(uint8_t* samples, int capacity);
   // The packets a frame-threaded decoder holds before it delivers the first picture.
   size_t FrameThreadDelay() const;
   // Notes a packet given to the decoder, or the end, and sets picture_dts for
@@ -92,19 +88,9 @@ class CodecState {
   std::deque<int64_t> sentDts_;  // dts of the packets a frame-threaded decoder still holds
   bool draining_ = false;
   bool drained_ = false;
-  // Decoded audio to interleaved 16-bit, and 16-bit to the encoder's format.
+  // Interleaved 16-bit samples to the encoder's format.
   SwrContextPtr converter_;
-  AVChannelLayout converterInLayout_{};
-  int converterInFormat_ = -1;
-  int converterInRate_ = 0;
-  int deliveredChannels_ = 0;
-  int deliveredRate_ = 0;
   int64_t nextAudioPts_ = 0;
-  // A decoded audio frame too large for the caller's buffer, delivered over
-  // this and the following calls.
-  std::vector<uint8_t> pendingAudio_;
-  size_t pendingAudioOffset_ = 0;
-  int largestAudioFrameBytes_ = 0;
 };
 
 // Options: settings of the codec's own (private) options; those it takes are
@@ -113,14 +99,18 @@ int avcodec_open(CodecState& state, const AVCodec* codec, AVDictionary** options
 // Closes the codec; the context stays allocated (it is freed with its file).
 int avcodec_close(CodecState& state);
 
-// Decodes audio into interleaved signed 16-bit samples. *frameSize holds the
-// buffer size in bytes on entry and the bytes written on return. Returns the
-// bytes of Buf consumed, or a negative error. Without data (Buf null, size 0)
-// the decoder is drained. Source, when given, is the demuxed packet that Buf
-// comes from: a whole packet goes to the decoder with its timestamps and side
-// data (the samples to skip at the start and end of the stream, for one).
-int avcodec_decode_audio2(CodecState& state, int16_t* samples, int* frameSize, const uint8_t* buf, int bufSize,
-                          const AVPacket* source = nullptr);
+// Decodes audio: Frame gets the oldest frame decoded and not yet handed out
+// (a reference to the decoder's frame, in its own sample format, channel
+// layout and rate; *gotFrame 1), if any. Returns the bytes of Buf consumed,
+// or a negative error. Without data (Buf null, size 0) the decoder is
+// drained. Source, when given, is the demuxed packet that Buf comes from: a
+// whole packet goes to the decoder with its timestamps and side data (the
+// samples to skip at the start and end of the stream, for one).
+int avcodec_decode_audio(CodecState& state, AVFrame* frame, int* gotFrame, const uint8_t* buf, int bufSize,
+                         const AVPacket* source = nullptr);
+// Hands out the next frame already decoded (a packet may give several),
+// without giving the decoder anything. Returns 0.
+int avcodec_next_audio_frame(CodecState& state, AVFrame* frame, int* gotFrame);
 // Decodes at most one picture into Picture (a reference to the decoder's
 // frame). Returns the bytes consumed or a negative error.
 int avcodec_decode_video(CodecState& state, AVFrame* picture, int* gotPicture, const uint8_t* buf, int bufSize,

@@ -2,6 +2,8 @@
 // number of encoder frames, AAC sources into AVI with MP3, audio frames larger
 // than the decode buffer, subtitle tracks, and audio that must stay in step
 // with the pictures whatever the sync mode, start time or offset.
+#include <fstream>
+
 #include "tests/engine/TranscodeTest.h"
 
 extern "C" {
@@ -121,6 +123,54 @@ TEST_F(TranscodeTest, AudioFramesLargerThanTheBufferAreKept) {
     ASSERT_TRUE(Convert(source, {{"ar", rate}, {"ac", "2"}}, output));
     EXPECT_FALSE(LoggedContaining("Error while decoding"));
     EXPECT_NEAR(PlayingTime(AudioOf(InspectPlayable(output))), seconds, 0.05);
+  }
+}
+
+// Sound whose rate or channels change part way (two ADTS streams one after
+// the other, as a radio recording or a joined file has them) keeps its
+// length: the second part is resampled from its own rate, not played at the
+// first one's.
+TEST_F(TranscodeTest, SoundThatChangesItsShapePartWayKeepsItsLength) {
+  struct Part {
+    int rate;
+    int channels;
+    double seconds;
+  };
+  const struct {
+    const char* label;
+    Part first, second;
+  } cases[] = {
+      {"44.1 then 48 kHz", {44100, 2, 1.0}, {48000, 2, 1.3}},
+      {"mono then stereo", {48000, 1, 0.9}, {48000, 2, 1.1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path source = Out("joined.aac");
+    double seconds = 0;
+    {
+      std::ofstream joined(source, std::ios::binary);
+      for (const Part& part : {c.first, c.second}) {
+        fixtures::ClipSpec spec = fixtures::AacM4aSpec();
+        spec.name = "adts-" + std::to_string(part.rate) + "-" + std::to_string(part.channels);
+        spec.container = "adts";
+        spec.extension = "aac";
+        spec.audio.sampleRate = part.rate;
+        spec.audio.channels = part.channels;
+        spec.seconds = part.seconds;
+        const fs::path clip = fixtures::MakeClip(spec);
+        seconds += PlayingTime(AudioOf(InspectPlayable(clip)));
+        std::ifstream in(clip, std::ios::binary);
+        joined << in.rdbuf();
+      }
+    }
+    engine.Reset();
+    const fs::path output = Out("joined.wav");
+    ASSERT_TRUE(Convert(source, {{"acodec", "pcm_s16le"}, {"ar", "44100"}, {"ac", "2"}}, output));
+    const fixtures::MediaReport report = InspectPlayable(output);
+    const fixtures::StreamReport& audio = AudioOf(report);
+    EXPECT_EQ(audio.sampleRate, 44100);
+    EXPECT_EQ(audio.channels, 2);
+    EXPECT_NEAR(PlayingTime(audio), seconds, 0.01);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "engine/AudioEncodeStage.h"
+#include "engine/audio/AudioEncodeStage.h"
 
 #include "binding/AVCodecHlpr.h"
 #include "engine/FFMpegException.h"
@@ -6,8 +6,10 @@
 
 namespace engine {
 
-AudioEncodeStage::AudioEncodeStage(binding::legacy::CodecState& encoder, size_t frameBytes)
-    : encoder_(encoder), frameBytes_(frameBytes), thread_([this] { Run(); }) {}
+AudioEncodeStage::AudioEncodeStage(binding::legacy::CodecState& encoder)
+    : encoder_(encoder),
+      sampleBytes_(2 * static_cast<size_t>(encoder.Context()->ch_layout.nb_channels)),
+      thread_([this] { Run(); }) {}
 
 AudioEncodeStage::~AudioEncodeStage() {
   {
@@ -19,7 +21,7 @@ AudioEncodeStage::~AudioEncodeStage() {
 }
 
 void AudioEncodeStage::Add(const uint8_t* samples, int sampleCount, const PacketSink& write) {
-  Frame frame{std::vector<uint8_t>(samples, samples + frameBytes_), sampleCount};
+  Frame frame{std::vector<uint8_t>(samples, samples + static_cast<size_t>(sampleCount) * sampleBytes_), sampleCount};
   std::unique_lock lock(lock_);
   changed_.wait(lock, [this] { return frames_.size() < kQueuedFrames || failure_; });
   RaiseFailure();

@@ -30,12 +30,12 @@ extern "C" {
 }
 
 #include "binding/Ownership.h"
-#include "engine/Mp3Frames.h"
-#include "engine/PacketSink.h"
+#include "engine/audio/AudioEncoder.h"
+#include "engine/audio/Mp3Frames.h"
 
 namespace engine {
 
-class SegmentedMp3Encoder {
+class SegmentedMp3Encoder : public AudioEncoder {
  public:
   // Whether Model (an opened encoder) is one this class can take: libmp3lame
   // at constant bit rate and an MPEG-1 sample rate.
@@ -47,15 +47,12 @@ class SegmentedMp3Encoder {
   // default). Splice false takes the fallback at the first junction (tests).
   SegmentedMp3Encoder(const AVCodecContext* model, int workers, int segmentFrames, bool splice = true);
   // Waits for every segment still being encoded and closes its encoder.
-  ~SegmentedMp3Encoder();
-  SegmentedMp3Encoder(const SegmentedMp3Encoder&) = delete;
-  SegmentedMp3Encoder& operator=(const SegmentedMp3Encoder&) = delete;
+  ~SegmentedMp3Encoder() override;
 
-  // Adds Count interleaved signed 16-bit sample frames; the packets ready by
-  // now go to Write, in order. A worker's failure is raised here.
-  void Add(const uint8_t* samples, int count, const PacketSink& write);
-  // Encodes what is left and writes every remaining packet.
-  void Finish(const PacketSink& write);
+  bool WritesLate() const override { return true; }
+  // Add fills the segments; the packets of those encoded by now are written.
+  void Add(const uint8_t* samples, int count, const PacketSink& write) override;
+  void Finish(const PacketSink& write) override;
 
  private:
   struct Segment;

@@ -1,4 +1,4 @@
-#include "engine/SegmentedMp3Encoder.h"
+#include "engine/audio/SegmentedMp3Encoder.h"
 
 #include <algorithm>
 #include <cstring>

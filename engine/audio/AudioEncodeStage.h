@@ -13,29 +13,22 @@
 #include <vector>
 
 #include "binding/Ownership.h"
-#include "binding/legacy/Codec.h"
-#include "engine/PacketSink.h"
+#include "engine/audio/AudioEncoder.h"
 
 namespace engine {
 
-class AudioEncodeStage {
+class AudioEncodeStage : public AudioEncoder {
  public:
   // Encoder: the stream's opened encoder, used only by the stage's thread
-  // until Finish returns; FrameBytes: one whole frame of its interleaved
-  // 16-bit samples.
-  AudioEncodeStage(binding::legacy::CodecState& encoder, size_t frameBytes);
+  // until Finish returns.
+  explicit AudioEncodeStage(binding::legacy::CodecState& encoder);
   // Stops the thread, dropping what is still queued (a run that failed).
-  ~AudioEncodeStage();
-  AudioEncodeStage(const AudioEncodeStage&) = delete;
-  AudioEncodeStage& operator=(const AudioEncodeStage&) = delete;
+  ~AudioEncodeStage() override;
 
-  // Queues one frame: a whole one, or SampleCount samples of a shorter last
-  // one (Samples holds a whole frame either way). Waits while the queue is
-  // full. The packets ready by now go to Write; a failure of the thread is
-  // raised here.
-  void Add(const uint8_t* samples, int sampleCount, const PacketSink& write);
-  // Encodes what is queued, drains the encoder and writes every packet.
-  void Finish(const PacketSink& write);
+  // Add queues the frame for the thread, waiting while the queue is full.
+  void Add(const uint8_t* samples, int sampleCount, const PacketSink& write) override;
+  void Finish(const PacketSink& write) override;
+  bool WritesLate() const override { return true; }
 
  private:
   struct Frame {
@@ -51,7 +44,7 @@ class AudioEncodeStage {
   void RaiseFailure();
 
   binding::legacy::CodecState& encoder_;
-  const size_t frameBytes_;
+  const size_t sampleBytes_;  // one sample frame of interleaved 16-bit samples
   std::mutex lock_;
   std::condition_variable changed_;
   std::deque<Frame> frames_;

@@ -1,5 +1,5 @@
 // MPEG-1 Layer III header and side information (ISO/IEC 11172-3, 2.4.1.3 and 2.4.1.7).
-#include "engine/Mp3Frames.h"
+#include "engine/audio/Mp3Frames.h"
 
 namespace engine {
 

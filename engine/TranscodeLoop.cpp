@@ -191,6 +191,7 @@ void TCustomFFmpeg::NoteWrittenFiles() {
     file.FileName = OutputFiles[k].FileName;
     file.Streams.resize(OutputFiles[k].Context->nb_streams);
     file.LengthsComparable = LimitFileSize == 0 && !Shortest && !frameLimit;
+    file.IndexAtFront = OutputFiles[k].IndexAtFront;
     WrittenFiles.push_back(std::move(file));
   }
   for (const auto& ost : run.Outputs) {

@@ -271,7 +271,7 @@ std::vector<Work> Works(const Settings& settings, const fs::path& out) {
   footage1080.width = 1920;
   footage1080.height = 1080;
   footage1080.videoBitRate = 8'000'000;
-  footage1080.seconds = settings.quick ? 5 : 20;
+  footage1080.seconds = settings.quick ? 5 : 10;
   fixtures::ClipSpec wav;
   wav.name = "peers-wav";
   wav.extension = "wav";

@@ -1,30 +1,30 @@
 #include "profiles/DeviceProfiles.h"
 
-namespace profiles {
+#include "profiles/formats/FormatTable.h"
 
-namespace {
+namespace profiles {
 
 // Apple's published limits for each class of player. The largest picture is
 // the largest the class's rows of the format table make (720x406 and 720x480
 // for the iPod and iPhone wide-screen rows), within what level 3.0 decodes.
-constexpr TDeviceProfile kIpod = {.Device = "iPod", .H264Profile = 66, .H264Level = 30, .H264BFrames = false,
-                                  .H264RefFrames = 1, .H264MaxBitrate = 1500000, .Mpeg4MaxBitrate = 2500000,
-                                  .MaxFrameRate = 30, .LargeFrameWidth = 0, .LargeFrameRate = 0,
-                                  .MaxAudioBitrate = 160000, .MaxSampleRate = 48000, .MaxChannels = 2,
-                                  .IpodMuxer = true, .PixelFormat = "yuv420p", .MaxFrameWidth = 720,
-                                  .MaxFrameHeight = 576};
-constexpr TDeviceProfile kIphone = {.Device = "iPhone and iPod touch", .H264Profile = 66, .H264Level = 30,
-                                    .H264BFrames = false, .H264RefFrames = 1, .H264MaxBitrate = 1500000,
-                                    .Mpeg4MaxBitrate = 2500000, .MaxFrameRate = 30, .LargeFrameWidth = 0,
-                                    .LargeFrameRate = 0, .MaxAudioBitrate = 160000, .MaxSampleRate = 48000,
-                                    .MaxChannels = 2, .IpodMuxer = false, .PixelFormat = "yuv420p",
-                                    .MaxFrameWidth = 720, .MaxFrameHeight = 576};
-constexpr TDeviceProfile kAppleTv = {.Device = "Apple TV", .H264Profile = 77, .H264Level = 31, .H264BFrames = true,
-                                     .H264RefFrames = 0, .H264MaxBitrate = 5000000, .Mpeg4MaxBitrate = 3000000,
-                                     .MaxFrameRate = 30, .LargeFrameWidth = 1280, .LargeFrameRate = 24,
-                                     .MaxAudioBitrate = 320000, .MaxSampleRate = 48000, .MaxChannels = 2,
-                                     .IpodMuxer = false, .PixelFormat = "yuv420p", .MaxFrameWidth = 1280,
-                                     .MaxFrameHeight = 720};
+constexpr TDeviceProfile kIpodPlayer = {.Device = "iPod", .H264Profile = 66, .H264Level = 30, .H264BFrames = false,
+                                        .H264RefFrames = 1, .H264MaxBitrate = 1500000, .Mpeg4MaxBitrate = 2500000,
+                                        .MaxFrameRate = 30, .LargeFrameWidth = 0, .LargeFrameRate = 0,
+                                        .MaxAudioBitrate = 160000, .MaxSampleRate = 48000, .MaxChannels = 2,
+                                        .IpodMuxer = true, .PixelFormat = "yuv420p", .MaxFrameWidth = 720,
+                                        .MaxFrameHeight = 576};
+constexpr TDeviceProfile kIphonePlayer = {.Device = "iPhone and iPod touch", .H264Profile = 66, .H264Level = 30,
+                                          .H264BFrames = false, .H264RefFrames = 1, .H264MaxBitrate = 1500000,
+                                          .Mpeg4MaxBitrate = 2500000, .MaxFrameRate = 30, .LargeFrameWidth = 0,
+                                          .LargeFrameRate = 0, .MaxAudioBitrate = 160000, .MaxSampleRate = 48000,
+                                          .MaxChannels = 2, .IpodMuxer = false, .PixelFormat = "yuv420p",
+                                          .MaxFrameWidth = 720, .MaxFrameHeight = 576};
+constexpr TDeviceProfile kAppleTvPlayer = {.Device = "Apple TV", .H264Profile = 77, .H264Level = 31,
+                                           .H264BFrames = true, .H264RefFrames = 0, .H264MaxBitrate = 5000000, .Mpeg4MaxBitrate = 3000000,
+                                           .MaxFrameRate = 30, .LargeFrameWidth = 1280, .LargeFrameRate = 24,
+                                           .MaxAudioBitrate = 320000, .MaxSampleRate = 48000, .MaxChannels = 2,
+                                           .IpodMuxer = false, .PixelFormat = "yuv420p", .MaxFrameWidth = 1280,
+                                           .MaxFrameHeight = 720};
 
 // Today's players (Apple's published specifications): H.264 High up to level
 // 4.0 at 30 fps and 4.2 at 60, 1920x1080 either way up; the Apple TV 4K and
@@ -32,7 +32,7 @@ constexpr TDeviceProfile kAppleTv = {.Device = "Apple TV", .H264Profile = 77, .H
 // 3840x2160. They stream their files, so the index comes first. The bits over
 // any second are the levels' own figures (High 4.0: 25 Mbit/s, HEVC 5.1 Main
 // tier: 40 Mbit/s).
-constexpr TDeviceProfile Today(const char* device, int maxWidth, int maxHeight, int hevcLevel) {
+constexpr TDeviceProfile TodaysPlayer(const char* device, int maxWidth, int maxHeight, int hevcLevel) {
   return {.Device = device, .H264Profile = 100, .H264Level = 40, .H264BFrames = true, .H264RefFrames = 0,
           .H264MaxBitrate = 25000000, .Mpeg4MaxBitrate = 2500000, .MaxFrameRate = 60, .LargeFrameWidth = 0,
           .LargeFrameRate = 0, .MaxAudioBitrate = 320000, .MaxSampleRate = 48000, .MaxChannels = 2,
@@ -40,28 +40,12 @@ constexpr TDeviceProfile Today(const char* device, int maxWidth, int maxHeight, 
           .H264FastLevel = 42, .HevcLevel = hevcLevel, .HevcMaxBitrate = hevcLevel ? 40000000 : 0,
           .DeepPixelFormat = hevcLevel ? "yuv420p10le" : nullptr, .IndexAtFront = true, .EitherWayUp = true};
 }
-constexpr TDeviceProfile kIphoneIpad = Today("iPhone & iPad", 1920, 1080, 0);
-constexpr TDeviceProfile kAppleTvHd = Today("Apple TV HD", 1920, 1080, 0);
-constexpr TDeviceProfile kAppleTv4k = Today("Apple TV 4K & iPhone", 3840, 2160, 153);
-
-struct TDeviceRow {
-  int Profile;  // the format table's profile number
-  const TDeviceProfile* Device;
-};
-
-constexpr TDeviceRow kDeviceRows[] = {
-    {3, &kIpod},      {4, &kIpod},      {5, &kIpod},      {6, &kIpod},      // iPod, Extra, Wide Screen, Video For TV
-    {7, &kAppleTv},   {8, &kAppleTv},   {9, &kAppleTv},                       // Apple TV H264
-    {10, &kAppleTv},  {11, &kAppleTv},  {12, &kAppleTv},                      // Apple TV (MPEG-4)
-    {13, &kIphone},   {14, &kIphone},   {15, &kIphone},                       // iPod Touch
-    {18, &kIphone},   {19, &kIphone},   {20, &kIphone},                       // iPhone
-    {71, &kIphoneIpad}, {72, &kAppleTvHd}, {73, &kAppleTv4k},                   // today's players
-};
-
-}  // namespace
+constexpr TDeviceProfile kIphoneIpadPlayer = TodaysPlayer("iPhone & iPad", 1920, 1080, 0);
+constexpr TDeviceProfile kAppleTvHdPlayer = TodaysPlayer("Apple TV HD", 1920, 1080, 0);
+constexpr TDeviceProfile kAppleTv4kPlayer = TodaysPlayer("Apple TV 4K & iPhone", 3840, 2160, 153);
 
 const TDeviceProfile* DeviceProfileOf(int profile) {
-  for (const TDeviceRow& row : kDeviceRows)
+  for (const TFormatRow& row : FormatRows())
     if (row.Profile == profile) return row.Device;
   return nullptr;
 }

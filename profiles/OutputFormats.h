@@ -1,6 +1,6 @@
-// The output format table: each row ties a caption to a container code and
-// a profile number, by which the two dispatchers choose the row's profile
-// routine and reading.
+// What the window and the command line do with the output format table
+// (profiles/formats/FormatTable.cpp): find the selected row, run its profile
+// routine and its reading, name its Apple player.
 #pragma once
 
 #include <span>
@@ -9,20 +9,15 @@
 #include "component/OptionRecords.h"
 #include "profiles/Controls.h"
 #include "profiles/DeviceProfiles.h"
+#include "profiles/formats/FormatTable.h"
 
 namespace profiles {
 
-struct TheAVCodec {
-  const char* Caption;
-  const char* Container;
-  int Profile;
-};
-
 // Every row, searched in order: the catalogue's and those no catalogue entry offers.
-std::span<const TheAVCodec> OutputFormats();
+inline std::span<const TFormatRow> OutputFormats() { return FormatRows(); }
 // The row with exactly this caption, or none.
-const TheAVCodec* FindOutputFormat(const std::string& caption);
-// True when the row has a profile routine (every row of the table has one).
+const TFormatRow* FindOutputFormat(const std::string& caption);
+// True when the row with this number has a profile routine (every row of the table has one).
 bool HasProfileRoutine(int profile);
 
 // Sets OutputContainer and runs the profile routine of the row whose caption

@@ -58,7 +58,7 @@ TEST(FormatTable, EveryCatalogueEntryHasOneRowAndRowsAreUnique) {
       {"MP3 - Mpeg Layer3 Audio (*.mp3)", "MP3"},   {"WAV - Waveform Audio (*.wav)", "WAV"},
       {"BlackBerry AMR Audio", "AMR"},              {"3G2 - Mobile Video Format (*.3g2)", "3G2"}};
   for (const auto& [caption, container] : containers) {
-    const TheAVCodec* row = FindOutputFormat(caption);
+    const TFormatRow* row = FindOutputFormat(caption);
     ASSERT_NE(row, nullptr) << caption;
     EXPECT_EQ(row->Container, container);
   }

@@ -23,7 +23,7 @@ using namespace profiles;
 std::vector<std::string> Mp4FamilyCaptions() {
   std::vector<std::string> captions;
   for (const std::string& caption : CatalogueCaptions()) {
-    const TheAVCodec* row = FindOutputFormat(caption);
+    const TFormatRow* row = FindOutputFormat(caption);
     const std::string container = row ? row->Container : "";
     if ((container == "MP4" || container == "M4A") && row->Profile < 71) captions.push_back(caption);
   }

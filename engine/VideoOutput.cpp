@@ -46,13 +46,13 @@ void KeepLastPicture(OutputStreamState& ost, const legacy::AVPicture& picture) {
 }  // namespace
 
 void TCustomFFmpeg::PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture) {
-  ++HookFrameNumber;
+  ++Counters.HookFrameNumber;
   const int64_t frameTime = ist.Pts;
   UpdateHookAction(frameTime);
   const AVPixelFormat format = static_cast<AVPixelFormat>(picture->format);
   const int width = picture->width, height = picture->height;
-  const bool runModules = UsingVHook && CurrentHookAction == THookAction::haContinue;
-  if (!Deinterlace && !CustomHookHandler && !runModules) return;
+  const bool runModules = Options.UsingVHook && Counters.CurrentHookAction == THookAction::haContinue;
+  if (!Options.Deinterlace && !CustomHookHandler && !runModules) return;
 
   // A work copy in the hook buffer: hooks and the deinterlacer never write
   // into the decoder's own picture, which later pictures may be decoded from.
@@ -70,7 +70,7 @@ void TCustomFFmpeg::PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture
   legacy::avpicture_fill(&work, run.HookBuffer.get(), format, width, height);
   const legacy::AVPicture decoded = legacy::PictureOf(picture);
   bool copied = false;
-  if (Deinterlace) {
+  if (Options.Deinterlace) {
     if (legacy::avpicture_deinterlace(&work, &decoded, format, width, height) < 0)
       Log(0, msg::kDeinterlaceError);  // the frame goes on as decoded
     else
@@ -83,13 +83,13 @@ void TCustomFFmpeg::PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture
 
   if (CustomHookHandler) {
     RunBitmapHook(work, format, width, height, frameTime);
-  } else if (UsingVHook && CurrentHookAction == THookAction::haContinue) {
+  } else if (Options.UsingVHook && Counters.CurrentHookAction == THookAction::haContinue) {
     QuorvaneHookPicture hookPicture;
     for (int i = 0; i < 4; ++i) {
       hookPicture.data[i] = work.data[i];
       hookPicture.linesize[i] = work.linesize[i];
     }
-    ProcessFrameHooks(HookList, &hookPicture, format, width, height, frameTime);
+    ProcessFrameHooks(Options.HookList, &hookPicture, format, width, height, frameTime);
   }
   legacy::SetPicture(picture, work);
 }
@@ -100,11 +100,11 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
   PicturePlacement placement;
 
   const double tb = av_q2d(enc->time_base);
-  const bool sync = VideoSyncMethod > 0 || (VideoSyncMethod != 0 && tb > 0.001);
-  const double ipts = static_cast<double>(PictureTime(ost, ist, *picture) - StartTime) / 1000000.0;
+  const bool sync = Options.VideoSyncMethod > 0 || (Options.VideoSyncMethod != 0 && tb > 0.001);
+  const double ipts = static_cast<double>(PictureTime(ost, ist, *picture) - Options.StartTime) / 1000000.0;
   if (sync) {
     const double vdelta = ipts / tb - static_cast<double>(ost.SyncOpts);
-    if (VideoSyncMethod == 2) {
+    if (Options.VideoSyncMethod == 2) {
       if (vdelta < -1.1)
         placement.Copies = 0;
       else
@@ -114,11 +114,12 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
       placement = PlacePicture(ipts / tb, ost.SyncOpts, ost.LastPicture != nullptr, sameRate);
     }
     if (placement.Copies == 0) {
-      ++FramesDrop;
-      if (Verbose > 2 && LogHandler) Log(1, "*** drop!");
+      ++Counters.FramesDrop;
+      if (Options.Verbose > 2 && LogHandler) Log(1, "*** drop!");
     } else if (placement.Fill + placement.Copies > 1) {
-      FramesDup += placement.Fill + placement.Copies - 1;
-      if (Verbose > 2 && LogHandler) Log(1, FormatMessage("*** %d dup!", placement.Fill + placement.Copies - 1));
+      Counters.FramesDup += placement.Fill + placement.Copies - 1;
+      if (Options.Verbose > 2 && LogHandler)
+        Log(1, FormatMessage("*** %d dup!", placement.Fill + placement.Copies - 1));
     }
   } else {
     ost.SyncOpts = std::llrint(ipts / tb);
@@ -126,11 +127,12 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
   if (placement.Copies == 0) return;
 
   // The slots before the picture come first, so limits cut at the end.
-  int count = std::min(placement.Fill + placement.Copies, MaxFrames[ckVideo] - ost.FrameNumber);
+  int count = std::min(placement.Fill + placement.Copies, Options.MaxFrames[ckVideo] - ost.FrameNumber);
   // Pictures the decoder still held when the time limit was reached are not
   // shown: only those that start before the limit are encoded.
-  if (RecordingTime != INT64_MAX && tb > 0) {
-    const auto limit = static_cast<int64_t>(std::ceil(static_cast<double>(RecordingTime) / 1000000.0 / tb - 1e-6));
+  if (Options.RecordingTime != INT64_MAX && tb > 0) {
+    const auto limit =
+        static_cast<int64_t>(std::ceil(static_cast<double>(Options.RecordingTime) / 1000000.0 / tb - 1e-6));
     count = static_cast<int>(std::clamp<int64_t>(limit - ost.SyncOpts, 0, count));
   }
   if (count <= 0) return;
@@ -166,13 +168,13 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
   }
   if (ost.VideoPad)
     legacy::av_picture_pad(&final, padSource, enc->height, enc->width, enc->pix_fmt, ost.PadTop, ost.PadBottom,
-                           ost.PadLeft, ost.PadRight, PadColor.data());
+                           ost.PadLeft, ost.PadRight, Options.PadColor.data());
 
   binding::FramePtr& reused = run_->EncodeFrame;
   if (!reused) reused.reset(binding::AVUtilHlpr->av_frame_alloc());
   if (!reused) throw FFMpegException(msg::kAvMallocFail);
   AVFrame* frame = reused.get();
-  const AVCodecContext* options = CodecOptionSets[ckVideo].get();
+  const AVCodecContext* options = Options.CodecOptionSets[ckVideo].get();
   const bool interlacedCoding =
       options && (options->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME));
 
@@ -196,10 +198,11 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
     frame->sample_aspect_ratio = enc->sample_aspect_ratio;
     frame->interlaced_frame = picture->interlaced_frame;
     if (interlacedCoding)
-      frame->top_field_first = TopFieldFirst != -1 ? TopFieldFirst : picture->top_field_first;
+      frame->top_field_first = Options.TopFieldFirst != -1 ? Options.TopFieldFirst : picture->top_field_first;
     // A decoder that reports no quality (0) leaves the output stream's own.
-    frame->quality = static_cast<int>(std::nearbyint(SameQuality && ist.Quality > 0 ? ist.Quality : ost.Quality));
-    frame->pict_type = MeThreshold == 0 ? AV_PICTURE_TYPE_NONE : picture->pict_type;
+    frame->quality =
+        static_cast<int>(std::nearbyint(Options.SameQuality && ist.Quality > 0 ? ist.Quality : ost.Quality));
+    frame->pict_type = Options.MeThreshold == 0 ? AV_PICTURE_TYPE_NONE : picture->pict_type;
     frame->pts = ost.SyncOpts;
     AVPacket* packet = EncodedPacket(ost);
     const int result = legacy::avcodec_encode_video(*ost.Encoder, packet, frame);
@@ -210,7 +213,7 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
     ++ost.SyncOpts;
     ++ost.FrameNumber;
   }
-  if (sync && VideoSyncMethod != 2) KeepLastPicture(ost, final);
+  if (sync && Options.VideoSyncMethod != 2) KeepLastPicture(ost, final);
 }
 
 }  // namespace engine

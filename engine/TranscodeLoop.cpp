@@ -194,6 +194,7 @@ void TCustomFFmpeg::NoteWrittenFiles() {
     file.FileName = Options.OutputFiles[k].FileName;
     file.Streams.resize(Options.OutputFiles[k].Context->nb_streams);
     file.LengthsComparable = Options.LimitFileSize == 0 && !Options.Shortest && !frameLimit;
+    file.IndexAtFront = Options.OutputFiles[k].IndexAtFront;
     WrittenFiles.push_back(std::move(file));
   }
   for (const auto& ost : run.Outputs) {

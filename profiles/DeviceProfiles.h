@@ -13,6 +13,9 @@ using TDeviceProfile = engine::TDeviceProfile;
 extern const TDeviceProfile kIpodPlayer;
 extern const TDeviceProfile kIphonePlayer;  // iPhone and iPod touch
 extern const TDeviceProfile kAppleTvPlayer;
+extern const TDeviceProfile kIphoneIpadPlayer;  // today's: iPhone and iPad (H.264)
+extern const TDeviceProfile kAppleTvHdPlayer;
+extern const TDeviceProfile kAppleTv4kPlayer;   // Apple TV 4K and recent iPhones (HEVC too)
 
 // The device class of a format-table row (by its profile number), or none.
 const TDeviceProfile* DeviceProfileOf(int profile);

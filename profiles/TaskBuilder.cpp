@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "engine/VideoColour.h"
 #include "profiles/DeviceLimits.h"
 #include "profiles/RatioText.h"
 #include "profiles/OutputFormats.h"
@@ -45,7 +46,9 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
     component::TFFmpeg& task = converter.Task(built.TaskIndex);
     const TDeviceProfile* device = SelectedDeviceProfile(controls);
     if (device) {
-      const TSourceFacts source{{task.Options.FrameRate.num, task.Options.FrameRate.den}};
+      const TSourceFacts source{{task.Options.FrameRate.num, task.Options.FrameRate.den}, task.Options.FrameWidth,
+                                task.Options.FrameHeight, task.Options.FrameAspectRatio,
+                                engine::BitDepthOf(static_cast<AVPixelFormat>(task.Options.FramePixFmt))};
       const std::string profileExtra = outputOptions.ExtraOptions;
       built.Notes = ApplyDeviceLimits(*device, controls, source, outputOptions);
       if (settings.CopyFitting)

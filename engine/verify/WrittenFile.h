@@ -33,6 +33,8 @@ struct TWrittenFile {
   // time limit (a size or frame-count limit, the shortest input): the
   // outputs' lengths then say nothing against the sources'.
   bool LengthsComparable = true;
+  // An MP4, M4A or MOV file whose index the muxer was asked to put first.
+  bool IndexAtFront = false;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "profiles/formats/FormatTable.h"
 
+#include "profiles/AppleModern.h"
 #include "profiles/GetAudioVideoCodec.h"
 #include "profiles/formats/Profiles.h"
 
@@ -94,6 +95,13 @@ constexpr TFormatRow kFormatRows[] = {
     {"BlackBerry AVI Video (*.avi)", "AVI", 68, FillBlackBerryAVI, GetAudioVideoCodec, nullptr},
     {"BlackBerry 3GP Video (*.3gp)", "3GP", 69, FillBlackBerry3GP, GetAudioVideoCodec, nullptr},
     {"BlackBerry AMR Audio", "AMR", 70, FillBlackBerryAMR, GetAudioVideoCodec, nullptr},
+    // Today's Apple players.
+    {"iPhone & iPad (1080p H.264) (*.mp4)", "MP4", 71, [](C& c) { FillAppleModern(c, "iPhone"); },
+     GetAppleModernCodec, &kIphoneIpadPlayer},
+    {"Apple TV HD (1080p H.264, surround) (*.mp4)", "MP4", 72, [](C& c) { FillAppleModern(c, "Apple TV HD"); },
+     GetAppleModernCodec, &kAppleTvHdPlayer},
+    {"Apple TV 4K & iPhone (HEVC) (*.mp4)", "MP4", 73, [](C& c) { FillAppleModern(c, "Apple TV 4K"); },
+     GetAppleModernCodec, &kAppleTv4kPlayer},
 };
 
 }  // namespace

@@ -110,6 +110,11 @@ void TFFmpeg::ApplyOutputOptions() {
   SetVideoTag(options.VideoTag);
   if (options.DisableSubtitle) SubtitleDisable = 1;
   SubtitleLanguage = options.SubtitleLanguage;
+  if (!options.SubtitleCodec.empty()) SetSubtitleCodecName(options.SubtitleCodec);
+  SurroundCodecName = options.SurroundCodec;
+  if (options.SurroundBitrate > 0) SurroundBitRate = options.SurroundBitrate;
+  if (options.KeepChapters) KeepChapters = 1;
+  if (options.DeinterlaceInterlaced) DeinterlaceInterlaced = 1;
   CopyTs = options.CopyTs ? 1 : 0;
   if (options.RecordingTimeMs > 0) SetRecordingTimeMs(options.RecordingTimeMs);
   if (options.Timestamp >= 0) RecTimestamp = UnixTimeOfLocalDateTime(options.Timestamp);

@@ -60,6 +60,13 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
     remaining = packet->size;
   }
 
+  // A stream that is both decoded (for an encoded output) and copied (a
+  // surround track passed through beside its stereo mix): the copy takes
+  // the packet as read, once, never the decoded samples.
+  if (packet && ist.DecodingNeeded && (StartTime == 0 || ist.Pts >= StartTime))
+    for (auto& ost : run.Outputs)
+      if (ost->SourceIndex == index && !ost->EncodingNeeded) CopyPacket(*ost, ist, packet, packet->data, packet->size);
+
   bool first = true;
   while (remaining > 0 || (!packet && (first || ist.NextPts != ist.Pts))) {
     first = false;
@@ -192,7 +199,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
             default:
               throw FFMpegException(msg::kInvalidCodecTypeOfStream);
           }
-        } else if (packet) {
+        } else if (packet && !ist.DecodingNeeded) {
           CopyPacket(*ost, ist, packet, decoded, size);
         }
       }

@@ -191,6 +191,12 @@ void TCustomFFmpeg::NoteWrittenFiles() {
     file.FileName = OutputFiles[k].FileName;
     file.Streams.resize(OutputFiles[k].Context->nb_streams);
     file.LengthsComparable = LimitFileSize == 0 && !Shortest && !frameLimit;
+    const AVFormatContext& output = *OutputFiles[k].Context;
+    for (unsigned c = 0; c < output.nb_chapters; ++c) {
+      const AVDictionaryEntry* title =
+          binding::AVUtilHlpr->av_dict_get(output.chapters[c]->metadata, "title", nullptr, 0);
+      file.ChapterTitles.emplace_back(title ? title->value : "");
+    }
     WrittenFiles.push_back(std::move(file));
   }
   for (const auto& ost : run.Outputs) {
@@ -200,6 +206,13 @@ void TCustomFFmpeg::NoteWrittenFiles() {
     const InputStreamState& ist = *run.Inputs[ost->SourceIndex];
     TWrittenStream& written = streams[ost->StreamIndex];
     written.Kind = ost->Codec->codec_type;
+    if (const AVDictionaryEntry* language =
+            binding::AVUtilHlpr->av_dict_get(ost->Stream->metadata, "language", nullptr, 0))
+      written.Language = language->value;
+    if (written.Kind == AVMEDIA_TYPE_AUDIO) {
+      written.SourceChannels = ist.Stream->codecpar->ch_layout.nb_channels;
+      written.Surround = OutputFiles[ost->FileIndex].Streams[ost->StreamIndex].Surround;
+    }
     if (ist.SpanStartUs == AV_NOPTS_VALUE || ist.SpanEndUs == AV_NOPTS_VALUE) continue;
     // The output's clock starts at 0, or at the start time (an "ss" given
     // for the output: what comes before it is left out), and stops at the

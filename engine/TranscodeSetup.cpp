@@ -141,6 +141,13 @@ void TCustomFFmpeg::TranscodeSetup() {
         auto fits = [&](size_t j) {
           return run.Inputs[j]->Codec->codec_type == type && !IsCoverPicture(run.Inputs[j]->Stream);
         };
+        // A source chosen when the stream was made (a surround track's sound,
+        // a text subtitle a text encoder can take).
+        const TOutputStreamSettings& chosen = OutputFiles[k].Streams[i];
+        if (chosen.SourceFile >= 0 && chosen.SourceFile < InputFileCount && chosen.SourceStream >= 0 &&
+            chosen.SourceStream < run.Files[chosen.SourceFile].StreamCount &&
+            fits(static_cast<size_t>(run.Files[chosen.SourceFile].FirstStreamIndex + chosen.SourceStream)))
+          source = run.Files[chosen.SourceFile].FirstStreamIndex + chosen.SourceStream;
         for (size_t j = 0; source < 0 && j < run.Inputs.size(); ++j)
           if (run.Inputs[j]->NotSelected && fits(j) && (run.Inputs[j]->Stream->disposition & AV_DISPOSITION_DEFAULT))
             source = static_cast<int>(j);
@@ -170,6 +177,7 @@ void TCustomFFmpeg::TranscodeSetup() {
     SetupOutputStream(*run.Outputs[i]);
     OpenPassLogFile(*run.Outputs[i], static_cast<int>(i));
   }
+  MarkDefaultTracks();
 
   // The stream parameters the muxer sees: an encoded stream shows what its
   // encoder is set to make (the opened encoder's own replace them).
@@ -247,6 +255,8 @@ void TCustomFFmpeg::TranscodeSetup() {
       covers.push_back({output, stream, cover});
     }
   }
+
+  if (KeepChapters) CopySourceChapters();
 
   bool allRtp = OutputFileCount > 0;
   for (int k = 0; k < OutputFileCount; ++k) {
@@ -474,6 +484,11 @@ void TCustomFFmpeg::CopyCodecParameters(OutputStreamState& ost, InputStreamState
       binding::AVUtilHlpr->av_channel_layout_uninit(&enc->ch_layout);
       binding::AVUtilHlpr->av_channel_layout_copy(&enc->ch_layout, &dec->ch_layout);
       enc->frame_size = dec->frame_size;
+      // A demuxer that does not parse the stream (Matroska) leaves an AC-3
+      // frame's size unset; every AC-3 frame holds 1536 samples, and the MP4
+      // muxer refuses the packets of a track without it.
+      if (enc->frame_size <= 0 && enc->codec_id == AV_CODEC_ID_AC3) enc->frame_size = 1536;
+      if (parameters->frame_size <= 0) parameters->frame_size = enc->frame_size;
       enc->block_align = dec->block_align;
       if ((enc->block_align == 1 && enc->codec_id == AV_CODEC_ID_MP3) || enc->codec_id == AV_CODEC_ID_AC3)
         enc->block_align = 0;
@@ -640,13 +655,13 @@ void TCustomFFmpeg::OpenCodecs() {
     ist->Decoder = std::make_unique<binding::legacy::CodecState>(dec);
     // Text subtitles take their display time from the packet's duration.
     if (dec->codec_type == AVMEDIA_TYPE_SUBTITLE) dec->pkt_timebase = ist->Stream->time_base;
-    // Audio is decoded to the channel count of the first output that encodes it.
+    // Audio is decoded to the most channels an output encodes from it (a
+    // stereo and a 5.1 track of one source: 5.1, each output mixes its own).
     for (const auto& ost : run.Outputs) {
       if (ost->EncodingNeeded && run.Inputs[ost->SourceIndex].get() == ist.get() &&
-          ost->Codec->codec_type == AVMEDIA_TYPE_AUDIO) {
-        ist->Decoder->RequestedChannels = ost->Codec->ch_layout.nb_channels;
-        break;
-      }
+          ost->Codec->codec_type == AVMEDIA_TYPE_AUDIO)
+        ist->Decoder->RequestedChannels =
+            std::max(ist->Decoder->RequestedChannels, ost->Codec->ch_layout.nb_channels);
     }
     SetCodecThreads(dec, encoderThreadsFillCores ? 1 : 3);
     std::lock_guard lock(CodecLock());

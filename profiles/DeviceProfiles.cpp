@@ -24,7 +24,7 @@ constexpr TDeviceProfile kAppleTv = {.Device = "Apple TV", .H264Profile = 77, .H
                                      .MaxFrameRate = 30, .LargeFrameWidth = 1280, .LargeFrameRate = 24,
                                      .MaxAudioBitrate = 320000, .MaxSampleRate = 48000, .MaxChannels = 2,
                                      .IpodMuxer = false, .PixelFormat = "yuv420p", .MaxFrameWidth = 1280,
-                                     .MaxFrameHeight = 720};
+                                     .MaxFrameHeight = 720, .FilmTracks = true};
 
 struct TDeviceRow {
   int Profile;  // the format table's profile number

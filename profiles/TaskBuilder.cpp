@@ -11,6 +11,17 @@
 
 namespace profiles {
 
+void ApplyDeviceTracks(const TDeviceProfile& device, component::TOutputOptions& options) {
+  if (device.SurroundCodec) {
+    options.SurroundCodec = device.SurroundCodec;
+    options.SurroundBitrate = device.SurroundBitrate;
+  }
+  // MP4's timed text, which Apple's players list with its language.
+  if (device.FilmTracks) options.SubtitleCodec = "mov_text";
+  options.KeepChapters = device.FilmTracks;
+  options.DeinterlaceInterlaced = device.FilmTracks;
+}
+
 TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, const TProfileControls& controls,
                                const TTaskRow& row, const TTaskSettings& settings,
                                component::TOutputOptions& outputOptions) {
@@ -48,6 +59,7 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
       const TSourceFacts source{{task.FrameRate.num, task.FrameRate.den}};
       const std::string profileExtra = outputOptions.ExtraOptions;
       built.Notes = ApplyDeviceLimits(*device, controls, source, outputOptions);
+      ApplyDeviceTracks(*device, outputOptions);
       if (settings.CopyFitting)
         copy = ChooseStreamCopy(*device, input, settings.VolumeLevel, profileExtra, outputOptions);
       // A copied stream keeps its values: only the re-encoded sound's notes hold.

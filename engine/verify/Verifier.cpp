@@ -7,6 +7,7 @@
 #include "engine/verify/DeviceRules.h"
 #include "engine/verify/FactsReader.h"
 #include "engine/verify/ReadBack.h"
+#include "engine/verify/TrackChecks.h"
 
 namespace engine {
 
@@ -96,6 +97,18 @@ void CheckDeviceRules(const std::string& fileName, const TDeviceProfile& device,
   if (const auto broken = FirstBrokenRule(facts, device)) result.Failure = *broken;
 }
 
+// Languages, subtitle tracks, chapters and the surround track.
+void CheckTracks(const TWrittenFile& written, const TDeviceProfile* device, TVerifyResult& result) {
+  TFileTracks tracks;
+  std::string error;
+  if (!ReadFileTracks(written.FileName, tracks, error)) {
+    ++result.Checks;
+    result.Failure = error;
+    return;
+  }
+  if (const auto broken = FirstBrokenTrackRule(written, tracks, device, result.Checks)) result.Failure = *broken;
+}
+
 }  // namespace
 
 TVerifyResult VerifyWrittenFile(const TWrittenFile& written, const TDeviceProfile* device, int threads,
@@ -115,6 +128,7 @@ TVerifyResult VerifyWrittenFile(const TWrittenFile& written, const TDeviceProfil
   // A file cut inside its last packet: what came before may be long enough.
   if (result.Failure.empty() && readBack.CutAtUs != AV_NOPTS_VALUE)
     result.Failure = "the output ends inside a packet at " + SecondsText(readBack.CutAtUs) + " s";
+  if (result.Failure.empty()) CheckTracks(written, device, result);
   if (result.Failure.empty() && device) CheckDeviceRules(written.FileName, *device, result);
   result.Passed = result.Failure.empty();
   return result;

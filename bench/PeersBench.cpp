@@ -6,7 +6,7 @@
 // is printed only when both sides made the same number of video frames and the
 // same duration. A measurement, not a gate: exits 0 whatever the figures,
 // 2 on a usage error.
-//   quorvane-peers-bench [--quick] [--runs N] [--work appletv|ipod|mp3]
+//   quorvane-peers-bench [--quick] [--runs N] [--work appletv|ipod|iphone|mp3]
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -265,6 +265,13 @@ std::vector<Work> Works(const Settings& settings, const fs::path& out) {
   footage.audio = {"aac", 48000, 2, "stereo", 128000, 440.0};
   footage.audio.noise = 0.05;
   footage.seconds = videoSeconds;
+  // Today's Apple rows take full HD: the same footage at 1920x1080.
+  fixtures::ClipSpec footage1080 = footage;
+  footage1080.name = "peers-1080p30";
+  footage1080.width = 1920;
+  footage1080.height = 1080;
+  footage1080.videoBitRate = 8'000'000;
+  footage1080.seconds = settings.quick ? 5 : 20;
   fixtures::ClipSpec wav;
   wav.name = "peers-wav";
   wav.extension = "wav";
@@ -309,6 +316,20 @@ std::vector<Work> Works(const Settings& settings, const fs::path& out) {
        {"-w", "320", "-l", "240", "-e", "mpeg4", "-b", "512", "-r", "30", "--cfr", "-x",
         "maxrate=1875000:bufsize=500000:rc_init_occupancy=375000:bf=0:g=12", "-E", "av_aac", "-B", "64", "-R",
         "44.1", "-6", "stereo"},
+       nullptr},
+      // HandBrake's "Apple 1080p30 Surround" preset with the same x264 settings
+      // (its own RF 22 quality replaced by the entry's bit rate and caps).
+      {"iphone", "iphone-1080p", "mp4",
+       "libx264 medium 6000k (cap 18750k, buffer 5000k) 1920x1080 30 fps yuv420p High 4.0; AAC 160k 48 kHz "
+       "stereo; index at the front",
+       footage1080,
+       {"-c:v", "libx264", "-b:v", "6000k", "-maxrate", "18750k", "-bufsize", "5000k", "-rc_init_occupancy",
+        "3750k", "-pix_fmt", "yuv420p", "-profile:v", "high", "-level:v", "4.0", "-c:a", "aac", "-b:a", "160k",
+        "-ar", "48000", "-ac", "2", "-movflags", "+faststart"},
+       {"-Z", "Apple 1080p30 Surround", "-w", "1920", "-l", "1080", "-e", "x264", "--encoder-preset", "medium",
+        "--encoder-profile", "high", "--encoder-level", "4.0", "-b", "6000", "-r", "30", "--cfr", "-x",
+        "vbv-maxrate=18750:vbv-bufsize=5000:vbv-init=0.75", "-E", "av_aac", "-B", "160", "-R", "48", "-6",
+        "stereo", "--optimize"},
        nullptr},
       {"mp3", "MP3 - Mpeg Layer3 Audio", "mp3", "LAME MP3 192k 48 kHz stereo", wav,
        {"-c:a", "libmp3lame", "-b:a", "192k", "-ar", "48000", "-ac", "2"},
@@ -459,7 +480,8 @@ bool ParseSettings(int argc, char** argv, Settings& settings) {
       if (settings.runs < 1) return false;
     } else if (arg == "--work" && i + 1 < argc) {
       settings.work = argv[++i];
-      if (settings.work != "appletv" && settings.work != "ipod" && settings.work != "mp3") return false;
+      if (settings.work != "appletv" && settings.work != "ipod" && settings.work != "iphone" && settings.work != "mp3")
+        return false;
     } else {
       return false;
     }
@@ -472,7 +494,7 @@ bool ParseSettings(int argc, char** argv, Settings& settings) {
 int main(int argc, char** argv) {
   Settings settings;
   if (!ParseSettings(argc, argv, settings)) {
-    std::fprintf(stderr, "usage: %s [--quick] [--runs N] [--work appletv|ipod|mp3]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--quick] [--runs N] [--work appletv|ipod|iphone|mp3]\n", argv[0]);
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);

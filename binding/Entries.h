@@ -66,7 +66,9 @@
   X(av_codec_get_id)            \
   X(av_codec_get_tag)           \
   X(av_sdp_create)              \
-  X(av_pkt_dump_log2)
+  X(av_pkt_dump_log2)           \
+  X(av_stream_get_side_data)    \
+  X(av_stream_new_side_data)
 
 #define QUORVANE_AVUTIL_ENTRIES(X) \
   X(av_log_set_callback)       \

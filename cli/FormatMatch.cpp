@@ -116,10 +116,19 @@ std::optional<std::pair<double, double>> ItemNumber(const std::string& item) {
 
 bool Near(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b)); }
 
+// Short names given where the caption's own would be long: today's Apple rows.
+constexpr std::pair<const char*, const char*> kGivenShortNames[] = {
+    {"iPhone & iPad (1080p H.264) ", "iphone-1080p"},
+    {"Apple TV HD (1080p H.264, surround) ", "appletv-hd"},
+    {"Apple TV 4K & iPhone (HEVC) ", "appletv-4k"},
+};
+
 }  // namespace
 
 std::string ShortName(const std::string& caption, const std::vector<std::string>& captions) {
   const std::string head = WithoutExtensionTail(caption);
+  for (const auto& [given, name] : kGivenShortNames)
+    if (head == given) return name;
   const size_t dash = head.find(" - ");
   if (dash != std::string::npos && head.find(' ') == dash) {
     const std::string code = Normalize(head.substr(0, dash));

@@ -40,6 +40,7 @@ struct TOutputFile {
   int64_t PreloadUs = 0;  // the muxer's preload ("preload" of the MPEG muxers)
   int LoopOutput = -1;    // loops of formats that loop ("loop" of the GIF muxer)
   bool TrailerWritten = false;  // the run ended the file properly
+  bool IndexAtFront = false;    // the muxer was asked to move the index to the front
 };
 
 }  // namespace engine

@@ -197,6 +197,7 @@ void TCustomFFmpeg::NoteWrittenFiles() {
           binding::AVUtilHlpr->av_dict_get(output.chapters[c]->metadata, "title", nullptr, 0);
       file.ChapterTitles.emplace_back(title ? title->value : "");
     }
+    file.IndexAtFront = OutputFiles[k].IndexAtFront;
     WrittenFiles.push_back(std::move(file));
   }
   for (const auto& ost : run.Outputs) {

@@ -10,8 +10,10 @@
 #include "binding/legacy/Options.h"
 #include "engine/CodecLock.h"
 #include "engine/FFmpeg.h"
+#include "engine/IndexAtFront.h"
 #include "engine/Messages.h"
 #include "engine/SourceTags.h"
+#include "engine/VideoColour.h"
 #include "platform/Cores.h"
 
 namespace engine {
@@ -31,6 +33,15 @@ int64_t SourceBitRate(const AVFormatContext* input, const AVStream* stream) {
     if (input->streams[i] != stream && other > 0) rate -= static_cast<double>(other);
   }
   return rate > 0 ? static_cast<int64_t>(rate) : 0;
+}
+
+// The source's colour description into a video encoder that is about to
+// open. Returns the warning for HDR pictures that the output's bits cannot
+// hold (empty when none).
+std::string CarrySourceColours(const InputStreamState& ist, AVCodecContext& enc) {
+  const AVCodecParameters& source = *ist.Stream->codecpar;
+  CarryColourDescription(source, ist.Codec ? ist.Codec->pix_fmt : AV_PIX_FMT_NONE, enc);
+  return FlatColoursWarning(source, enc.pix_fmt);
 }
 
 }  // namespace
@@ -286,6 +297,9 @@ void TCustomFFmpeg::TranscodeSetup() {
         rate > 0 && muxerOptions && !binding::AVUtilHlpr->av_dict_get(options, "movie_timescale", nullptr, 0) &&
         binding::AVUtilHlpr->av_opt_find(&muxerOptions, "movie_timescale", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ))
       binding::AVUtilHlpr->av_dict_set(&options, "movie_timescale", std::to_string(rate).c_str(), 0);
+    // The index at the front of MP4, M4A and MOV files (the muxer's second pass).
+    OutputFiles[k].IndexAtFront = TakesIndexAtFront(*output, options);
+    if (OutputFiles[k].IndexAtFront) AskIndexAtFront(&options);
     if (OutputFiles[k].PreloadUs > 0)
       binding::AVUtilHlpr->av_dict_set(&options, "preload", std::to_string(OutputFiles[k].PreloadUs).c_str(), 0);
     const int written = binding::AVFormatHlpr->avformat_write_header(output, &options);
@@ -557,6 +571,13 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
     // The encoder's own options; its context was made for it (and holds
     // them) when it is the encoder opened here.
     if (enc->codec == codec) SetOwnOptions(enc->priv_data, codec->name);
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+      const std::string warning = CarrySourceColours(*run_->Inputs[ost.SourceIndex], *enc);
+      if (!warning.empty()) {
+        Log(0, warning);
+        Warnings.push_back(warning);
+      }
+    }
     // An encoder with threads of its own (libx264's frame threads) gets three
     // per core, so they keep the cores busy while the run's thread decodes
     // and scales. One with frame threads gets one per core. One with only
@@ -586,6 +607,11 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
   binding::AVCodecHlpr->avcodec_parameters_from_context(ost.Stream->codecpar, enc);
   ost.Stream->time_base = enc->time_base;
   if (enc->codec_type == AVMEDIA_TYPE_VIDEO) ost.Stream->avg_frame_rate = enc->framerate;
+  // HDR10's mastering display and light levels, as the MP4 muxer's 'mdcv' and
+  // 'clli' boxes. (Not as the stream's own SEI: libx265 then repeats its
+  // parameter sets in the samples, which an 'hvc1' track keeps in its entry.)
+  if (enc->codec_type == AVMEDIA_TYPE_VIDEO && IsHdrTransfer(enc->color_trc) && BitDepthOf(enc->pix_fmt) >= 10)
+    CarryHdrSideData(*run_->Inputs[ost.SourceIndex]->Stream, *ost.Stream);
 }
 
 int TCustomFFmpeg::EncodedSampleRate(int file) const {

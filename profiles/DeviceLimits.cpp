@@ -83,11 +83,55 @@ void LimitFrameRate(const TDeviceProfile& device, TFrameRate chosen, const TSour
   }
 }
 
-void LimitVideo(const TDeviceProfile& device, component::TOutputOptions& options, std::vector<std::string>& notes) {
+// Today's players: the source's size as shown, within the largest picture
+// (turned with a portrait source), never larger than the source. The task
+// builder then fits the source's shape into it in square pixels.
+void LimitFrameSize(const TDeviceProfile& device, const TSourceFacts& source, component::TOutputOptions& options) {
+  if (!device.EitherWayUp || source.Width <= 0 || source.Height <= 0) return;
+  const double aspect = source.DisplayAspect > 0 ? source.DisplayAspect : static_cast<double>(source.Width) / source.Height;
+  const bool portrait = aspect < 1;
+  const int maxWidth = portrait ? device.MaxFrameHeight : device.MaxFrameWidth;
+  const int maxHeight = portrait ? device.MaxFrameWidth : device.MaxFrameHeight;
+  // Shown size: the stored height at the shown shape.
+  const int shownWidth = static_cast<int>(std::lround(source.Height * aspect));
+  const int width = std::min(maxWidth, shownWidth) & ~1;
+  const int height = std::min(maxHeight, source.Height) & ~1;
+  options.FrameSize = std::to_string(width) + "x" + std::to_string(height);
+}
+
+// The output's frame rate: the one chosen or capped, else the source's.
+double OutputFrameRate(const component::TOutputOptions& options, const TSourceFacts& source) {
+  const size_t slash = options.FrameRate.find('/');
+  if (slash != std::string::npos) {
+    const double den = std::atof(options.FrameRate.c_str() + slash + 1);
+    if (den > 0) return std::atof(options.FrameRate.c_str()) / den;
+  }
+  return source.FrameRate.Value();
+}
+
+// HEVC for the players that take it: Main for 8-bit sources, Main 10 for
+// deeper ones (libx265 picks the profile from the picture layout), tagged
+// 'hvc1' (its parameter sets in the sample entry, where Apple's players look),
+// at most the player's level, Main tier.
+void HevcSettings(const TDeviceProfile& device, const TSourceFacts& source, component::TOutputOptions& options) {
+  const bool deep = source.BitDepth > 8 && device.DeepPixelFormat;
+  AddOption(options, "pix_fmt", deep ? device.DeepPixelFormat : device.PixelFormat);
+  AddOption(options, "vtag", "hvc1");
+  char level[16];
+  std::snprintf(level, sizeof level, "%d.%d", device.HevcLevel / 30, device.HevcLevel % 30 / 3);
+  AddOption(options, "x265-params", std::string("level-idc=") + level + ":no-high-tier=1:repeat-headers=0");
+  // libx265's "fast" preset: its "medium" takes about twice the time for a
+  // small gain at these rates.
+  AddOption(options, "preset", "fast");
+}
+
+void LimitVideo(const TDeviceProfile& device, const TSourceFacts& source, component::TOutputOptions& options,
+                std::vector<std::string>& notes) {
   const bool h264 = options.VideoCodec == "libx264";
   const bool mpeg4 = options.VideoCodec == "mpeg4";
-  if (!h264 && !mpeg4) return;
-  const int limit = h264 ? device.H264MaxBitrate : device.Mpeg4MaxBitrate;
+  const bool hevc = options.VideoCodec == "libx265" && device.HevcLevel > 0;
+  if (!h264 && !mpeg4 && !hevc) return;
+  const int limit = h264 ? device.H264MaxBitrate : hevc ? device.HevcMaxBitrate : device.Mpeg4MaxBitrate;
   options.VideoMaxRate = static_cast<int>(limit * kMaxRateShare);
   options.VideoBufSize = static_cast<int>(limit * kBufferShare);
   // The average stays under the rate cap, so a chosen rate above the limit
@@ -98,17 +142,22 @@ void LimitVideo(const TDeviceProfile& device, component::TOutputOptions& options
                     Kbps(limit) + "; using " + Kbps(applied));
   options.VideoBitrate = applied;
 
+  if (hevc) {
+    HevcSettings(device, source, options);
+    return;
+  }
   // The engine takes these as option text: "v" names the video encoder's own
   // profile and level, apart from the audio encoder's.
   AddOption(options, "pix_fmt", device.PixelFormat);
   if (h264) {
+    const bool fast = device.H264FastLevel > 0 && OutputFrameRate(options, source) > 30 + 1e-9;
     AddOption(options, "vprofile", std::to_string(device.H264Profile));
-    AddOption(options, "vlevel", std::to_string(device.H264Level));
+    AddOption(options, "vlevel", std::to_string(fast ? device.H264FastLevel : device.H264Level));
     if (!device.H264BFrames) AddOption(options, "bf", "0");
     if (device.H264RefFrames > 0) AddOption(options, "refs", std::to_string(device.H264RefFrames));
     // B-frames that other frames refer to (the pyramid) and weighted P
-    // prediction are what Apple TV's decoder is known to stumble on.
-    if (device.H264BFrames) {
+    // prediction are what the first Apple TV's decoder (Main) is known to stumble on.
+    if (device.H264BFrames && device.H264Profile == 77) {
       AddOption(options, "b-pyramid", "none");
       AddOption(options, "weightp", "none");
     }
@@ -167,7 +216,8 @@ std::vector<std::string> ApplyDeviceLimits(const TDeviceProfile& device, const T
   std::vector<std::string> notes;
   if (!options.DisableVideo) {
     LimitFrameRate(device, FrameRateOfText(c.ComboVideoFramerate->Text()), source, options, notes);
-    LimitVideo(device, options, notes);
+    LimitFrameSize(device, source, options);
+    LimitVideo(device, source, options, notes);
   }
   LimitAudio(device, c.ComboAudioChannels->Text() == "Mono", options, notes);
   return notes;

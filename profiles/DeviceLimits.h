@@ -27,6 +27,11 @@ std::string FrameRateText(TFrameRate rate);
 // What the task builder knows of the source when the limits are applied.
 struct TSourceFacts {
   TFrameRate FrameRate;  // the input's video rate; none when unknown
+  // The picture as shown (turned upright); 0 when unknown.
+  int Width = 0;
+  int Height = 0;
+  double DisplayAspect = 0;  // width over height as shown
+  int BitDepth = 8;          // bits of each sample of the source's pictures
 };
 
 // The Video Framerate setting, for every format: a chosen rate becomes the
@@ -37,7 +42,9 @@ void ReadFrameRate(const TProfileControls& c, component::TOutputOptions& options
 // 8-bit, the codec's profile, level and B-frame rule, a bit-rate cap over any
 // second, the frame-rate cap ("Auto" drops the source's rate to fit), at most
 // MaxChannels channels ("Mono" gives one), an AAC sampling rate and bitrate
-// it takes, and the iPod atom. Returns one line for each chosen value that
+// it takes, and the iPod atom. For today's players also the frame size (the
+// source's, shape kept, within the largest, never enlarged), H.264 High's
+// level by frame rate, and HEVC in Main or Main 10 tagged 'hvc1'. Returns one line for each chosen value that
 // was beyond a limit and was lowered to it.
 std::vector<std::string> ApplyDeviceLimits(const TDeviceProfile& device, const TProfileControls& c,
                                            const TSourceFacts& source, component::TOutputOptions& options);

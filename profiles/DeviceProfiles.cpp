@@ -26,6 +26,24 @@ constexpr TDeviceProfile kAppleTv = {.Device = "Apple TV", .H264Profile = 77, .H
                                      .IpodMuxer = false, .PixelFormat = "yuv420p", .MaxFrameWidth = 1280,
                                      .MaxFrameHeight = 720, .FilmTracks = true};
 
+// Today's players (Apple's published specifications): H.264 High up to level
+// 4.0 at 30 fps and 4.2 at 60, 1920x1080 either way up; the Apple TV 4K and
+// recent iPhones also HEVC Main and Main 10 up to level 5.1 (Main tier) and
+// 3840x2160. They stream their files, so the index comes first. The bits over
+// any second are the levels' own figures (High 4.0: 25 Mbit/s, HEVC 5.1 Main
+// tier: 40 Mbit/s).
+constexpr TDeviceProfile Today(const char* device, int maxWidth, int maxHeight, int hevcLevel) {
+  return {.Device = device, .H264Profile = 100, .H264Level = 40, .H264BFrames = true, .H264RefFrames = 0,
+          .H264MaxBitrate = 25000000, .Mpeg4MaxBitrate = 2500000, .MaxFrameRate = 60, .LargeFrameWidth = 0,
+          .LargeFrameRate = 0, .MaxAudioBitrate = 320000, .MaxSampleRate = 48000, .MaxChannels = 2,
+          .IpodMuxer = false, .PixelFormat = "yuv420p", .MaxFrameWidth = maxWidth, .MaxFrameHeight = maxHeight,
+          .H264FastLevel = 42, .HevcLevel = hevcLevel, .HevcMaxBitrate = hevcLevel ? 40000000 : 0,
+          .DeepPixelFormat = hevcLevel ? "yuv420p10le" : nullptr, .IndexAtFront = true, .EitherWayUp = true};
+}
+constexpr TDeviceProfile kIphoneIpad = Today("iPhone & iPad", 1920, 1080, 0);
+constexpr TDeviceProfile kAppleTvHd = Today("Apple TV HD", 1920, 1080, 0);
+constexpr TDeviceProfile kAppleTv4k = Today("Apple TV 4K & iPhone", 3840, 2160, 153);
+
 struct TDeviceRow {
   int Profile;  // the format table's profile number
   const TDeviceProfile* Device;
@@ -37,6 +55,7 @@ constexpr TDeviceRow kDeviceRows[] = {
     {10, &kAppleTv},  {11, &kAppleTv},  {12, &kAppleTv},                      // Apple TV (MPEG-4)
     {13, &kIphone},   {14, &kIphone},   {15, &kIphone},                       // iPod Touch
     {18, &kIphone},   {19, &kIphone},   {20, &kIphone},                       // iPhone
+    {71, &kIphoneIpad}, {72, &kAppleTvHd}, {73, &kAppleTv4k},                   // today's players
 };
 
 }  // namespace

@@ -26,6 +26,12 @@ const std::vector<std::string>& CatalogueItems() {
       "M4A - Mpeg4 Audio File (*.m4a)",
       "MP3 - Mpeg Layer3 Audio (*.mp3)",
       "WAV - Waveform Audio (*.wav)",
+      // Today's players, after the design's seventeen entries (whose indexes
+      // stored settings keep).
+      kSeparatorItem,
+      "iPhone & iPad (1080p H.264) (*.mp4)",
+      "Apple TV HD (1080p H.264, surround) (*.mp4)",
+      "Apple TV 4K & iPhone (HEVC) (*.mp4)",
   };
   return items;
 }

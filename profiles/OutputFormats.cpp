@@ -1,5 +1,6 @@
 #include "profiles/OutputFormats.h"
 
+#include "profiles/AppleModern.h"
 #include "profiles/FillComboOutputFormat.h"
 #include "profiles/GetAudioVideoCodec.h"
 #include "profiles/Profiles.h"
@@ -71,6 +72,9 @@ constexpr TheAVCodec kOutputFormats[] = {
     {"BlackBerry AVI Video (*.avi)", "AVI", 68},
     {"BlackBerry 3GP Video (*.3gp)", "3GP", 69},
     {"BlackBerry AMR Audio", "AMR", 70},
+    {"iPhone & iPad (1080p H.264) (*.mp4)", "MP4", 71},
+    {"Apple TV HD (1080p H.264, surround) (*.mp4)", "MP4", 72},
+    {"Apple TV 4K & iPhone (HEVC) (*.mp4)", "MP4", 73},
 };
 
 // Runs the profile routine of a row; false when it has none in this build.
@@ -138,6 +142,9 @@ bool RunProfileRoutine(TProfileControls& c, int profile) {
     case 68: FillBlackBerryAVI(c); return true;
     case 69: FillBlackBerry3GP(c); return true;
     case 70: FillBlackBerryAMR(c); return true;
+    case 71: FillAppleModern(c, "iPhone"); return true;
+    case 72: FillAppleModern(c, "Apple TV HD"); return true;
+    case 73: FillAppleModern(c, "Apple TV 4K"); return true;
     default: return false;
   }
 }
@@ -149,6 +156,7 @@ void RunReading(const TProfileControls& c, int profile, component::TOutputOption
     case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15:
       GetMP4DeviceCodec(c, options);
       return;
+    case 71: case 72: case 73: GetAppleModernCodec(c, options); return;
     default: GetAudioVideoCodec(c, options); return;
   }
 }

@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "engine/VideoColour.h"
 #include "profiles/DeviceLimits.h"
 #include "profiles/RatioText.h"
 #include "profiles/OutputFormats.h"
@@ -56,7 +57,8 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
     component::TFFmpeg& task = converter.Task(built.TaskIndex);
     const TDeviceProfile* device = SelectedDeviceProfile(controls);
     if (device) {
-      const TSourceFacts source{{task.FrameRate.num, task.FrameRate.den}};
+      const TSourceFacts source{{task.FrameRate.num, task.FrameRate.den}, task.FrameWidth, task.FrameHeight,
+                                task.FrameAspectRatio, engine::BitDepthOf(static_cast<AVPixelFormat>(task.FramePixFmt))};
       const std::string profileExtra = outputOptions.ExtraOptions;
       built.Notes = ApplyDeviceLimits(*device, controls, source, outputOptions);
       ApplyDeviceTracks(*device, outputOptions);

@@ -8,8 +8,8 @@ namespace engine {
 
 struct TDeviceProfile {
   const char* Device;          // the player's name, for log lines and reasons
-  // H.264: the encoder's profile id (66 Baseline, 77 Main) and level (30 = 3.0).
-  // A Main player also takes Baseline.
+  // H.264: the encoder's profile id (66 Baseline, 77 Main, 100 High) and
+  // level (30 = 3.0). A Main player also takes Baseline, a High one both.
   int H264Profile;
   int H264Level;
   bool H264BFrames;            // B-frames allowed (never in Baseline)
@@ -28,6 +28,19 @@ struct TDeviceProfile {
   const char* PixelFormat;     // the one picture layout it decodes ("yuv420p")
   int MaxFrameWidth;           // largest picture it takes
   int MaxFrameHeight;
+  // The H.264 level for more than 30 frames a second (42 = 4.2); 0: H264Level at every rate.
+  int H264FastLevel = 0;
+  // HEVC: the highest level (general_level_idc, 153 = 5.1; 0: no HEVC),
+  // Main tier, the bits over any one second, and the picture layout it takes
+  // for sources of more than 8 bits (Main 10) beside PixelFormat (Main).
+  int HevcLevel = 0;
+  int HevcMaxBitrate = 0;
+  const char* DeepPixelFormat = nullptr;
+  // The index before the media data: the player streams the file (AirPlay,
+  // a share, the web) and starts it only once it has the index.
+  bool IndexAtFront = false;
+  // The largest picture taken on its side too (a portrait video).
+  bool EitherWayUp = false;
   // For a source of more than 2 channels, a second sound track after the
   // stereo AAC one, of this codec ("ac3", "eac3"; the library's encoder and
   // codec name), at most 5.1, not the one played first; null: none.

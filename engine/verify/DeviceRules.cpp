@@ -46,19 +46,49 @@ std::string ChannelsText(int channels) {
   return std::to_string(channels) + "-channel";
 }
 
+// HEVC levels: 153 -> "5.1", 150 -> "5".
+std::string HevcLevelText(int level) {
+  const int minor = level % 30 / 3;
+  return std::to_string(level / 30) + (minor ? "." + std::to_string(minor) : std::string());
+}
+
 std::optional<std::string> H264Rule(const TVideoFacts& video, const TDeviceProfile& device) {
   if (!video.ParameterSets) return std::string("H.264 without parameter sets: the player cannot start it");
-  const bool mainPlayer = device.H264Profile == 77;
-  if (video.Profile != 66 && !(mainPlayer && video.Profile == 77))
+  // Baseline, Main and High each take the ones before.
+  const bool taken = video.Profile == 66 || (device.H264Profile >= 77 && video.Profile == 77) ||
+                     (device.H264Profile >= 100 && video.Profile == 100);
+  if (!taken)
     return H264ProfileName(video.Profile) + " profile: the " + device.Device + " takes " +
-           (mainPlayer ? "Main or Baseline" : "Baseline");
-  if (video.Level > device.H264Level && !(video.Level == 9 && device.H264Level >= 11))
-    return "level " + LevelText(video.Level) + " above " + Owner(device) + " " + LevelText(device.H264Level);
+           (device.H264Profile >= 100 ? "High, Main or Baseline"
+            : device.H264Profile == 77 ? "Main or Baseline"
+                                       : "Baseline");
+  const bool fast = device.H264FastLevel > 0 && video.FrameRate > 30 * kFrameRateRoom;
+  const int level = fast ? device.H264FastLevel : device.H264Level;
+  if (video.Level > level && !(video.Level == 9 && level >= 11))
+    return "level " + LevelText(video.Level) + " above " + Owner(device) + " " + LevelText(level) +
+           (device.H264FastLevel > 0 ? (fast ? " above 30 fps" : " at 30 fps") : std::string());
   if (device.H264RefFrames > 0 && video.RefFrames > device.H264RefFrames)
     return std::to_string(video.RefFrames) + " reference frames: the " + device.Device + " takes " +
            std::to_string(device.H264RefFrames);
   if (video.Cabac && device.H264Profile == 66)
     return std::string("CABAC: the ") + device.Device + " takes Baseline's CAVLC only";
+  return std::nullopt;
+}
+
+// HEVC in the form Apple's players start: its parameter sets in the sample
+// entry ('hvc1', not repeated in the samples), Main or Main 10, Main tier.
+std::optional<std::string> HevcRule(const TVideoFacts& video, const TDeviceProfile& device) {
+  if (!video.ParameterSets)
+    return std::string("HEVC without parameter sets in its sample entry: the ") + device.Device + " cannot start it";
+  if (video.CodecTag != "hvc1")
+    return "HEVC tagged " + (video.CodecTag.empty() ? std::string("without a name") : video.CodecTag) + ": the " +
+           device.Device + " takes hvc1";
+  if (video.InBandParameterSets)
+    return std::string("HEVC parameter sets inside the samples: hvc1 keeps them in its sample entry");
+  if (video.Profile != 1 && video.Profile != 2)
+    return "HEVC profile " + std::to_string(video.Profile) + ": the " + device.Device + " takes Main or Main 10";
+  if (video.Level > device.HevcLevel)
+    return "HEVC level " + HevcLevelText(video.Level) + " above " + Owner(device) + " " + HevcLevelText(device.HevcLevel);
   return std::nullopt;
 }
 
@@ -74,19 +104,25 @@ std::optional<std::string> Mpeg4Rule(const TVideoFacts& video, const TDeviceProf
 std::optional<std::string> FirstBrokenVideoRule(const TVideoFacts& video, const TDeviceProfile& device) {
   if (!video.Present) return std::nullopt;
   const bool h264 = video.Codec == "h264";
-  if (!h264 && video.Codec != "mpeg4")
+  const bool hevc = video.Codec == "hevc" && device.HevcLevel > 0;
+  if (!h264 && !hevc && video.Codec != "mpeg4")
     return (video.Codec == "none" ? std::string("unknown") : video.Codec) + " video: the " + device.Device +
-           " takes H.264 or MPEG-4";
+           (device.HevcLevel > 0 ? " takes HEVC, H.264 or MPEG-4" : " takes H.264 or MPEG-4");
   // The plainest reasons first: B-frames and a picture layout the player
   // lacks also raise the profile, and name the fault better than it does.
   if (video.BFrames && !(h264 && device.H264BFrames))
     return std::string("B-frames: the ") + device.Device + " takes none";
-  if (video.PixelFormat != device.PixelFormat)
+  const bool deep = hevc && device.DeepPixelFormat && video.PixelFormat == device.DeepPixelFormat;
+  if (video.PixelFormat != device.PixelFormat && !deep)
     return "pixel format " + (video.PixelFormat.empty() ? std::string("unknown") : video.PixelFormat) + ": the " +
-           device.Device + " takes " + device.PixelFormat;
-  if (auto broken = h264 ? H264Rule(video, device) : Mpeg4Rule(video, device)) return broken;
+           device.Device + " takes " + device.PixelFormat +
+           (hevc && device.DeepPixelFormat ? std::string(" (HEVC also ") + device.DeepPixelFormat + ")" : "");
+  if (auto broken = h264 ? H264Rule(video, device) : hevc ? HevcRule(video, device) : Mpeg4Rule(video, device))
+    return broken;
   if (video.Width <= 0 || video.Height <= 0) return std::string("picture size unknown");
-  if (video.Width > device.MaxFrameWidth || video.Height > device.MaxFrameHeight)
+  const bool fits = (video.Width <= device.MaxFrameWidth && video.Height <= device.MaxFrameHeight) ||
+                    (device.EitherWayUp && video.Width <= device.MaxFrameHeight && video.Height <= device.MaxFrameWidth);
+  if (!fits)
     return std::to_string(video.Width) + "x" + std::to_string(video.Height) + " pictures above " + Owner(device) +
            " " + std::to_string(device.MaxFrameWidth) + "x" + std::to_string(device.MaxFrameHeight);
   const bool large = device.LargeFrameWidth > 0 && video.Width >= device.LargeFrameWidth;
@@ -94,7 +130,7 @@ std::optional<std::string> FirstBrokenVideoRule(const TVideoFacts& video, const 
   if (video.FrameRate > cap * kFrameRateRoom)
     return Number(video.FrameRate, "%.4g") + " fps above " + Owner(device) + " " + std::to_string(cap) +
            (large ? " at " + std::to_string(device.LargeFrameWidth) + " wide" : std::string());
-  const int maxBits = h264 ? device.H264MaxBitrate : device.Mpeg4MaxBitrate;
+  const int maxBits = h264 ? device.H264MaxBitrate : hevc ? device.HevcMaxBitrate : device.Mpeg4MaxBitrate;
   if (video.MaxBitsPerSecond > maxBits)
     return Number(video.MaxBitsPerSecond / 1e6, "%.2g") + " Mbit/s in one second above " + Owner(device) + " " +
            Number(maxBits / 1e6, "%.2g");
@@ -126,6 +162,8 @@ std::optional<std::string> FirstBrokenContainerRule(const TMediaFacts& facts, co
   if (!facts.Mp4) return facts.Container + " file: the " + device.Device + " takes MP4";
   if (device.IpodMuxer && facts.Video.Present && facts.Video.Codec == "h264" && !facts.IpodAtom)
     return std::string("no iPod atom: the ") + device.Device + " needs it for H.264";
+  if (device.IndexAtFront && !facts.IndexAtFront)
+    return std::string("index at the end of the file: the ") + device.Device + " starts it only when fully read";
   return std::nullopt;
 }
 

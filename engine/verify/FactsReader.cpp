@@ -137,6 +137,11 @@ void VideoParameters(const AVStream& stream, TVideoFacts& video, TH264Scan& h264
   video.Present = true;
   video.Codec = AVCodecHlpr->avcodec_get_name(p.codec_id);
   video.Configuration = p.extradata_size > 0;
+  if (p.codec_tag) {
+    const char tag[4] = {static_cast<char>(p.codec_tag), static_cast<char>(p.codec_tag >> 8),
+                         static_cast<char>(p.codec_tag >> 16), static_cast<char>(p.codec_tag >> 24)};
+    video.CodecTag.assign(tag, 4);
+  }
   video.Width = p.width;
   video.Height = p.height;
   video.Upright = DisplayOrientationOf(stream).Identity();
@@ -148,6 +153,17 @@ void VideoParameters(const AVStream& stream, TVideoFacts& video, TH264Scan& h264
   if (p.codec_id == AV_CODEC_ID_H264) {
     video.PixelFormat.clear();  // from the sequence set, as the decoder would take it
     if (p.extradata) h264.Configuration(p.extradata, static_cast<size_t>(p.extradata_size));
+  } else if (p.codec_id == AV_CODEC_ID_HEVC) {
+    THevcConfig config;
+    if (p.extradata && ReadHevcConfig(p.extradata, static_cast<size_t>(p.extradata_size), config)) {
+      video.Profile = config.Profile;
+      video.Level = config.Level;
+      video.ParameterSets = config.Vps && config.Sps && config.Pps;
+      TH264Sequence layout;
+      layout.ChromaFormat = config.ChromaFormat;
+      layout.BitDepth = config.BitDepth;
+      video.PixelFormat = H264PixelFormat(layout);
+    }
   } else if (p.codec_id == AV_CODEC_ID_MPEG4) {
     video.Profile = p.extradata ? Mpeg4Profile(p.extradata, static_cast<size_t>(p.extradata_size)) : -1;
     video.PixelFormat = "yuv420p";  // every profile a player takes codes 4:2:0 only
@@ -235,6 +251,11 @@ bool ReadMediaFacts(const std::string& path, TMediaFacts& facts, std::string& er
   if (audioStream) AudioParameters(*audioStream, facts.Audio);
   const bool videoH264 = videoStream && videoStream->codecpar->codec_id == AV_CODEC_ID_H264;
   const bool videoMpeg4 = videoStream && videoStream->codecpar->codec_id == AV_CODEC_ID_MPEG4;
+  THevcConfig hevc;
+  const bool videoHevc = videoStream && videoStream->codecpar->codec_id == AV_CODEC_ID_HEVC &&
+                         videoStream->codecpar->extradata &&
+                         ReadHevcConfig(videoStream->codecpar->extradata,
+                                        static_cast<size_t>(videoStream->codecpar->extradata_size), hevc);
 
   // Every packet: the headers in the video ones, the size and time of both.
   TStreamTally videoTally, audioTally;
@@ -260,6 +281,9 @@ bool ReadMediaFacts(const std::string& path, TMediaFacts& facts, std::string& er
       Tally(*packet, *videoStream, true, videoTally);
       if (videoH264) h264.Packet(packet->data, static_cast<size_t>(packet->size));
       else if (videoMpeg4) Mpeg4Packet(*packet, facts.Video);
+      else if (videoHevc && !facts.Video.InBandParameterSets)
+        facts.Video.InBandParameterSets =
+            HevcPacketHasParameterSets(packet->data, static_cast<size_t>(packet->size), hevc.LengthSize);
     } else if (packet->stream_index == facts.AudioStream) {
       Tally(*packet, *audioStream, false, audioTally);
     }

@@ -10,11 +10,16 @@ namespace engine {
 struct TVideoFacts {
   bool Present = false;
   std::string Codec;           // the library's codec name ("h264", "mpeg4", ...)
-  // H.264: profile_idc (66 Baseline, 77 Main, 100 High, ...); MPEG-4 Visual:
-  // 0 Simple, 15 Advanced Simple, -1 other or unknown.
+  // H.264: profile_idc (66 Baseline, 77 Main, 100 High, ...); HEVC:
+  // general_profile_idc (1 Main, 2 Main 10); MPEG-4 Visual: 0 Simple, 15
+  // Advanced Simple, -1 other or unknown.
   int Profile = -1;
-  int Level = -1;              // H.264 level_idc (31 = 3.1); -1 unknown
-  bool ParameterSets = false;  // H.264: a sequence and a picture parameter set were found
+  int Level = -1;              // H.264 level_idc (31 = 3.1); HEVC general_level_idc (153 = 5.1); -1 unknown
+  // H.264: a sequence and a picture parameter set were found; HEVC: the
+  // sample entry's record carries a video, a sequence and a picture set.
+  bool ParameterSets = false;
+  bool InBandParameterSets = false;  // HEVC: parameter sets inside the samples too
+  std::string CodecTag;        // the sample entry's name ("avc1", "hvc1", "hev1"); empty when none
   bool BFrames = false;        // any B picture in the stream
   int RefFrames = 0;           // H.264: the most reference frames a sequence set declares
   bool Cabac = false;          // H.264: a picture set asks for CABAC

@@ -147,6 +147,44 @@ std::string H264PixelFormat(const TH264Sequence& sequence) {
   return name;
 }
 
+bool ReadHevcConfig(const uint8_t* data, size_t size, THevcConfig& config) {
+  if (size < 23 || data[0] != 1) return false;
+  config.HighTier = (data[1] >> 5) & 1;
+  config.Profile = data[1] & 0x1f;
+  config.Level = data[12];
+  config.ChromaFormat = data[16] & 3;
+  config.BitDepth = (data[17] & 7) + 8;
+  config.LengthSize = (data[21] & 3) + 1;
+  size_t at = 23;
+  for (int array = 0; array < data[22] && at + 3 <= size; ++array) {
+    const int type = data[at] & 0x3f;
+    const size_t count = (static_cast<size_t>(data[at + 1]) << 8) | data[at + 2];
+    at += 3;
+    for (size_t i = 0; i < count && at + 2 <= size; ++i) {
+      const size_t length = (static_cast<size_t>(data[at]) << 8) | data[at + 1];
+      at += 2;
+      if (length > size - at) return true;  // cut short: what was read stands
+      if (length > 0) {
+        config.Vps = config.Vps || type == 32;
+        config.Sps = config.Sps || type == 33;
+        config.Pps = config.Pps || type == 34;
+      }
+      at += length;
+    }
+  }
+  return true;
+}
+
+bool HevcPacketHasParameterSets(const uint8_t* data, size_t size, int lengthSize) {
+  bool found = false;
+  ForEachNal(data, size, lengthSize, [&found](const uint8_t* nal, size_t length) {
+    const int type = (nal[0] >> 1) & 0x3f;
+    found = length >= 2 && type >= 32 && type <= 34;
+    return !found;
+  });
+  return found;
+}
+
 int Mpeg4Profile(const uint8_t* config, size_t size) {
   for (size_t i = 0; i + 4 < size; ++i) {
     if (config[i] != 0 || config[i + 1] != 0 || config[i + 2] != 1) continue;

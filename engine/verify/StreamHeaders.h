@@ -37,6 +37,22 @@ int ReadAvcConfig(const uint8_t* data, size_t size, Visit visit);
 // "yuv420p", "yuv422p10le", "gray": the library's name for a sequence's pictures.
 std::string H264PixelFormat(const TH264Sequence& sequence);
 
+// An HEVC decoder configuration record ('hvcC'): the stream's profile, tier,
+// level and picture layout, and which parameter sets it carries.
+struct THevcConfig {
+  int Profile = -1;            // general_profile_idc: 1 Main, 2 Main 10, 4 range extensions
+  int Level = -1;              // general_level_idc: 30 times the level (153 = 5.1)
+  bool HighTier = false;
+  int ChromaFormat = 1;        // 0 monochrome, 1 4:2:0, 2 4:2:2, 3 4:4:4
+  int BitDepth = 8;            // luma
+  int LengthSize = 4;          // bytes of each NAL unit's length in the samples
+  bool Vps = false, Sps = false, Pps = false;
+};
+// False when the data is no 'hvcC' record (too short, or another version).
+bool ReadHevcConfig(const uint8_t* data, size_t size, THevcConfig& config);
+// True when a length-prefixed HEVC packet holds a VPS, SPS or PPS.
+bool HevcPacketHasParameterSets(const uint8_t* data, size_t size, int lengthSize);
+
 // MPEG-4 Visual: the profile in the configuration (0 Simple, 15 Advanced
 // Simple, -1 other or none found) and whether a packet holds a B-VOP.
 int Mpeg4Profile(const uint8_t* config, size_t size);

@@ -6,6 +6,7 @@
 
 #include "engine/verify/DeviceRules.h"
 #include "engine/verify/FactsReader.h"
+#include "engine/verify/Mp4Index.h"
 #include "engine/verify/ReadBack.h"
 #include "engine/verify/TrackChecks.h"
 
@@ -79,8 +80,9 @@ void CheckLengths(const TWrittenFile& written, const TReadBack& readBack, TVerif
 // channels, sampling rate and bit rate of the sound.
 int DeviceRuleCount(const TMediaFacts& facts, const TDeviceProfile& device) {
   const bool h264 = facts.Video.Present && facts.Video.Codec == "h264";
-  int count = 1 + (h264 && device.IpodMuxer ? 1 : 0);
-  if (facts.Video.Present) count += h264 ? 10 : 7;
+  const bool hevc = facts.Video.Present && facts.Video.Codec == "hevc";
+  int count = 1 + (h264 && device.IpodMuxer ? 1 : 0) + (device.IndexAtFront ? 1 : 0);
+  if (facts.Video.Present) count += h264 || hevc ? 10 : 7;
   if (facts.Audio.Present) count += 5;
   return count;
 }
@@ -128,6 +130,12 @@ TVerifyResult VerifyWrittenFile(const TWrittenFile& written, const TDeviceProfil
   // A file cut inside its last packet: what came before may be long enough.
   if (result.Failure.empty() && readBack.CutAtUs != AV_NOPTS_VALUE)
     result.Failure = "the output ends inside a packet at " + SecondsText(readBack.CutAtUs) + " s";
+  // An MP4, M4A or MOV file has its index at the front, where the muxer's
+  // second pass put it, so it starts playing before it is fully read.
+  if (result.Failure.empty() && written.IndexAtFront) {
+    ++result.Checks;
+    if (!ReadMp4Index(written.FileName).AtFront) result.Failure = "the index is not at the front of the file";
+  }
   if (result.Failure.empty()) CheckTracks(written, device, result);
   if (result.Failure.empty() && device) CheckDeviceRules(written.FileName, *device, result);
   result.Passed = result.Failure.empty();

@@ -41,6 +41,8 @@ struct TWrittenFile {
   // The titles of the chapters written (one entry per chapter, empty for
   // one without a title).
   std::vector<std::string> ChapterTitles;
+  // An MP4, M4A or MOV file whose index the muxer was asked to put first.
+  bool IndexAtFront = false;
 };
 
 }  // namespace engine

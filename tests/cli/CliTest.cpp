@@ -300,11 +300,11 @@ TEST_F(CliDir, ChosenBitRatesAreWhatTheFileGets) {
 TEST_F(CliDir, ListsAndShowsTheProfile) {
   CliResult result = RunCli({"--list-formats"}, dir);
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.Lines().size(), 17u);
+  EXPECT_EQ(result.Lines().size(), 20u);  // the design's seventeen and today's three
   EXPECT_EQ(result.Lines().front(),
             (std::vector<std::string>{"apple-tv-normal-quality", "Apple TV (Normal Quality) (*.mp4)"}));
   result = RunCli({"--list-formats", "--all"}, dir);
-  EXPECT_EQ(result.Lines().size(), 62u);
+  EXPECT_EQ(result.Lines().size(), 65u);
   EXPECT_EQ(result.Lines().back(), (std::vector<std::string>{"blackberry-amr-audio", "BlackBerry AMR Audio"}));
 
   result = RunCli({"-f", "WAV - Waveform Audio (*.wav)", "--show-profile"}, dir);

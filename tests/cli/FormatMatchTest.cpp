@@ -49,7 +49,12 @@ TEST(FormatMatch, CaptionsShortNamesPrefixesAndWords) {
       {"wav", "WAV - Waveform Audio (*.wav)"},
       {"Mpeg4 audio", "M4A - Mpeg4 Audio File (*.m4a)"},
       {"iphone wide", "iPhone Wide Screen (*.mp4)"},
-      {"apple tv", "(5 candidates)"},
+      {"apple tv", "(7 candidates)"},  // the five of the design and today's two
+      {"iphone-1080p", "iPhone & iPad (1080p H.264) (*.mp4)"},
+      {"appletv-hd", "Apple TV HD (1080p H.264, surround) (*.mp4)"},
+      {"AppleTV-4K", "Apple TV 4K & iPhone (HEVC) (*.mp4)"},
+      {"hevc", "Apple TV 4K & iPhone (HEVC) (*.mp4)"},
+      {"appletv", "(2 candidates)"},
       {"ipod extra", "(2 candidates)"},
       {"zune", "(0 candidates)"},
       {"", "(0 candidates)"},

@@ -13,22 +13,27 @@ namespace {
 
 using namespace profiles;
 
-TEST(Catalogue, HoldsTwentyItemsWithSeparatorsBetweenTheGroups) {
+// The design's twenty items keep their places; today's Apple rows follow
+// after a separator.
+TEST(Catalogue, HoldsTwentyItemsWithSeparatorsBetweenTheGroupsThenTodaysRows) {
   TMemoryComboBox combo;
   combo.Add("left over");
   combo.SetItemIndex(0);
   FillComboOutputFormat(combo);
-  ASSERT_EQ(combo.Count(), 20);
-  EXPECT_EQ(combo.DropDownCount(), 20);
+  ASSERT_EQ(combo.Count(), 24);
+  EXPECT_EQ(combo.DropDownCount(), 24);
   EXPECT_EQ(combo.ItemIndex(), 0);
   EXPECT_EQ(combo.Text(), "Apple TV (Normal Quality) (*.mp4)");
   for (int i = 0; i < combo.Count(); ++i)
-    EXPECT_EQ(IsSeparator(combo.Item(i)), i == 2 || i == 6 || i == 15) << i;
+    EXPECT_EQ(IsSeparator(combo.Item(i)), i == 2 || i == 6 || i == 15 || i == 20) << i;
   EXPECT_EQ(combo.Item(2), std::string(14, ' ') + std::string(41, '-'));
   EXPECT_EQ(combo.Item(3), "Apple TV H264 (1280 x 720) (*.mp4)");
   EXPECT_EQ(combo.Item(7), "iPhone (*.mp4)");
   EXPECT_EQ(combo.Item(14), "iPod Touch Wide Screen (*.mp4)");
   EXPECT_EQ(combo.Item(19), "WAV - Waveform Audio (*.wav)");
+  EXPECT_EQ(combo.Item(21), "iPhone & iPad (1080p H.264) (*.mp4)");
+  EXPECT_EQ(combo.Item(22), "Apple TV HD (1080p H.264, surround) (*.mp4)");
+  EXPECT_EQ(combo.Item(23), "Apple TV 4K & iPhone (HEVC) (*.mp4)");
 }
 
 TEST(Catalogue, SeparatorMarkIsFourteenSpacesThenFourHyphens) {
@@ -46,7 +51,7 @@ TEST(FormatTable, EveryCatalogueEntryHasOneRowAndRowsAreUnique) {
     EXPECT_TRUE(captions.insert(row.Caption).second) << row.Caption;
     EXPECT_TRUE(numbers.insert(row.Profile).second) << row.Profile;
   }
-  EXPECT_EQ(OutputFormats().size(), 62u);
+  EXPECT_EQ(OutputFormats().size(), 65u);
   const std::vector<std::pair<std::string, std::string>> containers = {
       {"Apple TV (Normal Quality) (*.mp4)", "MP4"}, {"iPod Touch Wide Screen (*.mp4)", "MP4"},
       {"AAC - Advance Audio Coding (*.aac)", "AAC"}, {"M4A - Mpeg4 Audio File (*.m4a)", "M4A"},
@@ -61,7 +66,7 @@ TEST(FormatTable, EveryCatalogueEntryHasOneRowAndRowsAreUnique) {
     ASSERT_NE(FindOutputFormat(caption), nullptr) << caption;
     EXPECT_TRUE(HasProfileRoutine(FindOutputFormat(caption)->Profile)) << caption;
   }
-  EXPECT_EQ(CatalogueCaptions().size(), 17u);
+  EXPECT_EQ(CatalogueCaptions().size(), 20u);
   // Exact, case-sensitive, whole caption.
   EXPECT_EQ(FindOutputFormat("ipod (*.mp4)"), nullptr);
   EXPECT_EQ(FindOutputFormat("iPod (*.mp4) "), nullptr);

@@ -22,6 +22,23 @@ fixtures::ClipSpec IpodClip(const char* name) {
   return s;
 }
 
+// The index first, as a streamed file has it.
+void Streamed(fixtures::ClipSpec& s) {
+  s.container = "mp4";
+  s.muxerOptions = {{"movflags", "+faststart"}};
+}
+
+// HEVC Main 10 in MP4 with its index first, in the sample entry Tag ("":
+// the muxer's own, 'hev1').
+void Hevc(fixtures::ClipSpec& s, const char* tag) {
+  Streamed(s);
+  s.videoCodec = "libx265";
+  s.pixelFormat = AV_PIX_FMT_YUV420P10LE;
+  s.videoOptions = {{"x265-params", "log-level=error"}};
+  s.videoTag = tag;
+  s.seconds = 1.0;
+}
+
 struct RuleCase {
   const char* name;
   int formatProfile;  // the format table's row: 3 "iPod", 7 "Apple TV H264 (1280 x 720)"
@@ -126,6 +143,47 @@ const RuleCase kCases[] = {
        s.maxBFrames = 2;
      },
      TDeviceFit::Fits, ""},
+    // Today's players (71 "iPhone & iPad", 73 "Apple TV 4K & iPhone"): High
+    // and HEVC, the index first, 'hvc1' with its parameter sets in the entry.
+    {"TodayFits", 71, [](fixtures::ClipSpec& s) { Streamed(s); }, TDeviceFit::Fits, ""},
+    {"TodayIndexAtTheEnd", 71, [](fixtures::ClipSpec& s) { s.container = "mp4"; }, TDeviceFit::Copy,
+     "index at the end of the file: the iPhone & iPad starts it only when fully read"},
+    {"TodayHighLevel42At30", 71,
+     [](fixtures::ClipSpec& s) {
+       Streamed(s);
+       s.videoOptions = {{"profile", "high"}, {"level", "4.2"}};
+     },
+     TDeviceFit::Convert, "level 4.2 above the iPhone & iPad's 4.0 at 30 fps"},
+    {"TodayHigh422", 71,
+     [](fixtures::ClipSpec& s) {
+       Streamed(s);
+       s.pixelFormat = AV_PIX_FMT_YUV422P10LE;
+       s.videoOptions = {{"profile", "high422"}};
+     },
+     TDeviceFit::Convert, "pixel format yuv422p10le: the iPhone & iPad takes yuv420p"},
+    {"HevcOnAnH264Player", 71, [](fixtures::ClipSpec& s) { Hevc(s, "hvc1"); }, TDeviceFit::Convert,
+     "hevc video: the iPhone & iPad takes H.264 or MPEG-4"},
+    {"HevcMain10Hvc1", 73, [](fixtures::ClipSpec& s) { Hevc(s, "hvc1"); }, TDeviceFit::Fits, ""},
+    {"HevcHev1", 73, [](fixtures::ClipSpec& s) { Hevc(s, ""); }, TDeviceFit::Convert,
+     "HEVC tagged hev1: the Apple TV 4K & iPhone takes hvc1"},
+    {"HevcRepeatedParameterSets", 73,
+     [](fixtures::ClipSpec& s) {
+       Hevc(s, "hvc1");
+       s.videoOptions["x265-params"] = "log-level=error:repeat-headers=1";
+     },
+     TDeviceFit::Convert, "HEVC parameter sets inside the samples: hvc1 keeps them in its sample entry"},
+    {"HevcLevel62", 73,
+     [](fixtures::ClipSpec& s) {
+       Hevc(s, "hvc1");
+       s.videoOptions["x265-params"] = "log-level=error:level-idc=6.2";
+     },
+     TDeviceFit::Convert, "HEVC level 6.2 above the Apple TV 4K & iPhone's 5.1"},
+    {"Hevc444", 73,
+     [](fixtures::ClipSpec& s) {
+       Hevc(s, "hvc1");
+       s.pixelFormat = AV_PIX_FMT_YUV444P;
+     },
+     TDeviceFit::Convert, R"(pixel format yuv444p: the Apple TV 4K & iPhone takes yuv420p \(HEVC also yuv420p10le\))"},
 };
 
 class DeviceRules : public ::testing::TestWithParam<RuleCase> {
@@ -136,6 +194,7 @@ class DeviceRules : public ::testing::TestWithParam<RuleCase> {
 
 TEST_P(DeviceRules, FirstBrokenRuleIsNamed) {
   const RuleCase& c = GetParam();
+  if (std::string(c.name).rfind("Hevc", 0) == 0 && !fixtures::HasEncoder("libx265")) GTEST_SKIP() << "no libx265";
   fixtures::ClipSpec spec = IpodClip(c.name);
   c.change(spec);
   const auto path = fixtures::MakeClip(spec);

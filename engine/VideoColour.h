@@ -1,0 +1,36 @@
+// The colours of a source's pictures carried into an encoded output: the
+// colour description (primaries, transfer, matrix, range), and for HDR10 the
+// mastering display and content light levels, so a player shows the pictures
+// as they were made. Where the output cannot hold them (HDR pictures into an
+// 8-bit stream), a warning says so.
+#pragma once
+
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace engine {
+
+// Sets on Encoder the colour description of Source's pictures, each part that
+// no option set. The range follows the scaler: a full-range JPEG layout
+// ("yuvj420p") becomes the video range of a plain layout.
+void CarryColourDescription(const AVCodecParameters& source, AVPixelFormat sourceFormat, AVCodecContext& encoder);
+
+// True for pictures of HDR (a PQ or HLG transfer).
+bool IsHdrTransfer(AVColorTransferCharacteristic transfer);
+
+// The number of bits of a pixel format's first component; 8 when unknown.
+int BitDepthOf(AVPixelFormat format);
+
+// Copies Source's mastering display and content light levels onto Output,
+// which the MP4 muxer writes as its 'mdcv' and 'clli' boxes.
+void CarryHdrSideData(const AVStream& source, AVStream& output);
+
+// The warning for HDR pictures coded in an output of fewer than 10 bits, which
+// a player shows with flat, washed colours; empty otherwise.
+std::string FlatColoursWarning(const AVCodecParameters& source, AVPixelFormat outputFormat);
+
+}  // namespace engine

@@ -32,17 +32,22 @@ constexpr TDeviceProfile kAppleTv = {.Device = "Apple TV", .H264Profile = 77, .H
 // 3840x2160. They stream their files, so the index comes first. The bits over
 // any second are the levels' own figures (High 4.0: 25 Mbit/s, HEVC 5.1 Main
 // tier: 40 Mbit/s).
-constexpr TDeviceProfile Today(const char* device, int maxWidth, int maxHeight, int hevcLevel) {
+// They show timed text and chapters; the Apple TVs take a surround track
+// beside the stereo one (AC-3 on the HD, E-AC-3 on the 4K), at 640 kbit/s
+// when it is encoded.
+constexpr TDeviceProfile Today(const char* device, int maxWidth, int maxHeight, int hevcLevel,
+                               const char* surroundCodec = nullptr) {
   return {.Device = device, .H264Profile = 100, .H264Level = 40, .H264BFrames = true, .H264RefFrames = 0,
           .H264MaxBitrate = 25000000, .Mpeg4MaxBitrate = 2500000, .MaxFrameRate = 60, .LargeFrameWidth = 0,
           .LargeFrameRate = 0, .MaxAudioBitrate = 320000, .MaxSampleRate = 48000, .MaxChannels = 2,
           .IpodMuxer = false, .PixelFormat = "yuv420p", .MaxFrameWidth = maxWidth, .MaxFrameHeight = maxHeight,
           .H264FastLevel = 42, .HevcLevel = hevcLevel, .HevcMaxBitrate = hevcLevel ? 40000000 : 0,
-          .DeepPixelFormat = hevcLevel ? "yuv420p10le" : nullptr, .IndexAtFront = true, .EitherWayUp = true};
+          .DeepPixelFormat = hevcLevel ? "yuv420p10le" : nullptr, .IndexAtFront = true, .EitherWayUp = true,
+          .SurroundCodec = surroundCodec, .SurroundBitrate = surroundCodec ? 640000 : 0, .FilmTracks = true};
 }
 constexpr TDeviceProfile kIphoneIpad = Today("iPhone & iPad", 1920, 1080, 0);
-constexpr TDeviceProfile kAppleTvHd = Today("Apple TV HD", 1920, 1080, 0);
-constexpr TDeviceProfile kAppleTv4k = Today("Apple TV 4K & iPhone", 3840, 2160, 153);
+constexpr TDeviceProfile kAppleTvHd = Today("Apple TV HD", 1920, 1080, 0, "ac3");
+constexpr TDeviceProfile kAppleTv4k = Today("Apple TV 4K & iPhone", 3840, 2160, 153, "eac3");
 
 struct TDeviceRow {
   int Profile;  // the format table's profile number

@@ -210,7 +210,7 @@ std::string CheckExtraOptions(const std::string& text) {
   } catch (const std::exception& error) {
     return std::string("--extra: ") + error.what();
   }
-  for (const auto& [name, value] : engine.UnclaimedOptions)
+  for (const auto& [name, value] : engine.Options.UnclaimedOptions)
     std::fprintf(stderr, "quorvane-cli: warning: --extra %s is no general engine option; only an encoder or "
                  "muxer of the format can take it\n", name.c_str());
   return std::string();

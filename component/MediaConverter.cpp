@@ -141,8 +141,8 @@ bool TCustomMediaConverter::SetTaskOutput(int index, const std::string& fileName
           DoBeforeHook(sender, pts, action);
         };
       } else {
-        task->HookRanges = ParseHookRanges(outputOptions.HookRangesText);
-        task->HookRangeIndex = 0;
+        task->Options.HookRanges = ParseHookRanges(outputOptions.HookRangesText);
+        task->Counters.HookRangeIndex = 0;
       }
     } else {
       ResetOutputOptions(task->OutputOptions);

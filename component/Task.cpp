@@ -53,11 +53,12 @@ void TFFmpeg::Transcode() {
 void TFFmpeg::ApplyInputOptions() {
   const TInputOptions& options = InputOptions;
   if (!options.FileFormat.empty()) {
-    ForcedInputFormat = binding::AVFormatHlpr->av_find_input_format(options.FileFormat.c_str());
-    if (!ForcedInputFormat) throw FFMpegException(FormatMessage(msg::kUnknownInputFormat, options.FileFormat.c_str()));
+    Options.ForcedInputFormat = binding::AVFormatHlpr->av_find_input_format(options.FileFormat.c_str());
+    if (!Options.ForcedInputFormat)
+      throw FFMpegException(FormatMessage(msg::kUnknownInputFormat, options.FileFormat.c_str()));
   }
-  if (options.StartTimeMs > 0) StartTime = static_cast<int64_t>(options.StartTimeMs) * 1000;
-  if (options.ProgramId >= 0) ProgramId = options.ProgramId;
+  if (options.StartTimeMs > 0) Options.StartTime = static_cast<int64_t>(options.StartTimeMs) * 1000;
+  if (options.ProgramId >= 0) Options.ProgramId = options.ProgramId;
 }
 
 void TFFmpeg::ApplyOutputOptions() {
@@ -66,28 +67,28 @@ void TFFmpeg::ApplyOutputOptions() {
     std::string name = options.FileFormat;
     if (name == "pgmyuv") {
       name = "image2";
-      PgmyuvHack = 1;
+      Options.PgmyuvHack = 1;
       Log(1, engine::msg::kPgmyuvDeprecated);
     }
-    ForcedOutputFormat = binding::AVFormatHlpr->av_guess_format(name.c_str(), nullptr, nullptr);
-    if (!ForcedOutputFormat) throw FFMpegException(FormatMessage(msg::kUnknownOutputFormat, name.c_str()));
+    Options.ForcedOutputFormat = binding::AVFormatHlpr->av_guess_format(name.c_str(), nullptr, nullptr);
+    if (!Options.ForcedOutputFormat) throw FFMpegException(FormatMessage(msg::kUnknownOutputFormat, name.c_str()));
   }
   if (options.PacketSize > 0) SetGenericOptionInt("packetsize", options.PacketSize);
   if (options.MuxRate > 0) SetGenericOptionInt("muxrate", options.MuxRate);
-  if (options.MuxDelay > 0) MuxMaxDelay = options.MuxDelay;
-  if (options.MuxPreload > 0) MuxPreload = options.MuxPreload;
+  if (options.MuxDelay > 0) Options.MuxMaxDelay = options.MuxDelay;
+  if (options.MuxPreload > 0) Options.MuxPreload = options.MuxPreload;
   SetAudioCodecName(options.AudioCodec);
-  if (options.DisableAudio) AudioDisable = 1;
-  if (options.AudioVolume >= 0) AudioVolume = options.AudioVolume;
-  if (options.AudioChannels > 0) AudioChannels = options.AudioChannels;
-  if (options.AudioSampleRate > 0) AudioSampleRate = options.AudioSampleRate;
+  if (options.DisableAudio) Options.AudioDisable = 1;
+  if (options.AudioVolume >= 0) Options.AudioVolume = options.AudioVolume;
+  if (options.AudioChannels > 0) Options.AudioChannels = options.AudioChannels;
+  if (options.AudioSampleRate > 0) Options.AudioSampleRate = options.AudioSampleRate;
   if (options.AudioBitrate > 0) SetGenericOptionInt("ab", options.AudioBitrate);
   if (options.AudioBitrateTolerance > 0) SetGenericOptionInt("abt", options.AudioBitrateTolerance);
-  AudioLanguage = options.AudioLanguage;
-  AudioSyncMethod = options.AudioSyncMethod;
+  Options.AudioLanguage = options.AudioLanguage;
+  Options.AudioSyncMethod = options.AudioSyncMethod;
   SetAudioTag(options.AudioTag);
   SetVideoCodecName(options.VideoCodec);
-  if (options.DisableVideo) VideoDisable = 1;
+  if (options.DisableVideo) Options.VideoDisable = 1;
   SetFrameRate(options.FrameRate);
   SetFrameSize(options.FrameSize);
   SetAspectRatio(options.AspectRatio);
@@ -106,20 +107,20 @@ void TFFmpeg::ApplyOutputOptions() {
   if (options.VideoMinRate > 0) SetGenericOptionInt("minrate", options.VideoMinRate);
   if (options.VideoBitrateTolerance > 0) SetGenericOptionInt("bt", options.VideoBitrateTolerance);
   if (options.VideoBufSize > 0) SetGenericOptionInt("bufsize", options.VideoBufSize);
-  VideoSyncMethod = options.VideoSyncMethod;
+  Options.VideoSyncMethod = options.VideoSyncMethod;
   SetVideoTag(options.VideoTag);
-  if (options.DisableSubtitle) SubtitleDisable = 1;
-  SubtitleLanguage = options.SubtitleLanguage;
+  if (options.DisableSubtitle) Options.SubtitleDisable = 1;
+  Options.SubtitleLanguage = options.SubtitleLanguage;
   if (!options.SubtitleCodec.empty()) SetSubtitleCodecName(options.SubtitleCodec);
-  SurroundCodecName = options.SurroundCodec;
-  if (options.SurroundBitrate > 0) SurroundBitRate = options.SurroundBitrate;
-  if (options.KeepChapters) KeepChapters = 1;
-  if (options.DeinterlaceInterlaced) DeinterlaceInterlaced = 1;
-  CopyTs = options.CopyTs ? 1 : 0;
+  Options.SurroundCodecName = options.SurroundCodec;
+  if (options.SurroundBitrate > 0) Options.SurroundBitRate = options.SurroundBitrate;
+  if (options.KeepChapters) Options.KeepChapters = 1;
+  if (options.DeinterlaceInterlaced) Options.DeinterlaceInterlaced = 1;
+  Options.CopyTs = options.CopyTs ? 1 : 0;
   if (options.RecordingTimeMs > 0) SetRecordingTimeMs(options.RecordingTimeMs);
-  if (options.Timestamp >= 0) RecTimestamp = UnixTimeOfLocalDateTime(options.Timestamp);
-  if (options.Year > 0) Year = options.Year;
-  if (options.Track > 0) Track = options.Track;
+  if (options.Timestamp >= 0) Options.RecTimestamp = UnixTimeOfLocalDateTime(options.Timestamp);
+  if (options.Year > 0) Options.Year = options.Year;
+  if (options.Track > 0) Options.Track = options.Track;
   SetMetadata("title", FieldText(options.Title));
   SetMetadata("author", FieldText(options.Author));
   SetMetadata("copyright", FieldText(options.Copyright));

@@ -64,22 +64,22 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
   // picture (audio that starts late gets silence in front, audio that starts
   // before the output's start loses what is before it). Without drift
   // handling (mode 0) nothing is corrected after that.
-  const double ipts = static_cast<double>(ost.SyncInput->Pts - StartTime) / 1000000.0;
+  const double ipts = static_cast<double>(ost.SyncInput->Pts - Options.StartTime) / 1000000.0;
   const double queued = static_cast<double>(ost.SampleFifo.Size()) / (2.0 * encChannels);
-  if (AudioSyncMethod == 0 && !ist.IsStart) {
+  if (Options.AudioSyncMethod == 0 && !ist.IsStart) {
     ost.SyncOpts = std::llrint(ipts * encRate - queued);
   } else {
     const double delta = ipts * encRate - static_cast<double>(ost.SyncOpts) - queued;
     const double idelta = delta * decRate / encRate;
     int64_t byteDelta = static_cast<int64_t>(std::trunc(idelta)) * 2 * decChannels;
-    if (AudioSyncMethod == 0 && std::fabs(delta) <= 50) ist.IsStart = 0;
+    if (Options.AudioSyncMethod == 0 && std::fabs(delta) <= 50) ist.IsStart = 0;
     if (std::fabs(delta) > 50) {
-      if (ist.IsStart || (AudioSyncMethod != 0 && std::fabs(delta) > AudioDriftThreshold * encRate)) {
+      if (ist.IsStart || (Options.AudioSyncMethod != 0 && std::fabs(delta) > Options.AudioDriftThreshold * encRate)) {
         if (byteDelta < 0) {
           byteDelta = std::max<int64_t>(byteDelta, -size);
           samples += -byteDelta;
           size += static_cast<int>(byteDelta);
-          if (Verbose > 2 && LogHandler)
+          if (Options.Verbose > 2 && LogHandler)
             Log(1, FormatMessage("discarding %d audio samples", static_cast<int>(std::trunc(-delta))));
           if (size <= 0) return;
           ist.IsStart = 0;
@@ -94,12 +94,13 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
           std::copy(samples, samples + size, run_->SilenceBuffer.begin() + byteDelta);
           samples = run_->SilenceBuffer.data();
           size += static_cast<int>(byteDelta);
-          if (Verbose > 2 && LogHandler)
+          if (Options.Verbose > 2 && LogHandler)
             Log(1, FormatMessage("adding %d audio samples of silence", static_cast<int>(std::trunc(delta))));
         }
-      } else if (AudioSyncMethod > 1 && ost.Resampler) {
-        const int comp = static_cast<int>(std::clamp<double>(std::trunc(delta), -AudioSyncMethod, AudioSyncMethod));
-        if (Verbose > 2 && LogHandler)
+      } else if (Options.AudioSyncMethod > 1 && ost.Resampler) {
+        const int comp =
+            static_cast<int>(std::clamp<double>(std::trunc(delta), -Options.AudioSyncMethod, Options.AudioSyncMethod));
+        if (Options.Verbose > 2 && LogHandler)
           Log(1, FormatMessage("compensating audio timestamp drift:%.2f compensation:%d in:%d", delta, comp, encRate));
         binding::SwResampleHlpr->swr_set_compensation(ost.Resampler.get(), comp, encRate);
       }
@@ -126,14 +127,15 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
     dataSize = produced * 2 * encChannels;
   }
 
-  dataSize = static_cast<int>(SamplesBeforeLimit(RecordingTime, ost, dataSize / (2 * encChannels))) * 2 * encChannels;
+  dataSize =
+      static_cast<int>(SamplesBeforeLimit(Options.RecordingTime, ost, dataSize / (2 * encChannels))) * 2 * encChannels;
 
   // "aframes": at most that many encoded frames; what is left is dropped,
   // also at the end of the run.
   if (enc->frame_size > 1) {
     ost.SampleFifo.Write(data, static_cast<size_t>(dataSize));
     EncodeAudioFrames(ost, false);
-  } else if (ost.FrameNumber < MaxFrames[ckAudio] && dataSize > 0) {  // a resampler may give nothing yet
+  } else if (ost.FrameNumber < Options.MaxFrames[ckAudio] && dataSize > 0) {  // a resampler may give nothing yet
     const int count = dataSize / (2 * encChannels);
     ost.SyncOpts += count;
     EncodeAudioFrame(ost, data, count);
@@ -158,7 +160,7 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamState& ost, bool last) {
   const size_t sampleBytes = static_cast<size_t>(2 * enc->ch_layout.nb_channels);
   const size_t frameBytes = sampleBytes * static_cast<size_t>(enc->frame_size);
   if (run_->AudioScratchBuffer.size() < frameBytes) run_->AudioScratchBuffer.resize(frameBytes);
-  const int frameLimit = MaxFrames[ckAudio];
+  const int frameLimit = Options.MaxFrames[ckAudio];
   while (ost.FrameNumber < frameLimit &&
          (ost.SampleFifo.Size() >= frameBytes || (last && ost.SampleFifo.Size() >= sampleBytes))) {
     int samples = enc->frame_size;
@@ -200,10 +202,10 @@ void TCustomFFmpeg::FinishAudioQueue(OutputStreamState& ost) {
     while ((produced = binding::SwResampleHlpr->swr_convert(
                 ost.Resampler.get(), out, static_cast<int>(run_->AudioScratchBuffer.size()) / sampleBytes, nullptr,
                 0)) > 0) {
-      const auto count = static_cast<int>(SamplesBeforeLimit(RecordingTime, ost, produced));
+      const auto count = static_cast<int>(SamplesBeforeLimit(Options.RecordingTime, ost, produced));
       if (enc->frame_size > 1) {
         ost.SampleFifo.Write(run_->AudioScratchBuffer.data(), static_cast<size_t>(count) * sampleBytes);
-      } else if (ost.FrameNumber < MaxFrames[ckAudio] && count > 0) {
+      } else if (ost.FrameNumber < Options.MaxFrames[ckAudio] && count > 0) {
         ost.SyncOpts += count;
         EncodeAudioFrame(ost, run_->AudioScratchBuffer.data(), count);
         ++ost.FrameNumber;

@@ -1,14 +1,14 @@
 // The engine object: one instance converts one task. TCustomFFmpeg is the
-// front: every name the component, the handlers and the tests use reads
-// `engine.Name`. Its state lives in three places, by lifetime:
+// front: the component, the handlers and the tests read its options as
+// `engine.Options.Name`. Its state lives in three places, by lifetime:
 //   EngineOptions.h       the options: every setting of one task, each default
-//                         written once (TEngineOptions, a base of this class)
+//                         written once (TEngineOptions, the member Options)
 //   TranscodeRun.h        the run: everything a Transcode opens and allocates
 //                         (tables, codec states, scalers, resamplers, queues,
 //                         statistics files, packets, frames, buffers), owned
 //                         by one TTranscodeRun whose destruction frees it all;
-//                         TranscodeCounters.h: what a run counts, also a base
-//                         of this class
+//                         TranscodeCounters.h: what a run counts (the
+//                         member Counters)
 //   this header           the operations: life cycle, option handlers, input
 //                         and output opening, the transcode steps, the run
 //                         flags and the callbacks through which it reports.
@@ -78,12 +78,17 @@ std::vector<std::string> SplitHookArguments(const std::string& value);
 // True for the option names that take no value (a command line gives them alone).
 bool IsFlagOption(const std::string& name);
 
-class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
+class TCustomFFmpeg {
  public:
   TCustomFFmpeg();  // Create
   virtual ~TCustomFFmpeg();  // Destroy
   TCustomFFmpeg(const TCustomFFmpeg&) = delete;
   TCustomFFmpeg& operator=(const TCustomFFmpeg&) = delete;
+
+  // The options of the task (set between Reset and Start, read by the run)
+  // and what its run counts; Reset assigns a fresh struct to each.
+  TEngineOptions Options;
+  TTranscodeCounters Counters;
 
   // ---- life cycle -------------------------------------------------------
   void Reset();
@@ -131,8 +136,8 @@ class TCustomFFmpeg : public TEngineOptions, public TTranscodeCounters {
   void SetCodecName(AVMediaType kind, const std::string& value);
   void SetVideoTag(const std::string& value);
   void SetAudioTag(const std::string& value);
-  void SetIntraMatrix(const std::string& value) { SetMatrix(IntraMatrix, value); }
-  void SetInterMatrix(const std::string& value) { SetMatrix(InterMatrix, value); }
+  void SetIntraMatrix(const std::string& value) { SetMatrix(Options.IntraMatrix, value); }
+  void SetInterMatrix(const std::string& value) { SetMatrix(Options.InterMatrix, value); }
   void AddStreamMap(const std::string& value);
   void AddMetaDataMap(const std::string& value);
   void SetInputTsScale(const std::string& value);

@@ -29,33 +29,35 @@ bool TCustomFFmpeg::SetGenericOption(const std::string& givenName, const std::st
 
   const AVOption* set = nullptr;
   for (int kind = 0; kind < CodecKindCount; ++kind) {
-    if (legacy::av_find_opt(CodecOptionSets[ckVideo].get(), name.c_str(), nullptr, kKindMasks[kind],
+    if (legacy::av_find_opt(Options.CodecOptionSets[ckVideo].get(), name.c_str(), nullptr, kKindMasks[kind],
                             kKindMasks[kind])) {
       // A kind that refuses the value does not undo one that took it.
-      if (const AVOption* option = legacy::av_set_string2(CodecOptionSets[kind].get(), name.c_str(), value.c_str(), 1))
+      if (const AVOption* option =
+              legacy::av_set_string2(Options.CodecOptionSets[kind].get(), name.c_str(), value.c_str(), 1))
         set = option;
     }
   }
-  if (!set) set = legacy::av_set_string2(FormatOptionSet.get(), name.c_str(), value.c_str(), 1);
-  if (!set) set = legacy::av_set_string2(ScaleOptionSet.get(), name.c_str(), value.c_str(), 1);
+  if (!set) set = legacy::av_set_string2(Options.FormatOptionSet.get(), name.c_str(), value.c_str(), 1);
+  if (!set) set = legacy::av_set_string2(Options.ScaleOptionSet.get(), name.c_str(), value.c_str(), 1);
   if (!set && name.size() > 1) {
     // "vb", "ab", ...: the option without its kind letter, in that kind's set.
     const int kind = name[0] == 'a' ? ckAudio : name[0] == 'v' ? ckVideo : name[0] == 's' ? ckSubtitle : -1;
-    if (kind >= 0) set = legacy::av_set_string2(CodecOptionSets[kind].get(), name.c_str() + 1, value.c_str(), 1);
+    if (kind >= 0)
+      set = legacy::av_set_string2(Options.CodecOptionSets[kind].get(), name.c_str() + 1, value.c_str(), 1);
   }
   if (!set) {
     // Kept for the muxers' and encoders' own options, which exist only once
     // the run opens them; a name nobody takes is ignored there too.
-    UnclaimedOptions.emplace_back(name, value);
+    Options.UnclaimedOptions.emplace_back(name, value);
     return false;
   }
 
-  OptionNames.emplace_back(set->name);
-  const AVCodecContext* video = CodecOptionSets[ckVideo].get();
-  if ((video && video->debug) || (FormatOptionSet && FormatOptionSet->debug)) {
+  Options.OptionNames.emplace_back(set->name);
+  const AVCodecContext* video = Options.CodecOptionSets[ckVideo].get();
+  if ((video && video->debug) || (Options.FormatOptionSet && Options.FormatOptionSet->debug)) {
     legacy::av_log_set_level(legacy::kLogDebug);
     binding::LogThreshold = legacy::kLogDebug;
-    Verbose = legacy::kLogDebug;
+    Options.Verbose = legacy::kLogDebug;
   }
   return true;
 }
@@ -66,7 +68,7 @@ bool TCustomFFmpeg::SetGenericOptionInt(const std::string& name, int value) {
 
 void TCustomFFmpeg::CopyOptionValues(void* target, void* source, int flags) {
   if (!target || !source) return;
-  for (const std::string& name : OptionNames) {
+  for (const std::string& name : Options.OptionNames) {
     const AVOption* option = nullptr;
     std::optional<std::string> value = binding::legacy::av_get_string(source, name.c_str(), &option);
     if (!value || !option || (option->flags & flags) != flags) continue;
@@ -77,8 +79,8 @@ void TCustomFFmpeg::CopyOptionValues(void* target, void* source, int flags) {
 
 void TCustomFFmpeg::SetOwnOptions(void* options, const char* owner, AVDictionary** accepted) {
   if (!options) return;
-  for (size_t i = 0; i < UnclaimedOptions.size(); ++i) {
-    const auto& [name, value] = UnclaimedOptions[i];
+  for (size_t i = 0; i < Options.UnclaimedOptions.size(); ++i) {
+    const auto& [name, value] = Options.UnclaimedOptions[i];
     if (!binding::AVUtilHlpr->av_opt_find(options, name.c_str(), nullptr, 0, 0)) continue;
     run_->UnclaimedTaken[i] = true;
     if (binding::AVUtilHlpr->av_opt_set(options, name.c_str(), value.c_str(), 0) < 0)
@@ -90,14 +92,15 @@ void TCustomFFmpeg::SetOwnOptions(void* options, const char* owner, AVDictionary
 
 void TCustomFFmpeg::ReportUntakenOptions() {
   namespace legacy = binding::legacy;
-  for (size_t i = 0; i < UnclaimedOptions.size(); ++i) {
+  for (size_t i = 0; i < Options.UnclaimedOptions.size(); ++i) {
     if (run_->UnclaimedTaken[i]) continue;
-    const auto& [name, value] = UnclaimedOptions[i];
+    const auto& [name, value] = Options.UnclaimedOptions[i];
     // A general option that refused the value when it was given ("ab": "b"
     // of the audio set); a name nobody knows is ignored without a word.
     auto known = [&](const char* option) {
-      for (void* set : {static_cast<void*>(CodecOptionSets[ckVideo].get()), static_cast<void*>(FormatOptionSet.get()),
-                        static_cast<void*>(ScaleOptionSet.get())})
+      for (void* set :
+           {static_cast<void*>(Options.CodecOptionSets[ckVideo].get()),
+            static_cast<void*>(Options.FormatOptionSet.get()), static_cast<void*>(Options.ScaleOptionSet.get())})
         if (legacy::av_find_opt(set, option, nullptr, 0, 0)) return true;
       return false;
     };

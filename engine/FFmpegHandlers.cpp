@@ -66,33 +66,33 @@ void TCustomFFmpeg::SetFormat(const std::string& value) {
   std::string name = value;
   if (name == "pgmyuv") {
     name = "image2";
-    PgmyuvHack = 1;
+    Options.PgmyuvHack = 1;
     Log(1, msg::kPgmyuvDeprecated);
   }
-  ForcedInputFormat = binding::AVFormatHlpr->av_find_input_format(name.c_str());
-  ForcedOutputFormat = binding::AVFormatHlpr->av_guess_format(name.c_str(), nullptr, nullptr);
-  if (!ForcedInputFormat && !ForcedOutputFormat)
+  Options.ForcedInputFormat = binding::AVFormatHlpr->av_find_input_format(name.c_str());
+  Options.ForcedOutputFormat = binding::AVFormatHlpr->av_guess_format(name.c_str(), nullptr, nullptr);
+  if (!Options.ForcedInputFormat && !Options.ForcedOutputFormat)
     throw FFMpegException(FormatMessage(msg::kUnknownFormat, name.c_str()));
 }
 
 void TCustomFFmpeg::SetBitrate(const std::string& name, const std::string& value) {
   if (name.empty() || value.empty()) return;
   if (!SetGenericOption(name, value) || !LogHandler) return;
-  AVCodecContext* set = CodecOptionSets[name[0] == 'a' ? ckAudio : ckVideo].get();
+  AVCodecContext* set = Options.CodecOptionSets[name[0] == 'a' ? ckAudio : ckVideo].get();
   if (binding::legacy::av_get_int(set, "b") < 1000) Log(1, msg::kLowBitrate);
 }
 
 void TCustomFFmpeg::SetFrameRate(const std::string& value) {
   if (value.empty()) return;
-  if (binding::AVUtilHlpr->av_parse_video_rate(&FrameRate, value.c_str()) < 0)
+  if (binding::AVUtilHlpr->av_parse_video_rate(&Options.FrameRate, value.c_str()) < 0)
     throw FFMpegException(msg::kIncorrectFrameRate);
 }
 
 void TCustomFFmpeg::SetFrameSize(const std::string& value) {
   if (value.empty()) return;
-  if (binding::AVUtilHlpr->av_parse_video_size(&FrameWidth, &FrameHeight, value.c_str()) < 0)
+  if (binding::AVUtilHlpr->av_parse_video_size(&Options.FrameWidth, &Options.FrameHeight, value.c_str()) < 0)
     throw FFMpegException(msg::kIncorrectFrameSize);
-  if (FrameWidth % 2 != 0 || FrameHeight % 2 != 0) throw FFMpegException(msg::kFrameSizeMultiple);
+  if (Options.FrameWidth % 2 != 0 || Options.FrameHeight % 2 != 0) throw FFMpegException(msg::kFrameSizeMultiple);
 }
 
 void TCustomFFmpeg::SetAspectRatio(const std::string& value) {
@@ -110,12 +110,12 @@ void TCustomFFmpeg::SetAspectRatio(const std::string& value) {
     }
   }
   if (ratio == 0) throw FFMpegException(msg::kIncorrectAspect);
-  FrameAspectRatio = static_cast<float>(ratio);
+  Options.FrameAspectRatio = static_cast<float>(ratio);
 }
 
 void TCustomFFmpeg::SetPixelFormat(const std::string& value) {
   if (value != "list") {
-    FramePixFmt = binding::AVUtilHlpr->av_get_pix_fmt(value.c_str());
+    Options.FramePixFmt = binding::AVUtilHlpr->av_get_pix_fmt(value.c_str());
     return;
   }
   for (int format = -1; format <= 39; ++format) {
@@ -138,16 +138,16 @@ void TCustomFFmpeg::SetCrop(int& field, int value, int& dimension, const char* o
 }
 
 void TCustomFFmpeg::SetCropTop(int value) {
-  SetCrop(CropTop, value, FrameHeight, msg::kTopCropMultiple, msg::kVerticalCropRange);
+  SetCrop(Options.CropTop, value, Options.FrameHeight, msg::kTopCropMultiple, msg::kVerticalCropRange);
 }
 void TCustomFFmpeg::SetCropBottom(int value) {
-  SetCrop(CropBottom, value, FrameHeight, msg::kBottomCropMultiple, msg::kVerticalCropRange);
+  SetCrop(Options.CropBottom, value, Options.FrameHeight, msg::kBottomCropMultiple, msg::kVerticalCropRange);
 }
 void TCustomFFmpeg::SetCropLeft(int value) {
-  SetCrop(CropLeft, value, FrameWidth, msg::kLeftCropMultiple, msg::kHorizontalCropRange);
+  SetCrop(Options.CropLeft, value, Options.FrameWidth, msg::kLeftCropMultiple, msg::kHorizontalCropRange);
 }
 void TCustomFFmpeg::SetCropRight(int value) {
-  SetCrop(CropRight, value, FrameWidth, msg::kRightCropMultiple, msg::kHorizontalCropRange);
+  SetCrop(Options.CropRight, value, Options.FrameWidth, msg::kRightCropMultiple, msg::kHorizontalCropRange);
 }
 
 void TCustomFFmpeg::SetPad(int& field, int value, const char* oddMessage) {
@@ -156,10 +156,10 @@ void TCustomFFmpeg::SetPad(int& field, int value, const char* oddMessage) {
   field = value;
 }
 
-void TCustomFFmpeg::SetPadTop(int value) { SetPad(PadTop, value, msg::kTopPadMultiple); }
-void TCustomFFmpeg::SetPadBottom(int value) { SetPad(PadBottom, value, msg::kBottomPadMultiple); }
-void TCustomFFmpeg::SetPadLeft(int value) { SetPad(PadLeft, value, msg::kLeftPadMultiple); }
-void TCustomFFmpeg::SetPadRight(int value) { SetPad(PadRight, value, msg::kRightPadMultiple); }
+void TCustomFFmpeg::SetPadTop(int value) { SetPad(Options.PadTop, value, msg::kTopPadMultiple); }
+void TCustomFFmpeg::SetPadBottom(int value) { SetPad(Options.PadBottom, value, msg::kBottomPadMultiple); }
+void TCustomFFmpeg::SetPadLeft(int value) { SetPad(Options.PadLeft, value, msg::kLeftPadMultiple); }
+void TCustomFFmpeg::SetPadRight(int value) { SetPad(Options.PadRight, value, msg::kRightPadMultiple); }
 
 void TCustomFFmpeg::SetPadColor(int color) {
   // RGB (0x00BBGGRR) to YUV with 10-bit fixed-point coefficients; >> on a
@@ -167,23 +167,24 @@ void TCustomFFmpeg::SetPadColor(int color) {
   const int r = color & 255;
   const int g = (color >> 8) & 255;
   const int b = (color >> 16) & 255;
-  PadColor[0] = (307 * r + 602 * g + 117 * b + 512) >> 10;
-  PadColor[1] = ((-173 * r - 340 * g + 512 * b + 511) >> 10) + 128;
-  PadColor[2] = ((512 * r - 429 * g - 84 * b + 511) >> 10) + 128;
+  Options.PadColor[0] = (307 * r + 602 * g + 117 * b + 512) >> 10;
+  Options.PadColor[1] = ((-173 * r - 340 * g + 512 * b + 511) >> 10) + 128;
+  Options.PadColor[2] = ((512 * r - 429 * g - 84 * b + 511) >> 10) + 128;
 }
 
 void TCustomFFmpeg::SetQScale(double value) {
   if (!(value > 0 && value <= 255)) throw FFMpegException(msg::kQScaleRange);
-  VideoQScale = static_cast<float>(value);
+  Options.VideoQScale = static_cast<float>(value);
 }
 
 void TCustomFFmpeg::SetCodecName(AVMediaType kind, const std::string& value) {
   if (value.empty()) return;
-  binding::LibString& name = kind == AVMEDIA_TYPE_VIDEO   ? VideoCodecName
-                             : kind == AVMEDIA_TYPE_AUDIO ? AudioCodecName
-                                                          : SubtitleCodecName;
-  int& copy = kind == AVMEDIA_TYPE_VIDEO ? VideoStreamCopy : kind == AVMEDIA_TYPE_AUDIO ? AudioStreamCopy
-                                                                                         : SubtitleStreamCopy;
+  binding::LibString& name = kind == AVMEDIA_TYPE_VIDEO   ? Options.VideoCodecName
+                             : kind == AVMEDIA_TYPE_AUDIO ? Options.AudioCodecName
+                                                          : Options.SubtitleCodecName;
+  int& copy = kind == AVMEDIA_TYPE_VIDEO   ? Options.VideoStreamCopy
+              : kind == AVMEDIA_TYPE_AUDIO ? Options.AudioStreamCopy
+                                           : Options.SubtitleStreamCopy;
   name.reset();
   if (value == "copy")
     copy = 1;
@@ -205,13 +206,13 @@ int FourCC(const std::string& value) {
 void TCustomFFmpeg::SetVideoTag(const std::string& value) {
   if (value.empty()) return;
   if (value.size() != 4) AssertionFailed(msg::kVideoTagLength);
-  VideoCodecTag = FourCC(value);
+  Options.VideoCodecTag = FourCC(value);
 }
 
 void TCustomFFmpeg::SetAudioTag(const std::string& value) {
   if (value.empty()) return;
   if (value.size() != 4) AssertionFailed(msg::kAudioTagLength);
-  AudioCodecTag = FourCC(value);
+  Options.AudioCodecTag = FourCC(value);
 }
 
 void TCustomFFmpeg::SetMatrix(binding::LibBlock<uint16_t>& matrix, const std::string& value) {
@@ -233,7 +234,7 @@ void TCustomFFmpeg::SetMatrix(binding::LibBlock<uint16_t>& matrix, const std::st
 }
 
 void TCustomFFmpeg::AddStreamMap(const std::string& value) {
-  if (StreamMapCount >= MaxFiles) throw FFMpegException(FormatMessage(msg::kTooManyStreamMaps, MaxFiles));
+  if (Options.StreamMapCount >= MaxFiles) throw FFMpegException(FormatMessage(msg::kTooManyStreamMaps, MaxFiles));
   TStreamMap map;
   const char* text = value.c_str();
   map.FileIndex = static_cast<int>(ReadNumber(text));
@@ -248,17 +249,17 @@ void TCustomFFmpeg::AddStreamMap(const std::string& value) {
     map.SyncFileIndex = map.FileIndex;
     map.SyncStreamIndex = map.StreamIndex;
   }
-  StreamMaps[StreamMapCount++] = map;
+  Options.StreamMaps[Options.StreamMapCount++] = map;
 }
 
 void TCustomFFmpeg::AddMetaDataMap(const std::string& value) {
-  if (MetaDataMapCount >= MaxFiles) throw FFMpegException(FormatMessage(msg::kTooManyMetaDataMaps, MaxFiles));
+  if (Options.MetaDataMapCount >= MaxFiles) throw FFMpegException(FormatMessage(msg::kTooManyMetaDataMaps, MaxFiles));
   TMetaDataMap map;
   const char* text = value.c_str();
   map.OutFile = static_cast<int>(ReadNumber(text));
   SkipOne(text);
   map.InFile = static_cast<int>(ReadNumber(text));
-  MetaDataMaps[MetaDataMapCount++] = map;
+  Options.MetaDataMaps[Options.MetaDataMapCount++] = map;
 }
 
 void TCustomFFmpeg::SetInputTsScale(const std::string& value) {
@@ -270,8 +271,8 @@ void TCustomFFmpeg::SetInputTsScale(const std::string& value) {
   if (stream < 0 || stream >= MaxStreams)
     throw FFMpegException(FormatMessage(msg::kStreamIndexOverMax, MaxStreams));
   // All inputs are open already: there is no next input for the scale to apply to.
-  if (InputFileCount >= MaxFiles) throw FFMpegException(FormatMessage(msg::kTooManyInputFiles, MaxFiles));
-  InputTsScale[InputFileCount][stream] = scale;
+  if (Options.InputFileCount >= MaxFiles) throw FFMpegException(FormatMessage(msg::kTooManyInputFiles, MaxFiles));
+  Options.InputTsScale[Options.InputFileCount][stream] = scale;
 }
 
 int64_t TCustomFFmpeg::ParseTime(const std::string& option, const std::string& value, bool isDuration) const {
@@ -286,22 +287,25 @@ void TCustomFFmpeg::SetRecordingTime(const std::string& value) { SetRecordingTim
 
 void TCustomFFmpeg::SetRecordingTimeMs(int64_t ms) {
   if (ms <= 0) return;
-  RecordingTime = ms * 1000;
-  TotalDurationMs = static_cast<int>(std::min<int64_t>(ms, INT32_MAX));
+  Options.RecordingTime = ms * 1000;
+  Options.TotalDurationMs = static_cast<int>(std::min<int64_t>(ms, INT32_MAX));
 }
 
-void TCustomFFmpeg::SetStartTime(const std::string& value) { StartTime = ParseTime("ss", value, true); }
+void TCustomFFmpeg::SetStartTime(const std::string& value) { Options.StartTime = ParseTime("ss", value, true); }
 
-void TCustomFFmpeg::SetInputTsOffset(const std::string& value) { InputTsOffset = ParseTime("itsoffset", value, true); }
+void TCustomFFmpeg::SetInputTsOffset(const std::string& value) {
+  Options.InputTsOffset = ParseTime("itsoffset", value, true);
+}
 
 void TCustomFFmpeg::SetRecTimestamp(const std::string& value) {
   // Microseconds to the nearest second, ties to even (the current rounding mode).
-  RecTimestamp = static_cast<int64_t>(std::nearbyint(static_cast<double>(ParseTime("timestamp", value, false)) / 1e6));
+  Options.RecTimestamp =
+      static_cast<int64_t>(std::nearbyint(static_cast<double>(ParseTime("timestamp", value, false)) / 1e6));
 }
 
 void TCustomFFmpeg::SetPass(int pass) {
   if (pass != 1 && pass != 2) throw FFMpegException(msg::kPassNumber);
-  DoPass = pass;
+  Options.DoPass = pass;
 }
 
 void TCustomFFmpeg::SetVStats() {
@@ -314,11 +318,11 @@ void TCustomFFmpeg::SetVStats() {
 }
 
 void TCustomFFmpeg::SetVStatsFile(const std::string& value) {
-  VStatsFileName.reset(binding::AVUtilHlpr->av_strdup(value.c_str()));
+  Options.VStatsFileName.reset(binding::AVUtilHlpr->av_strdup(value.c_str()));
 }
 
 void TCustomFFmpeg::SetVerbose(int level) {
-  Verbose = level;
+  Options.Verbose = level;
   binding::legacy::av_log_set_level(level);
   binding::LogThreshold = level;
 }
@@ -340,24 +344,30 @@ std::vector<std::string> SplitHookArguments(const std::string& value) {
 void TCustomFFmpeg::AddVideoHook(const std::string& value) {
   // A module named with its folder is loaded from there directly; the
   // current folder and the search path stay as they are.
-  if (AddFrameHook(HookList, SplitHookArguments(value)) != 0)
+  if (AddFrameHook(Options.HookList, SplitHookArguments(value)) != 0)
     throw FFMpegException(msg::kAddVideoHookFailed + value);
-  UsingVHook = 1;
+  Options.UsingVHook = 1;
 }
 
 void TCustomFFmpeg::SetMetadata(const std::string& name, const std::string& value) {
   if (value.empty()) return;
-  if (name == "title") Title = value;
-  else if (name == "author") Author = value;
-  else if (name == "copyright") Copyright = value;
-  else if (name == "comment") Comment = value;
-  else if (name == "genre") Genre = value;
-  else if (name == "album") Album = value;
+  if (name == "title")
+    Options.Title = value;
+  else if (name == "author")
+    Options.Author = value;
+  else if (name == "copyright")
+    Options.Copyright = value;
+  else if (name == "comment")
+    Options.Comment = value;
+  else if (name == "genre")
+    Options.Genre = value;
+  else if (name == "album")
+    Options.Album = value;
 }
 
 void TCustomFFmpeg::NewStreamOption(AVMediaType kind) {
-  if (OutputFileCount == 0) throw FFMpegException(msg::kNoOutputForNewStream);
-  NewStream(kind, OutputFiles[OutputFileCount - 1]);
+  if (Options.OutputFileCount == 0) throw FFMpegException(msg::kNoOutputForNewStream);
+  NewStream(kind, Options.OutputFiles[Options.OutputFileCount - 1]);
 }
 
 }  // namespace engine

@@ -16,7 +16,9 @@ std::shared_ptr<TFFmpegThread> TCustomFFmpeg::Start(bool threaded, platform::TTh
   // A task stopped before it ever ran has its termination on the way: it
   // must neither start nor terminate a second time.
   if (Running || Terminated || StopRequested) return nullptr;
-  const char* refusal = OutputFileCount <= 0 ? msg::kNoOutputFile : InputFileCount <= 0 ? msg::kNoInputFile : nullptr;
+  const char* refusal = Options.OutputFileCount <= 0  ? msg::kNoOutputFile
+                        : Options.InputFileCount <= 0 ? msg::kNoInputFile
+                                                      : nullptr;
   if (refusal) {
     FreeResources();
     Log(-1, refusal);

@@ -36,8 +36,8 @@ TCustomFFmpeg::TCustomFFmpeg() = default;  // every field starts at its initiali
 void TCustomFFmpeg::SetDefaults() {
   // The defaults are the initialisers of the two structs. What the options
   // own is normally gone already (FreeResources); a fresh struct frees the rest.
-  static_cast<TEngineOptions&>(*this) = TEngineOptions{};
-  static_cast<TTranscodeCounters&>(*this) = TTranscodeCounters{};
+  Options = TEngineOptions{};
+  Counters = TTranscodeCounters{};
 }
 
 void TCustomFFmpeg::Reset() {
@@ -49,10 +49,10 @@ void TCustomFFmpeg::Reset() {
   Warnings.clear();
   WrittenFiles.clear();
   for (int kind = 0; kind < CodecKindCount; ++kind)
-    CodecOptionSets[kind] = binding::legacy::avcodec_alloc_context2(static_cast<AVMediaType>(kind));
-  FormatOptionSet.reset(binding::AVFormatHlpr->avformat_alloc_context());
-  ScaleOptionSet.reset(binding::SwScaleHlpr->sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P,
-                                                            SwsFlags, nullptr, nullptr, nullptr));
+    Options.CodecOptionSets[kind] = binding::legacy::avcodec_alloc_context2(static_cast<AVMediaType>(kind));
+  Options.FormatOptionSet.reset(binding::AVFormatHlpr->avformat_alloc_context());
+  Options.ScaleOptionSet.reset(binding::SwScaleHlpr->sws_getContext(
+      16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P, Options.SwsFlags, nullptr, nullptr, nullptr));
 }
 
 void TCustomFFmpeg::ReleaseOutputFile(TOutputFile& file) {
@@ -84,27 +84,27 @@ void TCustomFFmpeg::FreeResources() {
   if (!binding::LibrariesLoaded()) return;
   // The library objects and memory of the options; their plain values stay
   // until SetDefaults.
-  CodecOptionSets = {};
-  FormatOptionSet.reset();
-  ScaleOptionSet.reset();
-  for (int i = 0; i < OutputFileCount; ++i) ReleaseOutputFile(OutputFiles[i]);
-  OutputFileCount = 0;
-  InputFiles = {};
-  InputFileCount = 0;
-  IntraMatrix.reset();
-  InterMatrix.reset();
-  VStatsFile.reset();
-  VStatsFileName.reset();
-  OptionNames.clear();
-  UnclaimedOptions.clear();
-  VideoCodecName.reset();
-  AudioCodecName.reset();
-  SubtitleCodecName.reset();
-  VideoStandard.reset();
-  VideoRcOverride.reset();
-  AudioLanguage.clear();
-  SubtitleLanguage.clear();
-  ReleaseFrameHooks(HookList);
+  Options.CodecOptionSets = {};
+  Options.FormatOptionSet.reset();
+  Options.ScaleOptionSet.reset();
+  for (int i = 0; i < Options.OutputFileCount; ++i) ReleaseOutputFile(Options.OutputFiles[i]);
+  Options.OutputFileCount = 0;
+  Options.InputFiles = {};
+  Options.InputFileCount = 0;
+  Options.IntraMatrix.reset();
+  Options.InterMatrix.reset();
+  Options.VStatsFile.reset();
+  Options.VStatsFileName.reset();
+  Options.OptionNames.clear();
+  Options.UnclaimedOptions.clear();
+  Options.VideoCodecName.reset();
+  Options.AudioCodecName.reset();
+  Options.SubtitleCodecName.reset();
+  Options.VideoStandard.reset();
+  Options.VideoRcOverride.reset();
+  Options.AudioLanguage.clear();
+  Options.SubtitleLanguage.clear();
+  ReleaseFrameHooks(Options.HookList);
 }
 
 TCustomFFmpeg::~TCustomFFmpeg() {

@@ -15,30 +15,30 @@ namespace legacy = binding::legacy;
 constexpr const char* kUnknownError = "Unknown error";
 
 void TCustomFFmpeg::UpdateHookAction(int64_t pts) {
-  if (CustomHookHandler || !UsingVHook) return;
+  if (CustomHookHandler || !Options.UsingVHook) return;
   if (BeforeHookHandler) {
     try {
-      BeforeHookHandler(this, pts, CurrentHookAction);
+      BeforeHookHandler(this, pts, Counters.CurrentHookAction);
     } catch (const std::exception& error) {
       if (LogHandler) Log(0, msg::kBeforeHookError + std::string(error.what()));
-      CurrentHookAction = THookAction::haStop;
+      Counters.CurrentHookAction = THookAction::haStop;
     } catch (...) {  // a handler may raise anything; none ends the run
       if (LogHandler) Log(0, msg::kBeforeHookError + std::string(kUnknownError));
-      CurrentHookAction = THookAction::haStop;
+      Counters.CurrentHookAction = THookAction::haStop;
     }
-    if (CurrentHookAction == THookAction::haStop) UsingVHook = 0;
-  } else if (!HookRanges.empty()) {
-    CurrentHookAction = THookAction::haIgnore;
-    const int last = static_cast<int>(HookRanges.size()) - 1;
-    for (int i = HookRangeIndex; i <= last; ++i) {
-      if (HookRanges[i].Start <= pts && pts <= HookRanges[i].End) {
-        HookRangeIndex = i;
-        CurrentHookAction = THookAction::haContinue;
+    if (Counters.CurrentHookAction == THookAction::haStop) Options.UsingVHook = 0;
+  } else if (!Options.HookRanges.empty()) {
+    Counters.CurrentHookAction = THookAction::haIgnore;
+    const int last = static_cast<int>(Options.HookRanges.size()) - 1;
+    for (int i = Counters.HookRangeIndex; i <= last; ++i) {
+      if (Options.HookRanges[i].Start <= pts && pts <= Options.HookRanges[i].End) {
+        Counters.HookRangeIndex = i;
+        Counters.CurrentHookAction = THookAction::haContinue;
         break;
       }
-      if (i == last && HookRanges[i].End < pts) {
-        CurrentHookAction = THookAction::haStop;
-        UsingVHook = 0;
+      if (i == last && Options.HookRanges[i].End < pts) {
+        Counters.CurrentHookAction = THookAction::haStop;
+        Options.UsingVHook = 0;
       }
     }
   }
@@ -82,7 +82,7 @@ void TCustomFFmpeg::RunBitmapHook(binding::legacy::AVPicture& work, AVPixelForma
     bool update = true;
     bitmap.Lock();
     try {
-      CustomHookHandler(this, bitmap, HookFrameNumber, pts, update, failed);
+      CustomHookHandler(this, bitmap, Counters.HookFrameNumber, pts, update, failed);
     } catch (const std::exception& error) {
       if (LogHandler) Log(0, msg::kCustomHookError + std::string(error.what()));
       update = false;
@@ -110,8 +110,8 @@ void TCustomFFmpeg::RunBitmapHook(binding::legacy::AVPicture& work, AVPixelForma
 
   if (failed) {
     CustomHookHandler = nullptr;
-    CurrentHookAction = THookAction::haStop;
-    UsingVHook = 0;
+    Counters.CurrentHookAction = THookAction::haStop;
+    Options.UsingVHook = 0;
   }
 }
 

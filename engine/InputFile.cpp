@@ -124,13 +124,13 @@ bool TCustomFFmpeg::FindCodecId(const std::string& name, AVMediaType type, bool 
 }
 
 void TCustomFFmpeg::ClearInputSideOptions() {
-  VideoCodecName.reset();
-  AudioCodecName.reset();
-  SubtitleCodecName.reset();
-  ForcedInputFormat = nullptr;
-  ForcedOutputFormat = nullptr;
-  VideoChannel = 0;
-  RateEmu = 0;
+  Options.VideoCodecName.reset();
+  Options.AudioCodecName.reset();
+  Options.SubtitleCodecName.reset();
+  Options.ForcedInputFormat = nullptr;
+  Options.ForcedOutputFormat = nullptr;
+  Options.VideoChannel = 0;
+  Options.RateEmu = 0;
 }
 
 bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
@@ -139,7 +139,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     ClearInputSideOptions();
     return false;
   };
-  if (InputFileCount >= MaxFiles) return fail(FormatMessage(msg::kTooManyInputFiles, MaxFiles));
+  if (Options.InputFileCount >= MaxFiles) return fail(FormatMessage(msg::kTooManyInputFiles, MaxFiles));
 
   binding::FormatContextPtr context(binding::AVFormatHlpr->avformat_alloc_context());
   if (!context) return fail(FormatOpenError(fileName, AVERROR(ENOMEM)));
@@ -150,30 +150,31 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     binding::AVUtilHlpr->av_dict_set(&rawParameters, key, value.c_str(), 0);
   };
   std::unique_ptr<AVDictionary, DictionaryFree> parameters;
-  if (FrameRate.num > 0 && FrameRate.den > 0)
-    setParameter("framerate", std::to_string(FrameRate.num) + "/" + std::to_string(FrameRate.den));
-  setParameter("sample_rate", std::to_string(AudioSampleRate));
-  setParameter("channels", std::to_string(AudioChannels));
-  const int width = FrameWidth + PadLeft + PadRight;
-  const int height = FrameHeight + PadTop + PadBottom;
+  if (Options.FrameRate.num > 0 && Options.FrameRate.den > 0)
+    setParameter("framerate", std::to_string(Options.FrameRate.num) + "/" + std::to_string(Options.FrameRate.den));
+  setParameter("sample_rate", std::to_string(Options.AudioSampleRate));
+  setParameter("channels", std::to_string(Options.AudioChannels));
+  const int width = Options.FrameWidth + Options.PadLeft + Options.PadRight;
+  const int height = Options.FrameHeight + Options.PadTop + Options.PadBottom;
   if (width > 0 && height > 0) setParameter("video_size", std::to_string(width) + "x" + std::to_string(height));
-  if (FramePixFmt >= 0) {
-    if (const char* name = binding::AVUtilHlpr->av_get_pix_fmt_name(static_cast<AVPixelFormat>(FramePixFmt)))
+  if (Options.FramePixFmt >= 0) {
+    if (const char* name = binding::AVUtilHlpr->av_get_pix_fmt_name(static_cast<AVPixelFormat>(Options.FramePixFmt)))
       setParameter("pixel_format", name);
   }
-  if (VideoChannel) setParameter("channel", std::to_string(VideoChannel));
-  if (VideoStandard) setParameter("standard", VideoStandard.get());
-  if (LoopInput) setParameter("loop", "1");  // image sequences read again from the start
+  if (Options.VideoChannel) setParameter("channel", std::to_string(Options.VideoChannel));
+  if (Options.VideoStandard) setParameter("standard", Options.VideoStandard.get());
+  if (Options.LoopInput) setParameter("loop", "1");  // image sequences read again from the start
   parameters.reset(rawParameters);
 
   AVCodecID videoId, audioId, subtitleId;
-  if (!FindCodecId(VideoCodecName ? VideoCodecName.get() : "", AVMEDIA_TYPE_VIDEO, false, videoId) ||
-      !FindCodecId(AudioCodecName ? AudioCodecName.get() : "", AVMEDIA_TYPE_AUDIO, false, audioId) ||
-      !FindCodecId(SubtitleCodecName ? SubtitleCodecName.get() : "", AVMEDIA_TYPE_SUBTITLE, false, subtitleId))
+  if (!FindCodecId(Options.VideoCodecName ? Options.VideoCodecName.get() : "", AVMEDIA_TYPE_VIDEO, false, videoId) ||
+      !FindCodecId(Options.AudioCodecName ? Options.AudioCodecName.get() : "", AVMEDIA_TYPE_AUDIO, false, audioId) ||
+      !FindCodecId(Options.SubtitleCodecName ? Options.SubtitleCodecName.get() : "", AVMEDIA_TYPE_SUBTITLE, false,
+                   subtitleId))
     return fail(LastErrorMessage);
-  if (PgmyuvHack) videoId = AV_CODEC_ID_PGMYUV;
+  if (Options.PgmyuvHack) videoId = AV_CODEC_ID_PGMYUV;
 
-  CopyOptionValues(context.get(), FormatOptionSet.get(), AV_OPT_FLAG_DECODING_PARAM);
+  CopyOptionValues(context.get(), Options.FormatOptionSet.get(), AV_OPT_FLAG_DECODING_PARAM);
   context->video_codec_id = videoId;
   context->audio_codec_id = audioId;
   context->subtitle_codec_id = subtitleId;
@@ -181,19 +182,19 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   // On failure the library frees the context it was given.
   AVFormatContext* opening = context.release();
   rawParameters = parameters.release();
-  const int opened = binding::AVFormatHlpr->avformat_open_input(&opening, fileName.c_str(), ForcedInputFormat,
-                                                                &rawParameters);
+  const int opened =
+      binding::AVFormatHlpr->avformat_open_input(&opening, fileName.c_str(), Options.ForcedInputFormat, &rawParameters);
   parameters.reset(rawParameters);
   if (opened < 0) {
     // Data no demuxer takes is an unknown format, not a damaged header.
-    const bool unknown = opened == AVERROR_INVALIDDATA && !ForcedInputFormat && !FormatRecognised(fileName);
+    const bool unknown = opened == AVERROR_INVALIDDATA && !Options.ForcedInputFormat && !FormatRecognised(fileName);
     return fail(FormatOpenError(fileName, unknown ? AVERROR_DEMUXER_NOT_FOUND : opened));
   }
   binding::InputContextPtr input(opening);
 
-  if (ProgramId != 0) {
+  if (Options.ProgramId != 0) {
     for (unsigned i = 0; i < input->nb_programs; ++i)
-      if (input->programs[i]->id != ProgramId) input->programs[i]->discard = AVDISCARD_ALL;
+      if (input->programs[i]->id != Options.ProgramId) input->programs[i]->discard = AVDISCARD_ALL;
   }
 
   // The header's claims are checked before the stream analysis decodes by
@@ -202,7 +203,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     for (unsigned i = 0; i < context.nb_streams; ++i) {
       const std::string reason = ImplausibleStreamReason(*context.streams[i]);
       if (!reason.empty())
-        return FormatMessage(msg::kImplausibleStream, fileName.c_str(), InputFileCount, static_cast<int>(i),
+        return FormatMessage(msg::kImplausibleStream, fileName.c_str(), Options.InputFileCount, static_cast<int>(i),
                              reason.c_str());
     }
     return std::nullopt;
@@ -220,17 +221,17 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     for (AVDictionary*& options : analysisOptions) binding::AVUtilHlpr->av_dict_free(&options);
   }
   if (auto reason = implausible(*input)) return fail(*reason);
-  if (analysed < 0 && Verbose >= 0) return fail(FormatMessage(msg::kNoCodecParameters, fileName.c_str()));
+  if (analysed < 0 && Options.Verbose >= 0) return fail(FormatMessage(msg::kNoCodecParameters, fileName.c_str()));
 
-  int64_t start = StartTime;
+  int64_t start = Options.StartTime;
   if (input->start_time != AV_NOPTS_VALUE) start += input->start_time;
-  if (StartTime != 0) {
+  if (Options.StartTime != 0) {
     binding::AVFormatHlpr->av_seek_frame(input.get(), -1, start, AVSEEK_FLAG_BACKWARD);
-    StartTime = 0;
+    Options.StartTime = 0;
   }
 
-  const int index = InputFileCount;
-  TInputFile& file = InputFiles[index];
+  const int index = Options.InputFileCount;
+  TInputFile& file = Options.InputFiles[index];
   if (input->nb_streams > static_cast<unsigned>(MaxStreams))
     Log(0, FormatMessage("%s: only the first %d streams are used", fileName.c_str(), MaxStreams));
   try {
@@ -251,14 +252,14 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     throw;
   }
 
-  if (input->duration != AV_NOPTS_VALUE && input->duration / 1000 > TotalDurationMs)
-    TotalDurationMs = static_cast<int>(std::min<int64_t>(input->duration / 1000, INT32_MAX));
+  if (input->duration != AV_NOPTS_VALUE && input->duration / 1000 > Options.TotalDurationMs)
+    Options.TotalDurationMs = static_cast<int>(std::min<int64_t>(input->duration / 1000, INT32_MAX));
 
-  file.RateEmu = RateEmu != 0;
-  InputFileTsOffset[index] = CopyTs ? InputTsOffset : InputTsOffset - start;
-  if (Verbose >= 0) binding::AVFormatHlpr->av_dump_format(input.get(), index, fileName.c_str(), 0);
+  file.RateEmu = Options.RateEmu != 0;
+  Options.InputFileTsOffset[index] = Options.CopyTs ? Options.InputTsOffset : Options.InputTsOffset - start;
+  if (Options.Verbose >= 0) binding::AVFormatHlpr->av_dump_format(input.get(), index, fileName.c_str(), 0);
   file.Context = std::move(input);
-  ++InputFileCount;
+  ++Options.InputFileCount;
   ClearInputSideOptions();
   return true;
 }
@@ -271,55 +272,56 @@ void TCustomFFmpeg::ApplyInputStream(TInputFile& file, AVStream* stream, const s
   binding::CodecContextPtr codec(binding::AVCodecHlpr->avcodec_alloc_context3(nullptr));
   if (!codec || binding::AVCodecHlpr->avcodec_parameters_to_context(codec.get(), parameters) < 0)
     throw FFMpegException("Out of memory");
-  if (ThreadCount > 1) codec->thread_count = ThreadCount;
+  if (Options.ThreadCount > 1) codec->thread_count = Options.ThreadCount;
 
   switch (parameters->codec_type) {
     case AVMEDIA_TYPE_VIDEO: {
-      CopyOptionValues(codec.get(), CodecOptionSets[ckVideo].get(),
+      CopyOptionValues(codec.get(), Options.CodecOptionSets[ckVideo].get(),
                        AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
       // The picture as it is shown: pictures recorded on their side (a phone
       // held upright) are turned upright before they are scaled.
-      FrameHeight = codec->height;
-      FrameWidth = codec->width;
+      Options.FrameHeight = codec->height;
+      Options.FrameWidth = codec->width;
       const bool turned = DisplayOrientationOf(*stream).Transposed;
-      if (turned) std::swap(FrameWidth, FrameHeight);
+      if (turned) std::swap(Options.FrameWidth, Options.FrameHeight);
       // The container's pixel aspect wins over the stream's own, as players
       // take it.
       AVRational sar = stream->sample_aspect_ratio;
       if (sar.num <= 0 || sar.den <= 0) sar = codec->sample_aspect_ratio;
       if (turned) std::swap(sar.num, sar.den);
-      FrameAspectRatio = 0;
-      if (sar.num > 0 && sar.den > 0 && FrameHeight > 0)
-        FrameAspectRatio = static_cast<float>(static_cast<double>(sar.num) / sar.den * FrameWidth / FrameHeight);
+      Options.FrameAspectRatio = 0;
+      if (sar.num > 0 && sar.den > 0 && Options.FrameHeight > 0)
+        Options.FrameAspectRatio =
+            static_cast<float>(static_cast<double>(sar.num) / sar.den * Options.FrameWidth / Options.FrameHeight);
       // A stream of unknown size has no aspect to take; the ratio stays 0.
-      if (FrameAspectRatio == 0 && FrameWidth > 0 && FrameHeight > 0)
-        SetAspectRatio(std::to_string(FrameWidth) + ":" + std::to_string(FrameHeight));
+      if (Options.FrameAspectRatio == 0 && Options.FrameWidth > 0 && Options.FrameHeight > 0)
+        SetAspectRatio(std::to_string(Options.FrameWidth) + ":" + std::to_string(Options.FrameHeight));
       if (codec->pix_fmt == AV_PIX_FMT_NONE && IsRealMediaExtension(fileName)) codec->pix_fmt = AV_PIX_FMT_YUV420P;
-      FramePixFmt = codec->pix_fmt;
-      if (MeThreshold != 0) Log(1, "me_threshold: the motion-vector debug output no longer exists; ignored");
-      FrameRate = PlausibleFrameRate(*stream);
+      Options.FramePixFmt = codec->pix_fmt;
+      if (Options.MeThreshold != 0) Log(1, "me_threshold: the motion-vector debug output no longer exists; ignored");
+      Options.FrameRate = PlausibleFrameRate(*stream);
       // The time base the 2008 decoders reported: one tick per frame.
-      if (FrameRate.num > 0)
-        codec->time_base = av_inv_q(FrameRate);
+      if (Options.FrameRate.num > 0)
+        codec->time_base = av_inv_q(Options.FrameRate);
       else
         codec->time_base = stream->time_base;
       codec->max_pixels = kMaxPicturePixels;
-      if (VideoDisable)
+      if (Options.VideoDisable)
         stream->discard = AVDISCARD_ALL;
-      else if (VideoDiscard)
-        stream->discard = static_cast<AVDiscard>(VideoDiscard);
+      else if (Options.VideoDiscard)
+        stream->discard = static_cast<AVDiscard>(Options.VideoDiscard);
       break;
     }
     case AVMEDIA_TYPE_AUDIO:
-      CopyOptionValues(codec.get(), CodecOptionSets[ckAudio].get(),
+      CopyOptionValues(codec.get(), Options.CodecOptionSets[ckAudio].get(),
                        AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-      AudioChannels = codec->ch_layout.nb_channels;
-      AudioSampleRate = codec->sample_rate;
+      Options.AudioChannels = codec->ch_layout.nb_channels;
+      Options.AudioSampleRate = codec->sample_rate;
       if (codec->sample_rate > 0) codec->time_base = AVRational{1, codec->sample_rate};
-      if (AudioDisable) stream->discard = AVDISCARD_ALL;
+      if (Options.AudioDisable) stream->discard = AVDISCARD_ALL;
       break;
     case AVMEDIA_TYPE_SUBTITLE:
-      if (SubtitleDisable) stream->discard = AVDISCARD_ALL;
+      if (Options.SubtitleDisable) stream->discard = AVDISCARD_ALL;
       break;
     default:
       break;

@@ -103,8 +103,8 @@ bool TCustomFFmpeg::IsOpenedInput(const std::string& fileName) const {
   const std::optional<std::filesystem::path> output = LocalFile(fileName.c_str());
   if (!output) return false;
   platform::TFileSet inputs;
-  for (int i = 0; i < InputFileCount; ++i) {
-    const AVFormatContext* input = InputFiles[i].Context.get();
+  for (int i = 0; i < Options.InputFileCount; ++i) {
+    const AVFormatContext* input = Options.InputFiles[i].Context.get();
     if (!input || !input->url) continue;
     if (const std::optional<std::filesystem::path> path = LocalFile(input->url)) inputs.Add(path->string());
   }
@@ -114,13 +114,13 @@ bool TCustomFFmpeg::IsOpenedInput(const std::string& fileName) const {
 bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
   auto fail = [this](std::string message) {
     LastErrorMessage = std::move(message);
-    ForcedOutputFormat = nullptr;
-    ForcedInputFormat = nullptr;
+    Options.ForcedOutputFormat = nullptr;
+    Options.ForcedInputFormat = nullptr;
     return false;
   };
-  if (OutputFileCount >= MaxFiles) return fail(FormatMessage(msg::kTooManyOutputFiles, MaxFiles));
+  if (Options.OutputFileCount >= MaxFiles) return fail(FormatMessage(msg::kTooManyOutputFiles, MaxFiles));
 
-  TOutputFile& file = OutputFiles[OutputFileCount];
+  TOutputFile& file = Options.OutputFiles[Options.OutputFileCount];
   file.Context.reset(binding::AVFormatHlpr->avformat_alloc_context());
   if (!file.Context) return fail(FormatOpenError(fileName, AVERROR(ENOMEM)));
   // Until the file is stored below, a failure releases what was built here.
@@ -132,21 +132,23 @@ bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
   };
   AVFormatContext* context = file.Context.get();
 
-  const AVOutputFormat* format =
-      ForcedOutputFormat ? ForcedOutputFormat : binding::AVFormatHlpr->av_guess_format(nullptr, fileName.c_str(), nullptr);
+  const AVOutputFormat* format = Options.ForcedOutputFormat
+                                     ? Options.ForcedOutputFormat
+                                     : binding::AVFormatHlpr->av_guess_format(nullptr, fileName.c_str(), nullptr);
   if (!format) return release(FormatMessage(msg::kNoOutputFormat, fileName.c_str()));
   context->oformat = format;
   context->url = binding::AVUtilHlpr->av_strdup(fileName.c_str());
   file.FileName = fileName;
   // The server-feed format ("ffm") no longer exists, so no feed layout is copied.
 
-  bool wantVideo = format->video_codec != AV_CODEC_ID_NONE || VideoStreamCopy || VideoCodecName;
-  bool wantAudio = format->audio_codec != AV_CODEC_ID_NONE || AudioStreamCopy || AudioCodecName;
-  bool wantSubtitles = SubtitleStreamCopy || format->subtitle_codec != AV_CODEC_ID_NONE || SubtitleCodecName;
-  if (InputFileCount > 0) {
+  bool wantVideo = format->video_codec != AV_CODEC_ID_NONE || Options.VideoStreamCopy || Options.VideoCodecName;
+  bool wantAudio = format->audio_codec != AV_CODEC_ID_NONE || Options.AudioStreamCopy || Options.AudioCodecName;
+  bool wantSubtitles =
+      Options.SubtitleStreamCopy || format->subtitle_codec != AV_CODEC_ID_NONE || Options.SubtitleCodecName;
+  if (Options.InputFileCount > 0) {
     bool hasVideo = false, hasAudio = false, hasSubtitles = false;
-    for (int i = 0; i < InputFileCount; ++i) {
-      const AVFormatContext* input = InputFiles[i].Context.get();
+    for (int i = 0; i < Options.InputFileCount; ++i) {
+      const AVFormatContext* input = Options.InputFiles[i].Context.get();
       for (unsigned s = 0; s < input->nb_streams; ++s) {
         const AVMediaType type = input->streams[s]->codecpar->codec_type;
         if (type < AVMEDIA_TYPE_UNKNOWN || type >= AVMEDIA_TYPE_NB)
@@ -161,16 +163,16 @@ bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
     wantAudio &= hasAudio;
     wantSubtitles &= hasSubtitles;
   }
-  if (SubtitleDisable) wantSubtitles = false;
+  if (Options.SubtitleDisable) wantSubtitles = false;
 
-  const bool videoDisabled = VideoDisable != 0;
-  const bool audioDisabled = AudioDisable != 0;
+  const bool videoDisabled = Options.VideoDisable != 0;
+  const bool audioDisabled = Options.AudioDisable != 0;
   try {
     if (wantVideo && !videoDisabled) NewVideoStream(file);
   } catch (const std::exception& error) {
     return release(FormatMessage(msg::kNewVideoStreamFailed, error.what()));
   }
-  const std::string audioLanguage = AudioLanguage;  // the making of the first sound stream clears it
+  const std::string audioLanguage = Options.AudioLanguage;  // the making of the first sound stream clears it
   try {
     if (wantAudio && !audioDisabled) {
       NewAudioStream(file);
@@ -199,7 +201,7 @@ bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
   if (!(format->flags & AVFMT_NOFILE) && IsOpenedInput(fileName))
     return release(FormatMessage(msg::kOutputIsInput, fileName.c_str()));
 
-  ++OutputFileCount;  // stored: from here on FreeResources releases it
+  ++Options.OutputFileCount;  // stored: from here on FreeResources releases it
   // Today's image sequence muxer no longer carries the flag; it still
   // needs a number in the name.
   const bool needsNumber = (format->flags & AVFMT_NEEDNUMBER) || std::string_view(format->name) == "image2";
@@ -211,26 +213,26 @@ bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
     file.Created = true;
   }
 
-  file.PreloadUs = static_cast<int64_t>(MuxPreload * 1000000.0);
-  context->max_delay = static_cast<int>(MuxMaxDelay * 1000000.0);
-  file.LoopOutput = LoopOutput;
-  CopyOptionValues(context, FormatOptionSet.get(), AV_OPT_FLAG_ENCODING_PARAM);
-  ForcedOutputFormat = nullptr;
-  ForcedInputFormat = nullptr;
+  file.PreloadUs = static_cast<int64_t>(Options.MuxPreload * 1000000.0);
+  context->max_delay = static_cast<int>(Options.MuxMaxDelay * 1000000.0);
+  file.LoopOutput = Options.LoopOutput;
+  CopyOptionValues(context, Options.FormatOptionSet.get(), AV_OPT_FLAG_ENCODING_PARAM);
+  Options.ForcedOutputFormat = nullptr;
+  Options.ForcedInputFormat = nullptr;
   return true;
 }
 
 void TCustomFFmpeg::WriteMetadata(AVFormatContext* context) {
-  SetTag(context, "title", Title, 511);
-  SetTag(context, "artist", Author, 511);
-  SetTag(context, "copyright", Copyright, 511);
-  SetTag(context, "comment", Comment, 511);
-  SetTag(context, "album", Album, 511);
-  SetTag(context, "genre", Genre, 31);
-  if (Year > 0) SetTag(context, "date", std::to_string(Year), 511);
-  if (Track > 0) SetTag(context, "track", std::to_string(Track), 511);
-  if (RecTimestamp > 0) {
-    const std::time_t seconds = static_cast<std::time_t>(RecTimestamp);
+  SetTag(context, "title", Options.Title, 511);
+  SetTag(context, "artist", Options.Author, 511);
+  SetTag(context, "copyright", Options.Copyright, 511);
+  SetTag(context, "comment", Options.Comment, 511);
+  SetTag(context, "album", Options.Album, 511);
+  SetTag(context, "genre", Options.Genre, 31);
+  if (Options.Year > 0) SetTag(context, "date", std::to_string(Options.Year), 511);
+  if (Options.Track > 0) SetTag(context, "track", std::to_string(Options.Track), 511);
+  if (Options.RecTimestamp > 0) {
+    const std::time_t seconds = static_cast<std::time_t>(Options.RecTimestamp);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char text[32];
@@ -257,7 +259,7 @@ AVStream* TCustomFFmpeg::AddOutputStream(TOutputFile& file, AVMediaType type) {
   stream->id = stream->index;
   codec->codec_type = type;
   stream->codecpar->codec_type = type;
-  if (ThreadCount > 1) codec->thread_count = ThreadCount;
+  if (Options.ThreadCount > 1) codec->thread_count = Options.ThreadCount;
   file.StreamCodecs[stream->index] = std::move(codec);
   file.Streams[stream->index] = {};
   return stream;
@@ -280,17 +282,17 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
   AVStream* stream = AddOutputStream(file, AVMEDIA_TYPE_VIDEO);
   AVCodecContext* codec = file.StreamCodecs[stream->index].get();
   const AVOutputFormat* format = file.Context->oformat;
-  if (VideoCodecTag) codec->codec_tag = static_cast<unsigned>(VideoCodecTag);
-  ApplyHeaderFlags(codec, CodecOptionSets[ckVideo].get(), format, VideoGlobalHeader, true);
+  if (Options.VideoCodecTag) codec->codec_tag = static_cast<unsigned>(Options.VideoCodecTag);
+  ApplyHeaderFlags(codec, Options.CodecOptionSets[ckVideo].get(), format, Options.VideoGlobalHeader, true);
 
-  if (VideoStreamCopy) {
+  if (Options.VideoStreamCopy) {
     file.Streams[stream->index].Copy = true;
   } else {
-    AVRational rate = FrameRate.num ? FrameRate : AVRational{25, 1};
+    AVRational rate = Options.FrameRate.num ? Options.FrameRate : AVRational{25, 1};
     AVCodecID id = AV_CODEC_ID_NONE;
     const AVCodec* named = nullptr;
-    if (VideoCodecName) {
-      if (!FindCodecId(VideoCodecName.get(), AVMEDIA_TYPE_VIDEO, true, id, &named))
+    if (Options.VideoCodecName) {
+      if (!FindCodecId(Options.VideoCodecName.get(), AVMEDIA_TYPE_VIDEO, true, id, &named))
         throw FFMpegException(LastErrorMessage);
     } else {
       id = binding::AVFormatHlpr->av_guess_codec(format, nullptr, file.FileName.c_str(), nullptr, AVMEDIA_TYPE_VIDEO);
@@ -298,29 +300,30 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
     const AVCodec* encoder = EncoderFor(named, id);
     codec->codec_id = id;
     codec = WithEncoderDefaults(file.StreamCodecs[stream->index], encoder);
-    CopyOptionValues(codec, CodecOptionSets[ckVideo].get(), AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
+    CopyOptionValues(codec, Options.CodecOptionSets[ckVideo].get(),
+                     AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
 
     if (encoder && encoder->supported_framerates) rate = NearestSupportedRate(rate, encoder->supported_framerates);
     codec->time_base = AVRational{rate.den, rate.num};
     codec->framerate = rate;
-    codec->width = FrameWidth + PadLeft + PadRight;
-    codec->height = FrameHeight + PadTop + PadBottom;
-    codec->sample_aspect_ratio = SampleAspect(FrameAspectRatio, codec->width, codec->height);
+    codec->width = Options.FrameWidth + Options.PadLeft + Options.PadRight;
+    codec->height = Options.FrameHeight + Options.PadTop + Options.PadBottom;
+    codec->sample_aspect_ratio = SampleAspect(Options.FrameAspectRatio, codec->width, codec->height);
     stream->sample_aspect_ratio = codec->sample_aspect_ratio;
 
-    codec->pix_fmt = static_cast<AVPixelFormat>(FramePixFmt);
+    codec->pix_fmt = static_cast<AVPixelFormat>(Options.FramePixFmt);
     if (encoder && encoder->pix_fmts) {
       bool listed = false;
       for (const AVPixelFormat* p = encoder->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) listed |= *p == codec->pix_fmt;
       if (!listed) codec->pix_fmt = encoder->pix_fmts[0];
     }
-    if (IntraOnly) codec->gop_size = 0;
+    if (Options.IntraOnly) codec->gop_size = 0;
     // A fixed quantiser; "sameq" alone aims at the source's bit rate instead
     // (today's decoders report no picture quality to take).
-    if (VideoQScale != 0) {
+    if (Options.VideoQScale != 0) {
       codec->flags |= AV_CODEC_FLAG_QSCALE;
-      file.Streams[stream->index].Quality = VideoQScale * FF_QP2LAMBDA;
-      codec->global_quality = static_cast<int>(VideoQScale * FF_QP2LAMBDA);
+      file.Streams[stream->index].Quality = Options.VideoQScale * FF_QP2LAMBDA;
+      codec->global_quality = static_cast<int>(Options.VideoQScale * FF_QP2LAMBDA);
     }
     // The codec context frees its matrices: give it copies.
     auto copyMatrix = [](const binding::LibBlock<uint16_t>& matrix) -> uint16_t* {
@@ -329,26 +332,26 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
       if (copy) std::memcpy(copy, matrix.get(), 64 * sizeof(uint16_t));
       return copy;
     };
-    if (IntraMatrix) codec->intra_matrix = copyMatrix(IntraMatrix);
-    if (InterMatrix) codec->inter_matrix = copyMatrix(InterMatrix);
-    if (ThreadCount > 1) codec->thread_count = ThreadCount;
+    if (Options.IntraMatrix) codec->intra_matrix = copyMatrix(Options.IntraMatrix);
+    if (Options.InterMatrix) codec->inter_matrix = copyMatrix(Options.InterMatrix);
+    if (Options.ThreadCount > 1) codec->thread_count = Options.ThreadCount;
     ParseRcOverride(codec);
     if (codec->rc_initial_buffer_occupancy == 0) codec->rc_initial_buffer_occupancy = codec->rc_buffer_size * 3 / 4;
-    if (MeThreshold != 0) Log(1, "me_threshold has no counterpart in this library version; ignored");
-    codec->intra_dc_precision = IntraDcPrecision - 8;
-    if (DoPsnr) codec->flags |= AV_CODEC_FLAG_PSNR;
-    if (DoPass == 1) codec->flags |= AV_CODEC_FLAG_PASS1;
-    if (DoPass == 2) codec->flags |= AV_CODEC_FLAG_PASS2;
+    if (Options.MeThreshold != 0) Log(1, "me_threshold has no counterpart in this library version; ignored");
+    codec->intra_dc_precision = Options.IntraDcPrecision - 8;
+    if (Options.DoPsnr) codec->flags |= AV_CODEC_FLAG_PSNR;
+    if (Options.DoPass == 1) codec->flags |= AV_CODEC_FLAG_PASS1;
+    if (Options.DoPass == 2) codec->flags |= AV_CODEC_FLAG_PASS2;
   }
 
-  VideoDisable = 0;
-  VideoCodecName.reset();
-  VideoStreamCopy = 0;
+  Options.VideoDisable = 0;
+  Options.VideoCodecName.reset();
+  Options.VideoStreamCopy = 0;
 }
 
 void TCustomFFmpeg::ParseRcOverride(AVCodecContext* codec) {
-  if (!VideoRcOverride) return;
-  const char* text = VideoRcOverride.get();
+  if (!Options.VideoRcOverride) return;
+  const char* text = Options.VideoRcOverride.get();
   int count = 0;
   for (int i = 0; text && *text; ++i) {
     int start = 0, end = 0, q = 0;
@@ -385,65 +388,66 @@ void TCustomFFmpeg::NewAudioStream(TOutputFile& file) {
   AVStream* stream = AddOutputStream(file, AVMEDIA_TYPE_AUDIO);
   AVCodecContext* codec = file.StreamCodecs[stream->index].get();
   const AVOutputFormat* format = file.Context->oformat;
-  if (AudioCodecTag) codec->codec_tag = static_cast<unsigned>(AudioCodecTag);
-  ApplyHeaderFlags(codec, CodecOptionSets[ckAudio].get(), format, 0, false);
+  if (Options.AudioCodecTag) codec->codec_tag = static_cast<unsigned>(Options.AudioCodecTag);
+  ApplyHeaderFlags(codec, Options.CodecOptionSets[ckAudio].get(), format, 0, false);
 
-  if (AudioStreamCopy) {
+  if (Options.AudioStreamCopy) {
     file.Streams[stream->index].Copy = true;
   } else {
     AVCodecID id =
         binding::AVFormatHlpr->av_guess_codec(format, nullptr, file.FileName.c_str(), nullptr, AVMEDIA_TYPE_AUDIO);
     const AVCodec* named = nullptr;
-    if (AudioCodecName && !FindCodecId(AudioCodecName.get(), AVMEDIA_TYPE_AUDIO, true, id, &named))
+    if (Options.AudioCodecName && !FindCodecId(Options.AudioCodecName.get(), AVMEDIA_TYPE_AUDIO, true, id, &named))
       throw FFMpegException(LastErrorMessage);
     codec->codec_id = id;
     codec = WithEncoderDefaults(file.StreamCodecs[stream->index], EncoderFor(named, id));
-    CopyOptionValues(codec, CodecOptionSets[ckAudio].get(), AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
-    if (AudioQScale > -99999) {
+    CopyOptionValues(codec, Options.CodecOptionSets[ckAudio].get(),
+                     AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
+    if (Options.AudioQScale > -99999) {
       codec->flags |= AV_CODEC_FLAG_QSCALE;
-      file.Streams[stream->index].Quality = AudioQScale * FF_QP2LAMBDA;
-      codec->global_quality = static_cast<int>(AudioQScale * FF_QP2LAMBDA);
+      file.Streams[stream->index].Quality = Options.AudioQScale * FF_QP2LAMBDA;
+      codec->global_quality = static_cast<int>(Options.AudioQScale * FF_QP2LAMBDA);
     }
-    if (ThreadCount > 1) codec->thread_count = ThreadCount;
+    if (Options.ThreadCount > 1) codec->thread_count = Options.ThreadCount;
   }
 
-  binding::AVUtilHlpr->av_channel_layout_default(&codec->ch_layout, AudioChannels);
-  codec->sample_rate = AudioSampleRate;
-  codec->time_base = AVRational{1, AudioSampleRate};
-  if (!AudioLanguage.empty())
-    binding::AVUtilHlpr->av_dict_set(&stream->metadata, "language", AudioLanguage.substr(0, 3).c_str(), 0);
-  AudioLanguage.clear();
+  binding::AVUtilHlpr->av_channel_layout_default(&codec->ch_layout, Options.AudioChannels);
+  codec->sample_rate = Options.AudioSampleRate;
+  codec->time_base = AVRational{1, Options.AudioSampleRate};
+  if (!Options.AudioLanguage.empty())
+    binding::AVUtilHlpr->av_dict_set(&stream->metadata, "language", Options.AudioLanguage.substr(0, 3).c_str(), 0);
+  Options.AudioLanguage.clear();
 
-  AudioDisable = 0;
-  AudioCodecName.reset();
-  AudioStreamCopy = 0;
+  Options.AudioDisable = 0;
+  Options.AudioCodecName.reset();
+  Options.AudioStreamCopy = 0;
 }
 
 void TCustomFFmpeg::NewSubtitleStream(TOutputFile& file) {
   AVStream* stream = AddOutputStream(file, AVMEDIA_TYPE_SUBTITLE);
   AVCodecContext* codec = file.StreamCodecs[stream->index].get();
 
-  if (SubtitleStreamCopy) {
+  if (Options.SubtitleStreamCopy) {
     file.Streams[stream->index].Copy = true;
   } else {
-    CopyOptionValues(codec, CodecOptionSets[ckSubtitle].get(),
+    CopyOptionValues(codec, Options.CodecOptionSets[ckSubtitle].get(),
                      AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
     // Without a name, the container's own subtitle codec.
     AVCodecID id = binding::AVFormatHlpr->av_guess_codec(file.Context->oformat, nullptr, file.FileName.c_str(),
                                                          nullptr, AVMEDIA_TYPE_SUBTITLE);
-    if (SubtitleCodecName && !FindCodecId(SubtitleCodecName.get(), AVMEDIA_TYPE_SUBTITLE, true, id))
+    if (Options.SubtitleCodecName && !FindCodecId(Options.SubtitleCodecName.get(), AVMEDIA_TYPE_SUBTITLE, true, id))
       throw FFMpegException(LastErrorMessage);
     codec->codec_id = id;
     // Subtitle times are counted in milliseconds, as the text formats do.
     codec->time_base = AVRational{1, 1000};
   }
-  if (!SubtitleLanguage.empty())
-    binding::AVUtilHlpr->av_dict_set(&stream->metadata, "language", SubtitleLanguage.substr(0, 3).c_str(), 0);
-  SubtitleLanguage.clear();
+  if (!Options.SubtitleLanguage.empty())
+    binding::AVUtilHlpr->av_dict_set(&stream->metadata, "language", Options.SubtitleLanguage.substr(0, 3).c_str(), 0);
+  Options.SubtitleLanguage.clear();
 
-  SubtitleDisable = 0;
-  SubtitleCodecName.reset();
-  SubtitleStreamCopy = 0;
+  Options.SubtitleDisable = 0;
+  Options.SubtitleCodecName.reset();
+  Options.SubtitleStreamCopy = 0;
 }
 
 }  // namespace engine

@@ -21,8 +21,8 @@ bool TCustomFFmpeg::PreferredSource(AVMediaType type, bool textOnly, int& fileIn
   // file flags as the one to play, else the first.
   fileIndex = streamIndex = -1;
   for (int pass = 0; pass < 2 && fileIndex < 0; ++pass) {
-    for (int f = 0; fileIndex < 0 && f < InputFileCount; ++f) {
-      const AVFormatContext& input = *InputFiles[f].Context;
+    for (int f = 0; fileIndex < 0 && f < Options.InputFileCount; ++f) {
+      const AVFormatContext& input = *Options.InputFiles[f].Context;
       const unsigned count = std::min<unsigned>(input.nb_streams, MaxStreams);
       for (unsigned s = 0; s < count; ++s) {
         const AVStream* stream = input.streams[s];
@@ -39,59 +39,59 @@ bool TCustomFFmpeg::PreferredSource(AVMediaType type, bool textOnly, int& fileIn
 }
 
 void TCustomFFmpeg::NewSurroundStream(TOutputFile& file, const std::string& language) {
-  if (SurroundCodecName.empty() || StreamMapCount > 0 || ProgramId != 0) return;
+  if (Options.SurroundCodecName.empty() || Options.StreamMapCount > 0 || Options.ProgramId != 0) return;
   AVFormatContext* context = file.Context.get();
   if (context->nb_streams == 0) return;
   const int stereoIndex = static_cast<int>(context->nb_streams) - 1;
   if (context->streams[stereoIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) return;
   int f, s;
   if (!PreferredSource(AVMEDIA_TYPE_AUDIO, false, f, s)) return;
-  const AVCodecParameters& source = *InputFiles[f].Context->streams[s]->codecpar;
+  const AVCodecParameters& source = *Options.InputFiles[f].Context->streams[s]->codecpar;
   const int channels = source.ch_layout.nb_channels;
   if (channels <= 2) return;
   // Both tracks come from the same sound, whatever else the source holds.
   file.Streams[stereoIndex].SourceFile = f;
   file.Streams[stereoIndex].SourceStream = s;
 
-  const AVCodec* encoder = binding::AVCodecHlpr->avcodec_find_encoder_by_name(SurroundCodecName.c_str());
+  const AVCodec* encoder = binding::AVCodecHlpr->avcodec_find_encoder_by_name(Options.SurroundCodecName.c_str());
   if (!encoder || encoder->type != AVMEDIA_TYPE_AUDIO)
-    throw FFMpegException(FormatMessage(msg::kUnknownCodec, "encoder", SurroundCodecName.c_str()));
+    throw FFMpegException(FormatMessage(msg::kUnknownCodec, "encoder", Options.SurroundCodecName.c_str()));
   const bool copy = source.codec_id == encoder->id && channels <= 6;
-  const int savedChannels = AudioChannels;
-  AudioChannels = std::min(channels, 6);  // 7.1 is mixed down to 5.1
-  AudioLanguage = language;
+  const int savedChannels = Options.AudioChannels;
+  Options.AudioChannels = std::min(channels, 6);  // 7.1 is mixed down to 5.1
+  Options.AudioLanguage = language;
   if (copy)
-    AudioStreamCopy = 1;
+    Options.AudioStreamCopy = 1;
   else
-    AudioCodecName.reset(binding::AVUtilHlpr->av_strdup(SurroundCodecName.c_str()));
+    Options.AudioCodecName.reset(binding::AVUtilHlpr->av_strdup(Options.SurroundCodecName.c_str()));
   try {
     NewAudioStream(file);
   } catch (...) {
-    AudioChannels = savedChannels;
+    Options.AudioChannels = savedChannels;
     throw;
   }
-  AudioChannels = savedChannels;
+  Options.AudioChannels = savedChannels;
   const int index = static_cast<int>(context->nb_streams) - 1;
   TOutputStreamSettings& settings = file.Streams[index];
   settings.SourceFile = f;
   settings.SourceStream = s;
   settings.Surround = true;
-  if (!copy) file.StreamCodecs[index]->bit_rate = SurroundBitRate;
+  if (!copy) file.StreamCodecs[index]->bit_rate = Options.SurroundBitRate;
 }
 
 bool TCustomFFmpeg::ChooseSubtitleSource(const TOutputFile& file, int& fileIndex, int& streamIndex) {
   fileIndex = streamIndex = -1;
-  if (SubtitleStreamCopy || StreamMapCount > 0 || ProgramId != 0 || InputFileCount == 0) return true;
+  if (Options.SubtitleStreamCopy || Options.StreamMapCount > 0 || Options.ProgramId != 0 || Options.InputFileCount == 0) return true;
   AVCodecID id = binding::AVFormatHlpr->av_guess_codec(file.Context->oformat, nullptr, file.FileName.c_str(), nullptr,
                                                        AVMEDIA_TYPE_SUBTITLE);
-  if (SubtitleCodecName && !FindCodecId(SubtitleCodecName.get(), AVMEDIA_TYPE_SUBTITLE, true, id))
+  if (Options.SubtitleCodecName && !FindCodecId(Options.SubtitleCodecName.get(), AVMEDIA_TYPE_SUBTITLE, true, id))
     return true;  // the stream's making reports the name
   if (!IsTextSubtitleCodec(id)) return true;
   // A text encoder cannot draw pictures: picture subtitles are left out.
   if (PreferredSource(AVMEDIA_TYPE_SUBTITLE, true, fileIndex, streamIndex)) return true;
   int f, s;
   if (PreferredSource(AVMEDIA_TYPE_SUBTITLE, false, f, s) && LogHandler) {
-    const AVCodecID picture = InputFiles[f].Context->streams[s]->codecpar->codec_id;
+    const AVCodecID picture = Options.InputFiles[f].Context->streams[s]->codecpar->codec_id;
     Log(0, FormatMessage(msg::kPictureSubtitlesLeftOut, binding::AVCodecHlpr->avcodec_get_name(picture),
                          binding::AVCodecHlpr->avcodec_get_name(id)));
   }
@@ -101,7 +101,7 @@ bool TCustomFFmpeg::ChooseSubtitleSource(const TOutputFile& file, int& fileIndex
 void TCustomFFmpeg::MarkDefaultTracks() {
   for (const auto& ost : run_->Outputs) {
     if (ost->Codec->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-    const TOutputFile& file = OutputFiles[ost->FileIndex];
+    const TOutputFile& file = Options.OutputFiles[ost->FileIndex];
     const bool surround = file.Streams[ost->StreamIndex].Surround;
     const bool fileHasSurround = std::any_of(file.Streams.begin(), file.Streams.end(),
                                              [](const TOutputStreamSettings& s) { return s.Surround; });
@@ -114,8 +114,8 @@ void TCustomFFmpeg::MarkDefaultTracks() {
 }
 
 void TCustomFFmpeg::CopySourceChapters() {
-  for (int k = 0; k < OutputFileCount; ++k) {
-    AVFormatContext& output = *OutputFiles[k].Context;
+  for (int k = 0; k < Options.OutputFileCount; ++k) {
+    AVFormatContext& output = *Options.OutputFiles[k].Context;
     if (output.nb_chapters > 0) continue;
     const InputStreamState* source = nullptr;
     for (const auto& ost : run_->Outputs)
@@ -125,7 +125,7 @@ void TCustomFFmpeg::CopySourceChapters() {
       }
     if (!source) continue;
     const int f = source->FileIndex;
-    if (CopyChapters(*InputFiles[f].Context, -InputFileTsOffset[f], RecordingTime, output) < 0)
+    if (CopyChapters(*Options.InputFiles[f].Context, -Options.InputFileTsOffset[f], Options.RecordingTime, output) < 0)
       FailSetup(msg::kAvMallocFail);
   }
 }

@@ -63,7 +63,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
   // A stream that is both decoded (for an encoded output) and copied (a
   // surround track passed through beside its stereo mix): the copy takes
   // the packet as read, once, never the decoded samples.
-  if (packet && ist.DecodingNeeded && (StartTime == 0 || ist.Pts >= StartTime))
+  if (packet && ist.DecodingNeeded && (Options.StartTime == 0 || ist.Pts >= Options.StartTime))
     for (auto& ost : run.Outputs)
       if (ost->SourceIndex == index && !ost->EncodingNeeded) CopyPacket(*ost, ist, packet, packet->data, packet->size);
 
@@ -71,7 +71,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
   while (remaining > 0 || (!packet && (first || ist.NextPts != ist.Pts))) {
     first = false;
     ist.Pts = ist.NextPts;
-    if (packet && remaining != packet->size && Verbose > 0 && LogHandler)
+    if (packet && remaining != packet->size && Options.Verbose > 0 && LogHandler)
       Log(0, FormatMessage("Multiple frames in a packet from stream %d", packet->stream_index));
 
     const uint8_t* decoded = nullptr;
@@ -165,10 +165,10 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
 
     if (dec->codec_type == AVMEDIA_TYPE_VIDEO && picture) PreprocessVideoFrame(ist, picture);
 
-    if (dec->codec_type == AVMEDIA_TYPE_AUDIO && ist.DecodingNeeded && AudioVolume != 256) {
+    if (dec->codec_type == AVMEDIA_TYPE_AUDIO && ist.DecodingNeeded && Options.AudioVolume != 256) {
       auto* samples = reinterpret_cast<int16_t*>(run.AudioDecodeBuffer.data());
       for (int i = 0; i < size / 2; ++i)
-        samples[i] = static_cast<int16_t>(std::clamp((samples[i] * AudioVolume + 128) >> 8, -32768, 32767));
+        samples[i] = static_cast<int16_t>(std::clamp((samples[i] * Options.AudioVolume + 128) >> 8, -32768, 32767));
     }
 
     if (ist.RateEmu) {
@@ -179,7 +179,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
       ++ist.RateEmuFrame;
     }
 
-    if (StartTime == 0 || ist.Pts >= StartTime) {
+    if (Options.StartTime == 0 || ist.Pts >= Options.StartTime) {
       for (auto& ost : run.Outputs) {
         if (ost->SourceIndex != index) continue;
         if (ost->EncodingNeeded) {
@@ -190,7 +190,7 @@ int TCustomFFmpeg::ProcessInputPacket(InputStreamState& ist, int index, const AV
             case AVMEDIA_TYPE_VIDEO: {
               int frameSize = 0;
               if (picture && !ost->PicturesUnusable) OutputVideo(*ost, ist, picture, frameSize);
-              if (VStatsFileName && frameSize > 0) WriteVideoStats(*ost, frameSize);
+              if (Options.VStatsFileName && frameSize > 0) WriteVideoStats(*ost, frameSize);
               break;
             }
             case AVMEDIA_TYPE_SUBTITLE:
@@ -232,9 +232,9 @@ void TCustomFFmpeg::CopyPacket(OutputStreamState& ost, InputStreamState& ist, co
   if (ost.FrameNumber == 0 && !(packet->flags & AV_PKT_FLAG_KEY)) return;
   const AVMediaType type = ost.Codec->codec_type;
   if (type == AVMEDIA_TYPE_AUDIO) {
-    AudioSize += size;
+    Counters.AudioSize += size;
   } else if (type == AVMEDIA_TYPE_VIDEO) {
-    VideoSize += size;
+    Counters.VideoSize += size;
     ++ost.SyncOpts;
   }
   binding::PacketPtr& reused = run_->CopyPacket;

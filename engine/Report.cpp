@@ -44,11 +44,11 @@ class ReportLine {
 int QpHistogramCount(int qp) { return qp >= 0 && qp < 52 ? gQpHistogram[qp].load() : 0; }
 
 void TCustomFFmpeg::PrintReport(bool last) {
-  if (!run_ || OutputFileCount == 0) return;
+  if (!run_ || Options.OutputFileCount == 0) return;
   int frameNumber = -1, fps = -1;
   float quality = -1.0f;
 
-  AVIOContext* pb = OutputFiles[0].Context->pb;
+  AVIOContext* pb = Options.OutputFiles[0].Context->pb;
   int64_t size = 0;
   if (pb) {
     size = binding::AVFormatHlpr->avio_size(pb);
@@ -76,7 +76,7 @@ void TCustomFFmpeg::PrintReport(bool last) {
       quality = streamQuality;
       line.Append("frame=%5d fps=%3d q=%3.1f ", frameNumber, fps, quality);
       if (last) line.Append("L");
-      if (QpHist) {
+      if (Options.QpHist) {
         const int qp = static_cast<int>(std::nearbyint(quality));
         if (qp >= 0 && qp < 52) ++gQpHistogram[qp];
         for (int j = 0; j < 32; ++j)
@@ -103,35 +103,36 @@ void TCustomFFmpeg::PrintReport(bool last) {
   }
   if (ti1 < 0.01) ti1 = 0.01;
 
-  if (ProgressHandler || Verbose > 0 || last) {
+  if (ProgressHandler || Options.Verbose > 0 || last) {
     const double bitrate = static_cast<double>(size) * 8 / ti1 / 1000;
     line.Append("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", static_cast<double>(size) / 1024, ti1, bitrate);
-    if (Verbose > 1) line.Append(" dup=%d drop=%d", FramesDup, FramesDrop);
+    if (Options.Verbose > 1) line.Append(" dup=%d drop=%d", Counters.FramesDup, Counters.FramesDrop);
     // Before any stream has a time (ti1 still 1e10) no output time is reached.
     const int durationMs = ti1 < 1e9 ? static_cast<int>(ti1 * 1000) : 0;
     if (ProgressHandler)
-      ProgressHandler(this, frameNumber, fps, durationMs, quality, static_cast<float>(bitrate), size, TotalDurationMs);
-    else if (Verbose >= 0 && LogHandler)
+      ProgressHandler(this, frameNumber, fps, durationMs, quality, static_cast<float>(bitrate), size,
+                      Options.TotalDurationMs);
+    else if (Options.Verbose >= 0 && LogHandler)
       Log(1, line.Text());
   }
 
-  if (last && Verbose >= 0 && LogHandler) {
-    const double raw = static_cast<double>(VideoSize + AudioSize + ExtraSize);
+  if (last && Options.Verbose >= 0 && LogHandler) {
+    const double raw = static_cast<double>(Counters.VideoSize + Counters.AudioSize + Counters.ExtraSize);
     // With nothing encoded there is no overhead to speak of.
     const double overhead = raw > 0 ? 100.0 * (static_cast<double>(size) - raw) / raw : 0.0;
     Log(1, FormatMessage("video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %.2f%%\r\n",
-                         static_cast<double>(VideoSize) / 1024, static_cast<double>(AudioSize) / 1024,
-                         static_cast<double>(ExtraSize) / 1024, overhead));
+                         static_cast<double>(Counters.VideoSize) / 1024, static_cast<double>(Counters.AudioSize) / 1024,
+                         static_cast<double>(Counters.ExtraSize) / 1024, overhead));
   }
 }
 
 void TCustomFFmpeg::WriteVideoStats(OutputStreamState& ost, int frameSize) {
   const auto& c = binding::MyUtilHlpr.Api_();
-  if (!VStatsFile) {
-    VStatsFile.reset(c.fopen(VStatsFileName.get(), "w"));
-    if (!VStatsFile) throw FFMpegException(std::string(msg::kFopenFail) + VStatsFileName.get());
+  if (!Options.VStatsFile) {
+    Options.VStatsFile.reset(c.fopen(Options.VStatsFileName.get(), "w"));
+    if (!Options.VStatsFile) throw FFMpegException(std::string(msg::kFopenFail) + Options.VStatsFileName.get());
   }
-  FILE* const file = VStatsFile.get();
+  FILE* const file = Options.VStatsFile.get();
   const AVCodecContext* enc = ost.Codec;
   if (enc->codec_type != AVMEDIA_TYPE_VIDEO || !ost.Encoder) return;
   const binding::legacy::CodedFrame& coded = ost.Encoder->coded_frame;
@@ -143,9 +144,9 @@ void TCustomFFmpeg::WriteVideoStats(OutputStreamState& ost, int frameSize) {
   const double base = av_q2d(enc->time_base);
   const double ti1 = std::max(static_cast<double>(ost.SyncOpts) * base, 0.01);
   const double bitrate = frameSize * 8 / base / 1000;
-  const double average = static_cast<double>(VideoSize) * 8 / ti1 / 1000;
+  const double average = static_cast<double>(Counters.VideoSize) * 8 / ti1 / 1000;
   c.fprintf(file, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
-            static_cast<double>(VideoSize) / 1024, ti1, bitrate, average);
+            static_cast<double>(Counters.VideoSize) / 1024, ti1, bitrate, average);
   c.fprintf(file, "type= %c\n", binding::AVUtilHlpr->av_get_picture_type_char(
                                           static_cast<AVPictureType>(coded.pict_type)));
 }

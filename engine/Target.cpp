@@ -97,18 +97,18 @@ void TCustomFFmpeg::SetTarget(const std::string& target) {
 void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& normName, const std::string& fallbackNorm) {
   int norm = normName == "pal" ? kPal : normName == "ntsc" ? kNtsc : normName == "film" ? kFilm : -1;
   if (norm < 0) {
-    if (FrameRate.den == 0) throw FFMpegException(msg::kInvalidFrameRateForTarget);
-    norm = NormOfRate(RoundedMillihertz(FrameRate.num, FrameRate.den));
-    for (int i = 0; norm < 0 && i < InputFileCount; ++i) {
-      const AVFormatContext* input = InputFiles[i].Context.get();
+    if (Options.FrameRate.den == 0) throw FFMpegException(msg::kInvalidFrameRateForTarget);
+    norm = NormOfRate(RoundedMillihertz(Options.FrameRate.num, Options.FrameRate.den));
+    for (int i = 0; norm < 0 && i < Options.InputFileCount; ++i) {
+      const AVFormatContext* input = Options.InputFiles[i].Context.get();
       for (unsigned s = 0; norm < 0 && input && s < input->nb_streams && s < static_cast<unsigned>(MaxStreams); ++s) {
-        const AVCodecContext* codec = InputFiles[i].StreamCodecs[s].get();
+        const AVCodecContext* codec = Options.InputFiles[i].StreamCodecs[s].get();
         if (!codec || codec->codec_type != AVMEDIA_TYPE_VIDEO || codec->time_base.num == 0) continue;
         norm = NormOfRate(RoundedMillihertz(codec->time_base.den, codec->time_base.num));
       }
     }
     if (norm < 0) norm = fallbackNorm == "film" ? kFilm : fallbackNorm == "ntsc" ? kNtsc : kPal;
-    if (Verbose > 0 && LogHandler) Log(1, FormatMessage(msg::kAssumingNorm, norm == kPal ? "PAL" : "NTSC"));
+    if (Options.Verbose > 0 && LogHandler) Log(1, FormatMessage(msg::kAssumingNorm, norm == kPal ? "PAL" : "NTSC"));
   }
 
   const TargetPreset* preset = nullptr;
@@ -126,17 +126,17 @@ void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& normNa
 
   if (preset->VideoCodec) SetVideoCodecName(preset->VideoCodec);
   if (preset->AudioCodec) SetAudioCodecName(preset->AudioCodec);
-  ForcedOutputFormat = binding::AVFormatHlpr->av_guess_format(preset->Format, nullptr, nullptr);
-  if (!ForcedOutputFormat) throw FFMpegException(FormatMessage(msg::kUnknownOutputFormat, preset->Format));
+  Options.ForcedOutputFormat = binding::AVFormatHlpr->av_guess_format(preset->Format, nullptr, nullptr);
+  if (!Options.ForcedOutputFormat) throw FFMpegException(FormatMessage(msg::kUnknownOutputFormat, preset->Format));
   SetFrameSize(pal ? preset->PalSize : preset->NtscSize);
   if (preset->NtscPixelFormat) SetPixelFormat(pal ? preset->PalPixelFormat : preset->NtscPixelFormat);
   SetFrameRate(kRates[norm]);
   if (preset->Gop) setOption("gop", pal ? "15" : "18");
   for (const GenericSetting& setting : preset->Options) setOption(setting.Name, setting.Value);
-  AudioSampleRate = preset->SampleRate;
-  if (!preset->MonoToStereoOnly || AudioChannels == 1) AudioChannels = 2;
-  if (preset->MuxPreload > 0) MuxPreload = preset->MuxPreload;
-  if (preset->DefaultAspect && FrameAspectRatio == 0) SetAspectRatio(preset->DefaultAspect);
+  Options.AudioSampleRate = preset->SampleRate;
+  if (!preset->MonoToStereoOnly || Options.AudioChannels == 1) Options.AudioChannels = 2;
+  if (preset->MuxPreload > 0) Options.MuxPreload = preset->MuxPreload;
+  if (preset->DefaultAspect && Options.FrameAspectRatio == 0) SetAspectRatio(preset->DefaultAspect);
 }
 
 }  // namespace engine

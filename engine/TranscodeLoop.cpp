@@ -46,27 +46,27 @@ void TCustomFFmpeg::TranscodeLoop() {
       if (!run.Files[ist.FileIndex].EofReached) {
         if (ipts < iptsMin) {
           iptsMin = ipts;
-          if (InputSync) chosen = ist.FileIndex;
+          if (Options.InputSync) chosen = ist.FileIndex;
         }
         if (opts < optsMin) {
           optsMin = opts;
-          if (!InputSync) chosen = ist.FileIndex;
+          if (!Options.InputSync) chosen = ist.FileIndex;
         }
       }
       const int kind = ost->Codec->codec_type;
-      if (kind >= 0 && kind < 4 && ost->FrameNumber >= MaxFrames[kind]) {
+      if (kind >= 0 && kind < 4 && ost->FrameNumber >= Options.MaxFrames[kind]) {
         chosen = -1;
         break;
       }
     }
     if (chosen < 0) break;
-    if (optsMin >= static_cast<double>(RecordingTime) / 1000000.0) break;
-    if (LimitFileSize != 0) {
-      AVIOContext* pb = OutputFiles[0].Context->pb;
-      if (pb && binding::AVFormatHlpr->avio_seek(pb, 0, SEEK_CUR) > static_cast<int64_t>(LimitFileSize)) break;
+    if (optsMin >= static_cast<double>(Options.RecordingTime) / 1000000.0) break;
+    if (Options.LimitFileSize != 0) {
+      AVIOContext* pb = Options.OutputFiles[0].Context->pb;
+      if (pb && binding::AVFormatHlpr->avio_seek(pb, 0, SEEK_CUR) > static_cast<int64_t>(Options.LimitFileSize)) break;
     }
 
-    AVFormatContext* input = InputFiles[chosen].Context.get();
+    AVFormatContext* input = Options.InputFiles[chosen].Context.get();
     if (const int read = binding::AVFormatHlpr->av_read_frame(input, packet); read < 0) {
       run.Files[chosen].EofReached = 1;
       // Anything but the end of the file, or an end before the one the
@@ -78,9 +78,9 @@ void TCustomFFmpeg::TranscodeLoop() {
       if (!warning.empty()) {
         InputReadError = true;
         Log(0, FormatOpenError(name, AVERROR(EIO)));
-        Warnings.push_back(InputFileCount > 1 ? name + ": " + warning : warning);
+        Warnings.push_back(Options.InputFileCount > 1 ? name + ": " + warning : warning);
       }
-      if (Shortest) break;
+      if (Options.Shortest) break;
       continue;
     }
     // (The no-time value is the smallest 64-bit integer: any time beats it.)
@@ -88,8 +88,9 @@ void TCustomFFmpeg::TranscodeLoop() {
       run.Files[chosen].ReadEndUs =
           std::max(run.Files[chosen].ReadEndUs, PacketEndUs(*input->streams[packet->stream_index], *packet));
     // The dump was asked for: it is shown at the usual verbosity.
-    if (DoPktDump && packet->stream_index >= 0 && static_cast<unsigned>(packet->stream_index) < input->nb_streams)
-      binding::AVFormatHlpr->av_pkt_dump_log2(nullptr, AV_LOG_INFO, packet, DoHexDump,
+    if (Options.DoPktDump && packet->stream_index >= 0 &&
+        static_cast<unsigned>(packet->stream_index) < input->nb_streams)
+      binding::AVFormatHlpr->av_pkt_dump_log2(nullptr, AV_LOG_INFO, packet, Options.DoHexDump,
                                               input->streams[packet->stream_index]);
 
     const InputFileState& file = run.Files[chosen];
@@ -98,10 +99,10 @@ void TCustomFFmpeg::TranscodeLoop() {
       const int index = file.FirstStreamIndex + packet->stream_index;
       InputStreamState& ist = *run.Inputs[index];
       const AVRational base = ist.Stream->time_base;
-      const int64_t offset = Rescale(InputFileTsOffset[chosen], kMicroseconds, base);
+      const int64_t offset = Rescale(Options.InputFileTsOffset[chosen], kMicroseconds, base);
       if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
       if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
-      if (const double scale = InputTsScale[chosen][packet->stream_index]; scale != 0) {
+      if (const double scale = Options.InputTsScale[chosen][packet->stream_index]; scale != 0) {
         if (packet->pts != AV_NOPTS_VALUE)
           packet->pts = static_cast<int64_t>(std::nearbyint(static_cast<double>(packet->pts) * scale));
         if (packet->dts != AV_NOPTS_VALUE)
@@ -111,15 +112,16 @@ void TCustomFFmpeg::TranscodeLoop() {
       // A jump of the input's clock moves the file's offset so the output stays
       // continuous. Subtitles are sparse: a gap between cues is no jump.
       const AVMediaType type = ist.Stream->codecpar->codec_type;
-      if (packet->dts != AV_NOPTS_VALUE && ist.NextPts != AV_NOPTS_VALUE && !CopyTs &&
+      if (packet->dts != AV_NOPTS_VALUE && ist.NextPts != AV_NOPTS_VALUE && !Options.CopyTs &&
           (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO)) {
         const int64_t packetDts = Rescale(packet->dts, base, kMicroseconds);
         const int64_t delta = packetDts - ist.NextPts;
-        if (std::llabs(delta) > static_cast<int64_t>(DtsDeltaThreshold * 1000000.0) || packetDts + 1 < ist.Pts) {
-          InputFileTsOffset[chosen] -= delta;
-          if (Verbose >= 3)
+        if (std::llabs(delta) > static_cast<int64_t>(Options.DtsDeltaThreshold * 1000000.0) ||
+            packetDts + 1 < ist.Pts) {
+          Options.InputFileTsOffset[chosen] -= delta;
+          if (Options.Verbose >= 3)
             Log(1, FormatMessage("timestamp discontinuity %lld, new offset= %lld", static_cast<long long>(delta),
-                                 static_cast<long long>(InputFileTsOffset[chosen])));
+                                 static_cast<long long>(Options.InputFileTsOffset[chosen])));
           const int64_t shift = Rescale(delta, kMicroseconds, base);
           packet->dts -= shift;
           if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
@@ -127,7 +129,8 @@ void TCustomFFmpeg::TranscodeLoop() {
       }
 
       if (ProcessInputPacket(ist, index, packet) < 0) {
-        if (Verbose >= 0) Log(1, FormatMessage("Error while decoding stream #%d.%d", ist.FileIndex, ist.StreamIndex));
+        if (Options.Verbose >= 0)
+          Log(1, FormatMessage("Error while decoding stream #%d.%d", ist.FileIndex, ist.StreamIndex));
         binding::AVCodecHlpr->av_packet_unref(packet);
         continue;
       }
@@ -149,12 +152,12 @@ void TCustomFFmpeg::TranscodeLoop() {
   for (size_t i = 0; i < run.Inputs.size(); ++i)
     if (run.Inputs[i]->DecodingNeeded) ProcessInputPacket(*run.Inputs[i], static_cast<int>(i), nullptr);
   // A write that fails only when the trailer flushes the file is a failed run too.
-  for (int k = 0; k < OutputFileCount; ++k) {
-    AVFormatContext* output = OutputFiles[k].Context.get();
+  for (int k = 0; k < Options.OutputFileCount; ++k) {
+    AVFormatContext* output = Options.OutputFiles[k].Context.get();
     int result = binding::AVFormatHlpr->av_write_trailer(output);
     if (result >= 0 && output->pb && output->pb->error < 0) result = output->pb->error;
     if (result < 0) throw FFMpegException(WriteErrorText(result));
-    OutputFiles[k].TrailerWritten = true;
+    Options.OutputFiles[k].TrailerWritten = true;
   }
   PrintReport(true);
   NoteWrittenFiles();
@@ -185,19 +188,19 @@ void TCustomFFmpeg::NoteWrittenFiles() {
   const TTranscodeRun& run = *run_;
   WrittenFiles.clear();
   bool frameLimit = false;
-  for (const int limit : MaxFrames) frameLimit = frameLimit || limit != INT32_MAX;  // "vframes", "aframes"...
-  for (int k = 0; k < OutputFileCount; ++k) {
+  for (const int limit : Options.MaxFrames) frameLimit = frameLimit || limit != INT32_MAX;  // "vframes", "aframes"...
+  for (int k = 0; k < Options.OutputFileCount; ++k) {
     TWrittenFile file;
-    file.FileName = OutputFiles[k].FileName;
-    file.Streams.resize(OutputFiles[k].Context->nb_streams);
-    file.LengthsComparable = LimitFileSize == 0 && !Shortest && !frameLimit;
-    const AVFormatContext& output = *OutputFiles[k].Context;
+    file.FileName = Options.OutputFiles[k].FileName;
+    file.Streams.resize(Options.OutputFiles[k].Context->nb_streams);
+    file.LengthsComparable = Options.LimitFileSize == 0 && !Options.Shortest && !frameLimit;
+    const AVFormatContext& output = *Options.OutputFiles[k].Context;
     for (unsigned c = 0; c < output.nb_chapters; ++c) {
       const AVDictionaryEntry* title =
           binding::AVUtilHlpr->av_dict_get(output.chapters[c]->metadata, "title", nullptr, 0);
       file.ChapterTitles.emplace_back(title ? title->value : "");
     }
-    file.IndexAtFront = OutputFiles[k].IndexAtFront;
+    file.IndexAtFront = Options.OutputFiles[k].IndexAtFront;
     WrittenFiles.push_back(std::move(file));
   }
   for (const auto& ost : run.Outputs) {
@@ -212,14 +215,14 @@ void TCustomFFmpeg::NoteWrittenFiles() {
       written.Language = language->value;
     if (written.Kind == AVMEDIA_TYPE_AUDIO) {
       written.SourceChannels = ist.Stream->codecpar->ch_layout.nb_channels;
-      written.Surround = OutputFiles[ost->FileIndex].Streams[ost->StreamIndex].Surround;
+      written.Surround = Options.OutputFiles[ost->FileIndex].Streams[ost->StreamIndex].Surround;
     }
     if (ist.SpanStartUs == AV_NOPTS_VALUE || ist.SpanEndUs == AV_NOPTS_VALUE) continue;
     // The output's clock starts at 0, or at the start time (an "ss" given
     // for the output: what comes before it is left out), and stops at the
     // time limit after that.
-    const int64_t start = std::max<int64_t>(ist.SpanStartUs, StartTime) - StartTime;
-    const int64_t end = std::min(ist.SpanEndUs - StartTime, RecordingTime);
+    const int64_t start = std::max<int64_t>(ist.SpanStartUs, Options.StartTime) - Options.StartTime;
+    const int64_t end = std::min(ist.SpanEndUs - Options.StartTime, Options.RecordingTime);
     if (end <= start) continue;
     written.SourceStartUs = start;
     written.SourceEndUs = end;
@@ -250,7 +253,7 @@ void TCustomFFmpeg::WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet)
   if (packet->size <= 0) return;  // the encoder holds the frame back
   const AVCodecContext* enc = ost.Codec;
   const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
-  (video ? VideoSize : AudioSize) += packet->size;
+  (video ? Counters.VideoSize : Counters.AudioSize) += packet->size;
   // A picture is one frame long at least, so the container's last one keeps
   // its duration; every audio packet starts a frame of its own.
   if (video && packet->duration <= 0) packet->duration = 1;
@@ -266,7 +269,7 @@ void TCustomFFmpeg::WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet)
 }
 
 void TCustomFFmpeg::WriteFrame(OutputStreamState& ost, AVPacket* packet) {
-  AVFormatContext* output = OutputFiles[ost.FileIndex].Context.get();
+  AVFormatContext* output = Options.OutputFiles[ost.FileIndex].Context.get();
   packet->stream_index = ost.StreamIndex;
   KeepDtsIncreasing(ost, packet);
   if (packet->pts != AV_NOPTS_VALUE) ost.MuxedPts = std::max(ost.MuxedPts, packet->pts + packet->duration);

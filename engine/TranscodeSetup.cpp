@@ -64,23 +64,23 @@ void TCustomFFmpeg::TranscodeSetup() {
 
   // Input files and their streams.
   int inputStreamCount = 0;
-  for (int i = 0; i < InputFileCount; ++i) {
+  for (int i = 0; i < Options.InputFileCount; ++i) {
     InputFileState file;
     file.FirstStreamIndex = inputStreamCount;
-    file.StreamCount = std::min<int>(static_cast<int>(InputFiles[i].Context->nb_streams), MaxStreams);
+    file.StreamCount = std::min<int>(static_cast<int>(Options.InputFiles[i].Context->nb_streams), MaxStreams);
     inputStreamCount += file.StreamCount;
     run.Files.push_back(file);
   }
-  for (int i = 0; i < InputFileCount; ++i) {
+  for (int i = 0; i < Options.InputFileCount; ++i) {
     for (int k = 0; k < run.Files[i].StreamCount; ++k) {
       auto ist = std::make_unique<InputStreamState>();
       ist->FileIndex = i;
       ist->StreamIndex = k;
-      ist->Stream = InputFiles[i].Context->streams[k];
-      ist->Codec = InputFiles[i].StreamCodecs[k].get();
+      ist->Stream = Options.InputFiles[i].Context->streams[k];
+      ist->Codec = Options.InputFiles[i].StreamCodecs[k].get();
       ist->FrameTimeBase = ist->Codec->time_base;
       ist->NotSelected = 1;
-      ist->RateEmu = InputFiles[i].RateEmu;
+      ist->RateEmu = Options.InputFiles[i].RateEmu;
       if (ist->RateEmu) ist->RateEmuStart = binding::AVUtilHlpr->av_gettime();
       run.Inputs.push_back(std::move(ist));
     }
@@ -88,15 +88,17 @@ void TCustomFFmpeg::TranscodeSetup() {
 
   // Output streams and the stream maps.
   int outputStreamCount = 0;
-  for (int k = 0; k < OutputFileCount; ++k) {
-    const unsigned streams = OutputFiles[k].Context->nb_streams;
+  for (int k = 0; k < Options.OutputFileCount; ++k) {
+    const unsigned streams = Options.OutputFiles[k].Context->nb_streams;
     if (streams == 0) FailSetup(msg::kNoOutputStream);
     outputStreamCount += static_cast<int>(streams);
   }
-  if (StreamMapCount >= 1 && StreamMapCount != outputStreamCount) FailSetup(msg::kStreamMapCount);
-  for (int m = 0; m < StreamMapCount; ++m) {
-    const TStreamMap& map = StreamMaps[m];
-    auto valid = [&](int f, int s) { return f >= 0 && f < InputFileCount && s >= 0 && s < run.Files[f].StreamCount; };
+  if (Options.StreamMapCount >= 1 && Options.StreamMapCount != outputStreamCount) FailSetup(msg::kStreamMapCount);
+  for (int m = 0; m < Options.StreamMapCount; ++m) {
+    const TStreamMap& map = Options.StreamMaps[m];
+    auto valid = [&](int f, int s) {
+      return f >= 0 && f < Options.InputFileCount && s >= 0 && s < run.Files[f].StreamCount;
+    };
     if (!valid(map.FileIndex, map.StreamIndex))
       FailSetup(FormatMessage(msg::kNoInputStream, map.FileIndex, map.StreamIndex));
     if (!valid(map.SyncFileIndex, map.SyncStreamIndex))
@@ -104,35 +106,35 @@ void TCustomFFmpeg::TranscodeSetup() {
   }
 
   int n = 0;
-  for (int k = 0; k < OutputFileCount; ++k) {
-    AVFormatContext* output = OutputFiles[k].Context.get();
+  for (int k = 0; k < Options.OutputFileCount; ++k) {
+    AVFormatContext* output = Options.OutputFiles[k].Context.get();
     for (unsigned i = 0; i < output->nb_streams; ++i, ++n) {
       auto ost = std::make_unique<OutputStreamState>();
       ost->FileIndex = k;
       ost->StreamIndex = static_cast<int>(i);
       ost->Stream = output->streams[i];
-      ost->Codec = OutputFiles[k].StreamCodecs[i].get();
-      ost->Copy = OutputFiles[k].Streams[i].Copy;
-      ost->Quality = OutputFiles[k].Streams[i].Quality;
+      ost->Codec = Options.OutputFiles[k].StreamCodecs[i].get();
+      ost->Copy = Options.OutputFiles[k].Streams[i].Copy;
+      ost->Quality = Options.OutputFiles[k].Streams[i].Quality;
       const AVMediaType type = ost->Codec->codec_type;
       auto describeOutput = [&] {
-        binding::AVFormatHlpr->av_dump_format(output, k, OutputFiles[k].FileName.c_str(), 1);
+        binding::AVFormatHlpr->av_dump_format(output, k, Options.OutputFiles[k].FileName.c_str(), 1);
       };
 
       int source = -1;
-      if (StreamMapCount > 0) {
-        const TStreamMap& map = StreamMaps[n];
+      if (Options.StreamMapCount > 0) {
+        const TStreamMap& map = Options.StreamMaps[n];
         source = run.Files[map.FileIndex].FirstStreamIndex + map.StreamIndex;
         if (run.Inputs[source]->Codec->codec_type != type) {
           describeOutput();
           FailSetup(FormatMessage(msg::kCodecTypeMismatch, map.FileIndex, map.StreamIndex, k, static_cast<int>(i)));
         }
-      } else if (ProgramId != 0) {
-        for (int f = 0; source < 0 && f < InputFileCount; ++f) {
-          const AVFormatContext* input = InputFiles[f].Context.get();
+      } else if (Options.ProgramId != 0) {
+        for (int f = 0; source < 0 && f < Options.InputFileCount; ++f) {
+          const AVFormatContext* input = Options.InputFiles[f].Context.get();
           for (unsigned p = 0; source < 0 && p < input->nb_programs; ++p) {
             const AVProgram* program = input->programs[p];
-            if (program->id != ProgramId) continue;
+            if (program->id != Options.ProgramId) continue;
             for (unsigned j = 0; j < program->nb_stream_indexes; ++j) {
               const int index = static_cast<int>(program->stream_index[j]);
               if (index >= run.Files[f].StreamCount) continue;
@@ -154,8 +156,8 @@ void TCustomFFmpeg::TranscodeSetup() {
         };
         // A source chosen when the stream was made (a surround track's sound,
         // a text subtitle a text encoder can take).
-        const TOutputStreamSettings& chosen = OutputFiles[k].Streams[i];
-        if (chosen.SourceFile >= 0 && chosen.SourceFile < InputFileCount && chosen.SourceStream >= 0 &&
+        const TOutputStreamSettings& chosen = Options.OutputFiles[k].Streams[i];
+        if (chosen.SourceFile >= 0 && chosen.SourceFile < Options.InputFileCount && chosen.SourceStream >= 0 &&
             chosen.SourceStream < run.Files[chosen.SourceFile].StreamCount &&
             fits(static_cast<size_t>(run.Files[chosen.SourceFile].FirstStreamIndex + chosen.SourceStream)))
           source = run.Files[chosen.SourceFile].FirstStreamIndex + chosen.SourceStream;
@@ -174,8 +176,8 @@ void TCustomFFmpeg::TranscodeSetup() {
       }
       ost->SourceIndex = source;
       run.Inputs[source]->NotSelected = 0;
-      if (StreamMapCount > 0) {
-        const TStreamMap& map = StreamMaps[n];
+      if (Options.StreamMapCount > 0) {
+        const TStreamMap& map = Options.StreamMaps[n];
         ost->SyncInput = run.Inputs[run.Files[map.SyncFileIndex].FirstStreamIndex + map.SyncStreamIndex].get();
       } else {
         ost->SyncInput = run.Inputs[source].get();
@@ -197,10 +199,11 @@ void TCustomFFmpeg::TranscodeSetup() {
     binding::AVCodecHlpr->avcodec_parameters_from_context(ost->Stream->codecpar, ost->Codec);
     if (ost->Codec->codec_type == AVMEDIA_TYPE_VIDEO) ost->Stream->avg_frame_rate = ost->Codec->framerate;
   }
-  for (int k = 0; k < OutputFileCount; ++k)
-    binding::AVFormatHlpr->av_dump_format(OutputFiles[k].Context.get(), k, OutputFiles[k].FileName.c_str(), 1);
+  for (int k = 0; k < Options.OutputFileCount; ++k)
+    binding::AVFormatHlpr->av_dump_format(Options.OutputFiles[k].Context.get(), k,
+                                          Options.OutputFiles[k].FileName.c_str(), 1);
 
-  if (Verbose >= 0 && LogHandler) {
+  if (Options.Verbose >= 0 && LogHandler) {
     Log(1, "Stream mapping:");
     for (const auto& ost : run.Outputs) {
       const InputStreamState& ist = *run.Inputs[ost->SourceIndex];
@@ -219,12 +222,12 @@ void TCustomFFmpeg::TranscodeSetup() {
     ist->IsStart = 1;
   }
 
-  for (int m = 0; m < MetaDataMapCount; ++m) {
-    const int out = MetaDataMaps[m].OutFile, in = MetaDataMaps[m].InFile;
-    if (out < 0 || out >= OutputFileCount) FailSetup(FormatMessage(msg::kInvalidOutputFileIndex, out, out, in));
-    if (in < 0 || in >= InputFileCount) FailSetup(FormatMessage(msg::kInvalidInputFileIndex, in, out, in));
-    AVFormatContext* output = OutputFiles[out].Context.get();
-    const AVFormatContext* input = InputFiles[in].Context.get();
+  for (int m = 0; m < Options.MetaDataMapCount; ++m) {
+    const int out = Options.MetaDataMaps[m].OutFile, in = Options.MetaDataMaps[m].InFile;
+    if (out < 0 || out >= Options.OutputFileCount) FailSetup(FormatMessage(msg::kInvalidOutputFileIndex, out, out, in));
+    if (in < 0 || in >= Options.InputFileCount) FailSetup(FormatMessage(msg::kInvalidInputFileIndex, in, out, in));
+    AVFormatContext* output = Options.OutputFiles[out].Context.get();
+    const AVFormatContext* input = Options.InputFiles[in].Context.get();
     // Title, author, copyright, comment, album, year, track and genre.
     static constexpr const char* kKeys[] = {"title", "artist", "author", "copyright", "comment",
                                             "album", "date",   "track",  "genre"};
@@ -243,8 +246,8 @@ void TCustomFFmpeg::TranscodeSetup() {
     const AVStream* source;
   };
   std::vector<Cover> covers;
-  for (int k = 0; k < OutputFileCount; ++k) {
-    AVFormatContext* output = OutputFiles[k].Context.get();
+  for (int k = 0; k < Options.OutputFileCount; ++k) {
+    AVFormatContext* output = Options.OutputFiles[k].Context.get();
     const InputStreamState* source = nullptr;
     for (const auto& ost : run.Outputs) {
       if (ost->FileIndex != k) continue;
@@ -253,7 +256,7 @@ void TCustomFFmpeg::TranscodeSetup() {
       if (ost->Codec->codec_type == AVMEDIA_TYPE_AUDIO) break;
     }
     if (!source) continue;
-    const AVFormatContext& input = *InputFiles[source->FileIndex].Context;
+    const AVFormatContext& input = *Options.InputFiles[source->FileIndex].Context;
     CopySourceTags(input, source->Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? source->Stream : nullptr,
                    &output->metadata);
     if (const AVStream* cover = CoverPictureFor(input, *output->oformat)) {
@@ -267,11 +270,11 @@ void TCustomFFmpeg::TranscodeSetup() {
     }
   }
 
-  if (KeepChapters) CopySourceChapters();
+  if (Options.KeepChapters) CopySourceChapters();
 
-  bool allRtp = OutputFileCount > 0;
-  for (int k = 0; k < OutputFileCount; ++k) {
-    AVFormatContext* output = OutputFiles[k].Context.get();
+  bool allRtp = Options.OutputFileCount > 0;
+  for (int k = 0; k < Options.OutputFileCount; ++k) {
+    AVFormatContext* output = Options.OutputFiles[k].Context.get();
     allRtp &= std::strcmp(output->oformat->name, "rtp") == 0;
     AVDictionary* options = nullptr;
     // The muxer's own options, tried on a scratch muxer of the same format
@@ -283,8 +286,8 @@ void TCustomFFmpeg::TranscodeSetup() {
       SetOwnOptions(scratch ? scratch->priv_data : nullptr, output->oformat->name, &options);
     }
     // Only a loop count asked for: some muxers refuse the "no loop" value -1.
-    if (OutputFiles[k].LoopOutput != -1)
-      binding::AVUtilHlpr->av_dict_set(&options, "loop", std::to_string(OutputFiles[k].LoopOutput).c_str(), 0);
+    if (Options.OutputFiles[k].LoopOutput != -1)
+      binding::AVUtilHlpr->av_dict_set(&options, "loop", std::to_string(Options.OutputFiles[k].LoopOutput).c_str(), 0);
     // ID3v2.3: the version the iPods of old read (the muxer writes 2.4 unless told).
     if (std::strcmp(output->oformat->name, "mp3") == 0 &&
         !binding::AVUtilHlpr->av_dict_get(options, "id3v2_version", nullptr, 0))
@@ -298,10 +301,11 @@ void TCustomFFmpeg::TranscodeSetup() {
         binding::AVUtilHlpr->av_opt_find(&muxerOptions, "movie_timescale", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ))
       binding::AVUtilHlpr->av_dict_set(&options, "movie_timescale", std::to_string(rate).c_str(), 0);
     // The index at the front of MP4, M4A and MOV files (the muxer's second pass).
-    OutputFiles[k].IndexAtFront = TakesIndexAtFront(*output, options);
-    if (OutputFiles[k].IndexAtFront) AskIndexAtFront(&options);
-    if (OutputFiles[k].PreloadUs > 0)
-      binding::AVUtilHlpr->av_dict_set(&options, "preload", std::to_string(OutputFiles[k].PreloadUs).c_str(), 0);
+    Options.OutputFiles[k].IndexAtFront = TakesIndexAtFront(*output, options);
+    if (Options.OutputFiles[k].IndexAtFront) AskIndexAtFront(&options);
+    if (Options.OutputFiles[k].PreloadUs > 0)
+      binding::AVUtilHlpr->av_dict_set(&options, "preload", std::to_string(Options.OutputFiles[k].PreloadUs).c_str(),
+                                       0);
     const int written = binding::AVFormatHlpr->avformat_write_header(output, &options);
     binding::AVUtilHlpr->av_dict_free(&options);
     // A header that could not be written to the file is a write error, not a
@@ -326,9 +330,9 @@ void TCustomFFmpeg::TranscodeSetup() {
   ReportUntakenOptions();
   if (allRtp && LogHandler) {
     std::vector<AVFormatContext*> outputs;
-    for (int k = 0; k < OutputFileCount; ++k) outputs.push_back(OutputFiles[k].Context.get());
+    for (int k = 0; k < Options.OutputFileCount; ++k) outputs.push_back(Options.OutputFiles[k].Context.get());
     char sdp[2048] = {};
-    binding::AVFormatHlpr->av_sdp_create(outputs.data(), OutputFileCount, sdp, sizeof sdp);
+    binding::AVFormatHlpr->av_sdp_create(outputs.data(), Options.OutputFileCount, sdp, sizeof sdp);
     std::string text = sdp;
     const size_t first = text.find_first_not_of(" \t\r\n\v\f");
     const size_t last = text.find_last_not_of(" \t\r\n\v\f");
@@ -359,29 +363,29 @@ void TCustomFFmpeg::SetupOutputStream(OutputStreamState& ost) {
 
   switch (enc->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
-      ost.AudioResample = enc->sample_rate != dec->sample_rate || AudioSyncMethod > 1;
+      ost.AudioResample = enc->sample_rate != dec->sample_rate || Options.AudioSyncMethod > 1;
       ist.DecodingNeeded = 1;
       ost.EncodingNeeded = 1;
       break;
     case AVMEDIA_TYPE_VIDEO: {
-      ost.VideoCrop = (CropTop + CropBottom + CropLeft + CropRight) != 0;
-      ost.VideoPad = (PadTop + PadBottom + PadLeft + PadRight) != 0;
+      ost.VideoCrop = (Options.CropTop + Options.CropBottom + Options.CropLeft + Options.CropRight) != 0;
+      ost.VideoPad = (Options.PadTop + Options.PadBottom + Options.PadLeft + Options.PadRight) != 0;
       if (ost.VideoCrop) {
-        ost.CropTop = CropTop;
-        ost.CropLeft = CropLeft;
+        ost.CropTop = Options.CropTop;
+        ost.CropLeft = Options.CropLeft;
       }
       if (ost.VideoPad) {
-        ost.PadTop = PadTop;
-        ost.PadBottom = PadBottom;
-        ost.PadLeft = PadLeft;
-        ost.PadRight = PadRight;
+        ost.PadTop = Options.PadTop;
+        ost.PadBottom = Options.PadBottom;
+        ost.PadLeft = Options.PadLeft;
+        ost.PadRight = Options.PadRight;
       }
       ist.Orientation = DisplayOrientationOf(*ist.Stream);
       int width = dec->width, height = dec->height;
       UprightSize(ist.Orientation, width, height);
       if (const char* failure = SetupScaler(ost, width, height, dec->pix_fmt)) FailSetup(failure);
-      if (SameQuality && ost.Quality == 0) {
-        const int64_t rate = SourceBitRate(InputFiles[ist.FileIndex].Context.get(), ist.Stream);
+      if (Options.SameQuality && ost.Quality == 0) {
+        const int64_t rate = SourceBitRate(Options.InputFiles[ist.FileIndex].Context.get(), ist.Stream);
         if (rate > 0) enc->bit_rate = rate;
         Log(1, FormatMessage(rate > 0 ? msg::kSameQualityBitRate : msg::kSameQualityUnknownBitRate,
                              static_cast<long long>(enc->bit_rate / 1000)));
@@ -406,8 +410,10 @@ const char* TCustomFFmpeg::SetupScaler(OutputStreamState& ost, int width, int he
   AVCodecContext* enc = ost.Codec;
   ost.ScaleContext.reset();
   ost.PicturesUnusable = true;
-  ost.VideoResample = enc->width + CropLeft + CropRight != width + PadLeft + PadRight ||
-                      enc->height + CropTop + CropBottom != height + PadTop + PadBottom || enc->pix_fmt != format;
+  ost.VideoResample =
+      enc->width + Options.CropLeft + Options.CropRight != width + Options.PadLeft + Options.PadRight ||
+      enc->height + Options.CropTop + Options.CropBottom != height + Options.PadTop + Options.PadBottom ||
+      enc->pix_fmt != format;
   if ((ost.VideoPad || ost.VideoResample) && !ost.TempPicture) {
     const char* failure = ost.VideoResample ? msg::kCannotAllocateTempPicture : msg::kAvpictureAllocFail;
     ost.TempPicture.reset(binding::AVUtilHlpr->av_frame_alloc());
@@ -422,12 +428,14 @@ const char* TCustomFFmpeg::SetupScaler(OutputStreamState& ost, int width, int he
     }
   }
   if (ost.VideoResample) {
-    SwsFlags = static_cast<int>(binding::legacy::av_get_int(ScaleOptionSet.get(), "sws_flags"));
-    const int srcWidth = width - CropLeft - CropRight, srcHeight = height - CropTop - CropBottom;
-    const int dstWidth = enc->width - PadLeft - PadRight, dstHeight = enc->height - PadTop - PadBottom;
+    Options.SwsFlags = static_cast<int>(binding::legacy::av_get_int(Options.ScaleOptionSet.get(), "sws_flags"));
+    const int srcWidth = width - Options.CropLeft - Options.CropRight,
+              srcHeight = height - Options.CropTop - Options.CropBottom;
+    const int dstWidth = enc->width - Options.PadLeft - Options.PadRight,
+              dstHeight = enc->height - Options.PadTop - Options.PadBottom;
     if (srcWidth > 0 && srcHeight > 0 && dstWidth > 0 && dstHeight > 0 && format != AV_PIX_FMT_NONE)
-      ost.ScaleContext.reset(binding::SwScaleHlpr->sws_getContext(srcWidth, srcHeight, format, dstWidth, dstHeight,
-                                                                  enc->pix_fmt, SwsFlags, nullptr, nullptr, nullptr));
+      ost.ScaleContext.reset(binding::SwScaleHlpr->sws_getContext(
+          srcWidth, srcHeight, format, dstWidth, dstHeight, enc->pix_fmt, Options.SwsFlags, nullptr, nullptr, nullptr));
     if (!ost.ScaleContext) return msg::kCannotGetResamplingContext;
     ost.ResampleHeight = srcHeight;
   }
@@ -438,15 +446,15 @@ const char* TCustomFFmpeg::SetupScaler(OutputStreamState& ost, int width, int he
 void TCustomFFmpeg::CopyCodecParameters(OutputStreamState& ost, InputStreamState& ist) {
   AVCodecContext* enc = ost.Codec;
   const AVCodecContext* dec = ist.Codec;
-  const AVOutputFormat* format = OutputFiles[ost.FileIndex].Context->oformat;
+  const AVOutputFormat* format = Options.OutputFiles[ost.FileIndex].Context->oformat;
 
   switch (dec->codec_type) {
     case AVMEDIA_TYPE_VIDEO:
       if (CustomHookHandler) FailSetup(msg::kVideoCopyWithCustomHook);
-      if (UsingVHook) FailSetup(msg::kVideoCopyWithVHook);
+      if (Options.UsingVHook) FailSetup(msg::kVideoCopyWithVHook);
       break;
     case AVMEDIA_TYPE_AUDIO:
-      if (AudioVolume != 256) FailSetup(msg::kAudioCopyWithVolume);
+      if (Options.AudioVolume != 256) FailSetup(msg::kAudioCopyWithVolume);
       break;
     case AVMEDIA_TYPE_SUBTITLE:
       break;
@@ -516,7 +524,7 @@ void TCustomFFmpeg::CopyCodecParameters(OutputStreamState& ost, InputStreamState
 void TCustomFFmpeg::OpenPassLogFile(OutputStreamState& ost, int index) {
   AVCodecContext* enc = ost.Codec;
   if (!ost.EncodingNeeded || !(enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2))) return;
-  std::string name = (PassLogFileName.empty() ? std::string("ffmpeg2pass") : PassLogFileName) + "-" +
+  std::string name = (Options.PassLogFileName.empty() ? std::string("ffmpeg2pass") : Options.PassLogFileName) + "-" +
                      std::to_string(index) + ".log";
   if (name.size() >= 1024) name.resize(1023);
   // An encoder that keeps its own statistics file (libx264's "stats") is
@@ -599,10 +607,10 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
   // engine's share of the cores. (Beside pictures, its packets would reach
   // the muxer segments late and leave the file badly interleaved.)
   const int cores = CoresOfRun();
-  if (enc->codec_type == AVMEDIA_TYPE_AUDIO && cores > 1 && OutputFiles[ost.FileIndex].Context->nb_streams == 1 &&
-      SegmentedMp3Encoder::Suits(enc))
+  if (enc->codec_type == AVMEDIA_TYPE_AUDIO && cores > 1 &&
+      Options.OutputFiles[ost.FileIndex].Context->nb_streams == 1 && SegmentedMp3Encoder::Suits(enc))
     ost.SegmentedMp3 = std::make_unique<SegmentedMp3Encoder>(enc, cores, AudioSegmentFrames, AudioSegmentSplices);
-  ExtraSize += enc->extradata_size;
+  Counters.ExtraSize += enc->extradata_size;
   // The muxer takes the opened encoder's parameters and time base.
   binding::AVCodecHlpr->avcodec_parameters_from_context(ost.Stream->codecpar, enc);
   ost.Stream->time_base = enc->time_base;
@@ -660,7 +668,7 @@ void TCustomFFmpeg::StartAudioStages() {
 
 void TCustomFFmpeg::OpenCodecs() {
   TTranscodeRun& run = *run_;
-  run.UnclaimedTaken.assign(UnclaimedOptions.size(), false);
+  run.UnclaimedTaken.assign(Options.UnclaimedOptions.size(), false);
   // Subtitle encoders last: they take the header of their source's decoder.
   for (auto& ost : run.Outputs)
     if (ost->EncodingNeeded && ost->Codec->codec_type != AVMEDIA_TYPE_SUBTITLE) OpenEncoder(*ost);

@@ -46,17 +46,17 @@ void KeepLastPicture(OutputStreamState& ost, const legacy::AVPicture& picture) {
 }  // namespace
 
 void TCustomFFmpeg::PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture) {
-  ++HookFrameNumber;
+  ++Counters.HookFrameNumber;
   const int64_t frameTime = ist.Pts;
   UpdateHookAction(frameTime);
   const AVPixelFormat format = static_cast<AVPixelFormat>(picture->format);
   const int width = picture->width, height = picture->height;
-  const bool runModules = UsingVHook && CurrentHookAction == THookAction::haContinue;
+  const bool runModules = Options.UsingVHook && Counters.CurrentHookAction == THookAction::haContinue;
   // Interlaced: the decoder marks the picture, or the container records
   // the field order of a source whose decoder does not say.
   const AVFieldOrder fields = ist.Stream->codecpar->field_order;
   const bool interlaced = picture->interlaced_frame || (fields != AV_FIELD_UNKNOWN && fields != AV_FIELD_PROGRESSIVE);
-  const bool deinterlace = Deinterlace || (DeinterlaceInterlaced && interlaced);
+  const bool deinterlace = Options.Deinterlace || (Options.DeinterlaceInterlaced && interlaced);
   if (!deinterlace && !CustomHookHandler && !runModules) return;
 
   // A work copy in the hook buffer: hooks and the deinterlacer never write
@@ -88,13 +88,13 @@ void TCustomFFmpeg::PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture
 
   if (CustomHookHandler) {
     RunBitmapHook(work, format, width, height, frameTime);
-  } else if (UsingVHook && CurrentHookAction == THookAction::haContinue) {
+  } else if (Options.UsingVHook && Counters.CurrentHookAction == THookAction::haContinue) {
     QuorvaneHookPicture hookPicture;
     for (int i = 0; i < 4; ++i) {
       hookPicture.data[i] = work.data[i];
       hookPicture.linesize[i] = work.linesize[i];
     }
-    ProcessFrameHooks(HookList, &hookPicture, format, width, height, frameTime);
+    ProcessFrameHooks(Options.HookList, &hookPicture, format, width, height, frameTime);
   }
   legacy::SetPicture(picture, work);
   // A deinterlaced picture is a whole one: the encoder codes it so.
@@ -107,11 +107,11 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
   PicturePlacement placement;
 
   const double tb = av_q2d(enc->time_base);
-  const bool sync = VideoSyncMethod > 0 || (VideoSyncMethod != 0 && tb > 0.001);
-  const double ipts = static_cast<double>(PictureTime(ost, ist, *picture) - StartTime) / 1000000.0;
+  const bool sync = Options.VideoSyncMethod > 0 || (Options.VideoSyncMethod != 0 && tb > 0.001);
+  const double ipts = static_cast<double>(PictureTime(ost, ist, *picture) - Options.StartTime) / 1000000.0;
   if (sync) {
     const double vdelta = ipts / tb - static_cast<double>(ost.SyncOpts);
-    if (VideoSyncMethod == 2) {
+    if (Options.VideoSyncMethod == 2) {
       if (vdelta < -1.1)
         placement.Copies = 0;
       else
@@ -121,11 +121,12 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
       placement = PlacePicture(ipts / tb, ost.SyncOpts, ost.LastPicture != nullptr, sameRate);
     }
     if (placement.Copies == 0) {
-      ++FramesDrop;
-      if (Verbose > 2 && LogHandler) Log(1, "*** drop!");
+      ++Counters.FramesDrop;
+      if (Options.Verbose > 2 && LogHandler) Log(1, "*** drop!");
     } else if (placement.Fill + placement.Copies > 1) {
-      FramesDup += placement.Fill + placement.Copies - 1;
-      if (Verbose > 2 && LogHandler) Log(1, FormatMessage("*** %d dup!", placement.Fill + placement.Copies - 1));
+      Counters.FramesDup += placement.Fill + placement.Copies - 1;
+      if (Options.Verbose > 2 && LogHandler)
+        Log(1, FormatMessage("*** %d dup!", placement.Fill + placement.Copies - 1));
     }
   } else {
     ost.SyncOpts = std::llrint(ipts / tb);
@@ -133,11 +134,12 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
   if (placement.Copies == 0) return;
 
   // The slots before the picture come first, so limits cut at the end.
-  int count = std::min(placement.Fill + placement.Copies, MaxFrames[ckVideo] - ost.FrameNumber);
+  int count = std::min(placement.Fill + placement.Copies, Options.MaxFrames[ckVideo] - ost.FrameNumber);
   // Pictures the decoder still held when the time limit was reached are not
   // shown: only those that start before the limit are encoded.
-  if (RecordingTime != INT64_MAX && tb > 0) {
-    const auto limit = static_cast<int64_t>(std::ceil(static_cast<double>(RecordingTime) / 1000000.0 / tb - 1e-6));
+  if (Options.RecordingTime != INT64_MAX && tb > 0) {
+    const auto limit =
+        static_cast<int64_t>(std::ceil(static_cast<double>(Options.RecordingTime) / 1000000.0 / tb - 1e-6));
     count = static_cast<int>(std::clamp<int64_t>(limit - ost.SyncOpts, 0, count));
   }
   if (count <= 0) return;
@@ -173,13 +175,13 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
   }
   if (ost.VideoPad)
     legacy::av_picture_pad(&final, padSource, enc->height, enc->width, enc->pix_fmt, ost.PadTop, ost.PadBottom,
-                           ost.PadLeft, ost.PadRight, PadColor.data());
+                           ost.PadLeft, ost.PadRight, Options.PadColor.data());
 
   binding::FramePtr& reused = run_->EncodeFrame;
   if (!reused) reused.reset(binding::AVUtilHlpr->av_frame_alloc());
   if (!reused) throw FFMpegException(msg::kAvMallocFail);
   AVFrame* frame = reused.get();
-  const AVCodecContext* options = CodecOptionSets[ckVideo].get();
+  const AVCodecContext* options = Options.CodecOptionSets[ckVideo].get();
   const bool interlacedCoding =
       options && (options->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME));
 
@@ -203,10 +205,11 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
     frame->sample_aspect_ratio = enc->sample_aspect_ratio;
     frame->interlaced_frame = picture->interlaced_frame;
     if (interlacedCoding)
-      frame->top_field_first = TopFieldFirst != -1 ? TopFieldFirst : picture->top_field_first;
+      frame->top_field_first = Options.TopFieldFirst != -1 ? Options.TopFieldFirst : picture->top_field_first;
     // A decoder that reports no quality (0) leaves the output stream's own.
-    frame->quality = static_cast<int>(std::nearbyint(SameQuality && ist.Quality > 0 ? ist.Quality : ost.Quality));
-    frame->pict_type = MeThreshold == 0 ? AV_PICTURE_TYPE_NONE : picture->pict_type;
+    frame->quality =
+        static_cast<int>(std::nearbyint(Options.SameQuality && ist.Quality > 0 ? ist.Quality : ost.Quality));
+    frame->pict_type = Options.MeThreshold == 0 ? AV_PICTURE_TYPE_NONE : picture->pict_type;
     frame->pts = ost.SyncOpts;
     AVPacket* packet = EncodedPacket(ost);
     const int result = legacy::avcodec_encode_video(*ost.Encoder, packet, frame);
@@ -217,7 +220,7 @@ void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, A
     ++ost.SyncOpts;
     ++ost.FrameNumber;
   }
-  if (sync && VideoSyncMethod != 2) KeepLastPicture(ost, final);
+  if (sync && Options.VideoSyncMethod != 2) KeepLastPicture(ost, final);
 }
 
 }  // namespace engine

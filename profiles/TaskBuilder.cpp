@@ -57,8 +57,9 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
     component::TFFmpeg& task = converter.Task(built.TaskIndex);
     const TDeviceProfile* device = SelectedDeviceProfile(controls);
     if (device) {
-      const TSourceFacts source{{task.FrameRate.num, task.FrameRate.den}, task.FrameWidth, task.FrameHeight,
-                                task.FrameAspectRatio, engine::BitDepthOf(static_cast<AVPixelFormat>(task.FramePixFmt))};
+      const TSourceFacts source{{task.Options.FrameRate.num, task.Options.FrameRate.den}, task.Options.FrameWidth,
+                                task.Options.FrameHeight, task.Options.FrameAspectRatio,
+                                engine::BitDepthOf(static_cast<AVPixelFormat>(task.Options.FramePixFmt))};
       const std::string profileExtra = outputOptions.ExtraOptions;
       built.Notes = ApplyDeviceLimits(*device, controls, source, outputOptions);
       ApplyDeviceTracks(*device, outputOptions);
@@ -82,7 +83,7 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
       // The picture keeps its shape as shown (pixel aspect and rotation of
       // the opened input included); the Apple players' own rule is square
       // pixels, which every one of them shows right.
-      const TSourcePicture picture{task.FrameWidth, task.FrameHeight, task.FrameAspectRatio};
+      const TSourcePicture picture{task.Options.FrameWidth, task.Options.FrameHeight, task.Options.FrameAspectRatio};
       const TShapeMode mode = settings.LetterBox ? TShapeMode::LetterBox
                               : device           ? TShapeMode::SquarePixels
                                                  : TShapeMode::PixelAspect;

@@ -43,7 +43,7 @@ TEST_F(OptionsTest, TheInputRecordIsCopiedAndApplied) {
   ASSERT_EQ(index, 0) << converter->LastErrMsg();
   const auto& task = converter->Task(index);
   EXPECT_EQ(task.InputOptions.FileName, fixtures::VideoOnlyMp4().string());
-  EXPECT_EQ(task.ProgramId, 3);
+  EXPECT_EQ(task.Options.ProgramId, 3);
   EXPECT_EQ(task.TaskIndex, 0);
 }
 
@@ -79,20 +79,20 @@ TEST_F(OptionsTest, OutputRecordFieldsBecomeEngineState) {
   const auto& task = converter->Task(index);
   EXPECT_EQ(task.OutputOptions.FileName, (outputDir / "out.mp4").string());
   // The bitrates go through the generic option names "ab" and "vb".
-  EXPECT_EQ(task.CodecOptionSets[engine::ckAudio]->bit_rate, 128000);
-  EXPECT_EQ(task.CodecOptionSets[engine::ckVideo]->bit_rate, 600000);
-  EXPECT_FLOAT_EQ(task.MuxMaxDelay, 0.25f);
-  EXPECT_EQ(task.AudioVolume, 0);
-  EXPECT_EQ(task.RecordingTime, 1500000);
-  EXPECT_EQ(task.TotalDurationMs, 1500);
-  EXPECT_EQ(task.Year, 2008);
-  EXPECT_EQ(task.FrameWidth, 160);
-  EXPECT_EQ(task.FrameHeight, 120);
-  EXPECT_EQ(task.PadTop, 8);
-  EXPECT_EQ(task.PadColor[0], 76);  // the luma of pure red
-  EXPECT_EQ(task.Title, "A title");
-  EXPECT_EQ(task.Genre, std::string(32, 'g'));
-  EXPECT_EQ(task.RecTimestamp, 0);  // Timestamp not set
+  EXPECT_EQ(task.Options.CodecOptionSets[engine::ckAudio]->bit_rate, 128000);
+  EXPECT_EQ(task.Options.CodecOptionSets[engine::ckVideo]->bit_rate, 600000);
+  EXPECT_FLOAT_EQ(task.Options.MuxMaxDelay, 0.25f);
+  EXPECT_EQ(task.Options.AudioVolume, 0);
+  EXPECT_EQ(task.Options.RecordingTime, 1500000);
+  EXPECT_EQ(task.Options.TotalDurationMs, 1500);
+  EXPECT_EQ(task.Options.Year, 2008);
+  EXPECT_EQ(task.Options.FrameWidth, 160);
+  EXPECT_EQ(task.Options.FrameHeight, 120);
+  EXPECT_EQ(task.Options.PadTop, 8);
+  EXPECT_EQ(task.Options.PadColor[0], 76);  // the luma of pure red
+  EXPECT_EQ(task.Options.Title, "A title");
+  EXPECT_EQ(task.Options.Genre, std::string(32, 'g'));
+  EXPECT_EQ(task.Options.RecTimestamp, 0);  // Timestamp not set
 }
 
 TEST_F(OptionsTest, TimestampZeroIsNow) {
@@ -102,8 +102,8 @@ TEST_F(OptionsTest, TimestampZeroIsNow) {
   const int64_t before = std::time(nullptr);
   ASSERT_TRUE(converter->SetTaskOutput(index, (outputDir / "out.mp4").string(), &options)) << converter->LastErrMsg();
   const int64_t after = std::time(nullptr);
-  EXPECT_GE(converter->Task(index).RecTimestamp, before);
-  EXPECT_LE(converter->Task(index).RecTimestamp, after);
+  EXPECT_GE(converter->Task(index).Options.RecTimestamp, before);
+  EXPECT_LE(converter->Task(index).Options.RecTimestamp, after);
 }
 
 TEST(LocalDateTimeTest, ADateTimeIsLocalTimeWithItsDaylightSavingOffset) {
@@ -136,9 +136,9 @@ TEST_F(OptionsTest, TargetSvcdWithPalNorm) {
   options.TargetNorm = 1;
   ASSERT_TRUE(converter->SetTaskOutput(index, (outputDir / "out.mpg").string(), &options)) << converter->LastErrMsg();
   const auto& task = converter->Task(index);
-  EXPECT_EQ(task.FrameWidth, 480);
-  EXPECT_EQ(task.FrameHeight, 576);
-  EXPECT_EQ(task.FrameRate.num * 1.0 / task.FrameRate.den, 25.0);
+  EXPECT_EQ(task.Options.FrameWidth, 480);
+  EXPECT_EQ(task.Options.FrameHeight, 576);
+  EXPECT_EQ(task.Options.FrameRate.num * 1.0 / task.Options.FrameRate.den, 25.0);
 }
 
 TEST_F(OptionsTest, AnUnknownOutputFormatIsTheLastError) {
@@ -169,13 +169,13 @@ TEST_F(OptionsTest, HookRangesAreKeptOnlyWhenNoHookEventIsAsked) {
   TOutputOptions options;
   options.HookRangesText = "5000-8000, 1000-2000, 3000-2000";
   ASSERT_TRUE(converter->SetTaskOutput(index, (outputDir / "out.mp4").string(), &options)) << converter->LastErrMsg();
-  EXPECT_EQ(converter->Task(index).HookRanges,
+  EXPECT_EQ(converter->Task(index).Options.HookRanges,
             (std::vector<THookRange>{{1000000, 2000000}, {5000000, 8000000}}));
 
   const int second = AddTask(fixtures::VideoOnlyMp4(), "");
   options.BeforeHook = true;
   ASSERT_TRUE(converter->SetTaskOutput(second, (outputDir / "second.mp4").string(), &options));
-  EXPECT_TRUE(converter->Task(second).HookRanges.empty());
+  EXPECT_TRUE(converter->Task(second).Options.HookRanges.empty());
   EXPECT_TRUE(static_cast<bool>(converter->Task(second).BeforeHookHandler));
 }
 

@@ -18,7 +18,7 @@ using Names = std::vector<std::string>;
 
 class GenericOptionTest : public EngineTest {
  protected:
-  AVCodecContext* Set(int kind) { return engine.CodecOptionSets[kind].get(); }
+  AVCodecContext* Set(int kind) { return engine.Options.CodecOptionSets[kind].get(); }
 };
 
 TEST_F(GenericOptionTest, CodecOptionsAndTheirOldNames) {
@@ -28,7 +28,7 @@ TEST_F(GenericOptionTest, CodecOptionsAndTheirOldNames) {
   EXPECT_EQ(Set(ckVideo)->gop_size, 45);
   EXPECT_TRUE(engine.SetGenericOptionInt("g", 12));
   EXPECT_EQ(Set(ckVideo)->gop_size, 12);
-  EXPECT_EQ(engine.OptionNames, (Names{"g", "g", "g"}));
+  EXPECT_EQ(engine.Options.OptionNames, (Names{"g", "g", "g"}));
 }
 
 TEST_F(GenericOptionTest, BitrateNamesPickTheirCodecKind) {
@@ -45,17 +45,17 @@ TEST_F(GenericOptionTest, BitrateNamesPickTheirCodecKind) {
   EXPECT_EQ(Set(ckVideo)->bit_rate, 500000);
   EXPECT_EQ(Set(ckAudio)->bit_rate, 96000);
   // The library knows "ab" itself (as the 2008 one did); "vb" is stripped to "b".
-  EXPECT_EQ(engine.OptionNames, (Names{"b", "ab", "b"}));
+  EXPECT_EQ(engine.Options.OptionNames, (Names{"b", "ab", "b"}));
 }
 
 TEST_F(GenericOptionTest, FormatAndScalerOptions) {
   EXPECT_TRUE(engine.SetGenericOption("probesize", "123456"));
-  EXPECT_EQ(engine.FormatOptionSet->probesize, 123456);
+  EXPECT_EQ(engine.Options.FormatOptionSet->probesize, 123456);
   EXPECT_TRUE(engine.SetGenericOption("sws_flags", "bilinear"));
   int64_t flags = 0;
-  ASSERT_GE(binding::AVUtilHlpr->av_opt_get_int(engine.ScaleOptionSet.get(), "sws_flags", 0, &flags), 0);
+  ASSERT_GE(binding::AVUtilHlpr->av_opt_get_int(engine.Options.ScaleOptionSet.get(), "sws_flags", 0, &flags), 0);
   EXPECT_EQ(flags, SWS_BILINEAR);
-  EXPECT_EQ(engine.OptionNames, (Names{"probesize", "sws_flags"}));
+  EXPECT_EQ(engine.Options.OptionNames, (Names{"probesize", "sws_flags"}));
 }
 
 TEST_F(GenericOptionTest, EmptyOrUnknownChangesNothing) {
@@ -65,23 +65,23 @@ TEST_F(GenericOptionTest, EmptyOrUnknownChangesNothing) {
   EXPECT_FALSE(engine.SetGenericOption("nosuchoption", "1"));
   EXPECT_FALSE(engine.SetGenericOption("vnosuchoption", "1"));
   EXPECT_FALSE(engine.SetGenericOption("g", "not a number"));  // refused by the library
-  EXPECT_TRUE(engine.OptionNames.empty());
+  EXPECT_TRUE(engine.Options.OptionNames.empty());
   EXPECT_EQ(Set(ckVideo)->gop_size, 12);
   // Through the dispatcher, the result is ignored.
   EXPECT_NO_THROW(engine.ParseOption("nosuchoption", "1"));
-  EXPECT_TRUE(engine.OptionNames.empty());
+  EXPECT_TRUE(engine.Options.OptionNames.empty());
 }
 
 TEST_F(GenericOptionTest, BeforeResetThereAreNoOptionSets) {
   engine::TCustomFFmpeg fresh;
   EXPECT_FALSE(fresh.SetGenericOption("g", "30"));
-  EXPECT_TRUE(fresh.OptionNames.empty());
+  EXPECT_TRUE(fresh.Options.OptionNames.empty());
 }
 
 TEST_F(GenericOptionTest, DebugRaisesTheLogLevel) {
   engine.SetVerbose(0);
   EXPECT_TRUE(engine.SetGenericOption("debug", "pict"));
-  EXPECT_EQ(engine.Verbose, 2);
+  EXPECT_EQ(engine.Options.Verbose, 2);
   EXPECT_EQ(binding::LogThreshold, 2);
   EXPECT_EQ(binding::AVUtilHlpr->av_log_get_level(), AV_LOG_DEBUG);
 }
@@ -89,14 +89,14 @@ TEST_F(GenericOptionTest, DebugRaisesTheLogLevel) {
 TEST_F(GenericOptionTest, FormatDebugRaisesTheLogLevelToo) {
   engine.SetVerbose(0);
   EXPECT_TRUE(engine.SetGenericOption("fdebug", "ts"));
-  EXPECT_EQ(engine.Verbose, 2);
+  EXPECT_EQ(engine.Options.Verbose, 2);
   EXPECT_EQ(binding::LogThreshold, 2);
 }
 
 TEST_F(GenericOptionTest, OtherOptionsLeaveTheLogLevel) {
   engine.SetVerbose(0);
   EXPECT_TRUE(engine.SetGenericOption("g", "30"));
-  EXPECT_EQ(engine.Verbose, 0);
+  EXPECT_EQ(engine.Options.Verbose, 0);
   EXPECT_EQ(binding::LogThreshold, 0);
 }
 
@@ -115,7 +115,7 @@ TEST_F(GenericOptionTest, CopyOptionValuesHonoursTheFlags) {
   EXPECT_EQ(audio->gop_size, 12);  // "g" is no audio option
 
   auto format = binding::FormatContextPtr(binding::AVFormatHlpr->avformat_alloc_context());
-  engine.CopyOptionValues(format.get(), engine.FormatOptionSet.get(), AV_OPT_FLAG_DECODING_PARAM);
+  engine.CopyOptionValues(format.get(), engine.Options.FormatOptionSet.get(), AV_OPT_FLAG_DECODING_PARAM);
   EXPECT_EQ(format->probesize, 654321);
 
   // Null contexts are no error.

@@ -174,8 +174,8 @@ TEST_F(HookTest, ModulesThatCannotBeAddedAreRefusedWithTheirReason) {
       EXPECT_EQ(LibraryLog(), std::vector<std::string>{c.libraryLine});
     }
     EXPECT_EQ(ErrorOf("vhook", c.value), "Failed to add video hook function: " + c.value);
-    EXPECT_TRUE(engine.HookList.empty());
-    EXPECT_EQ(engine.UsingVHook, 0);
+    EXPECT_TRUE(engine.Options.HookList.empty());
+    EXPECT_EQ(engine.Options.UsingVHook, 0);
   }
   engine::THookList list;
   EXPECT_EQ(engine::AddFrameHook(list, {}), -2);
@@ -190,7 +190,7 @@ TEST_F(HookTest, ModulesAddedButNeverRunAreReleasedOnceByTheirOwner) {
     for (const char* tag : {"b", "c", "d"})
       ASSERT_EQ(engine::AddFrameHook(list, engine::SplitHookArguments(Counter(tag))), 0);
     engine.Reset();
-    EXPECT_TRUE(engine.HookList.empty());
+    EXPECT_TRUE(engine.Options.HookList.empty());
   }
   EXPECT_EQ(Record(), (std::vector<std::string>{"configure a 3 63", "configure b 3 63", "configure c 3 63",
                                                  "configure d 3 63", "release a 0", "release b 0", "release c 0",
@@ -199,10 +199,10 @@ TEST_F(HookTest, ModulesAddedButNeverRunAreReleasedOnceByTheirOwner) {
 
 TEST_F(HookTest, ModuleWithOnlyProcessIsAddedWithoutConfigureAndSeesEveryFrame) {
   engine.ParseOption("vhook", QUORVANE_HOOK_PROCESS_ONLY);
-  ASSERT_EQ(engine.HookList.size(), 1u);
-  EXPECT_EQ(engine.HookList[0].Configure, nullptr);
-  EXPECT_EQ(engine.HookList[0].Release, nullptr);
-  EXPECT_EQ(engine.UsingVHook, 1);
+  ASSERT_EQ(engine.Options.HookList.size(), 1u);
+  EXPECT_EQ(engine.Options.HookList[0].Configure, nullptr);
+  EXPECT_EQ(engine.Options.HookList[0].Release, nullptr);
+  EXPECT_EQ(engine.Options.UsingVHook, 1);
   ASSERT_TRUE(Convert(YuvClip(), {{"vcodec", "mpeg4"}}, Out("out.mp4")));
 
   // The process loaded the module; its counters are read through the same handle.
@@ -232,9 +232,9 @@ TEST_F(HookTest, SameModuleTwiceIsLoadedOnceAndGivesTwoConfiguredEntries) {
   other.replace_filename(name);
   ASSERT_FALSE(fs::exists(other));
   engine.ParseOption("vhook", other.string() + " " + record.string() + " b");
-  ASSERT_EQ(engine.HookList.size(), 2u);
-  EXPECT_NE(engine.HookList[0].Context, engine.HookList[1].Context);
-  EXPECT_EQ(engine.HookList[0].Process, engine.HookList[1].Process);
+  ASSERT_EQ(engine.Options.HookList.size(), 2u);
+  EXPECT_NE(engine.Options.HookList[0].Context, engine.Options.HookList[1].Context);
+  EXPECT_EQ(engine.Options.HookList[0].Process, engine.Options.HookList[1].Process);
 
   ASSERT_TRUE(Convert(YuvClip(), {{"vcodec", "mpeg4"}}, Out("out.mp4")));
   const std::vector<std::string> lines = Record();
@@ -250,7 +250,7 @@ TEST_F(HookTest, SameModuleTwiceIsLoadedOnceAndGivesTwoConfiguredEntries) {
   // The run's end released both, in order.
   EXPECT_EQ(lines[2 + 2 * kFrames], "release a 20");
   EXPECT_EQ(lines[3 + 2 * kFrames], "release b 20");
-  EXPECT_TRUE(engine.HookList.empty());
+  EXPECT_TRUE(engine.Options.HookList.empty());
 }
 
 // ---- which frames the modules see ----------------------------------------------------------
@@ -258,16 +258,16 @@ TEST_F(HookTest, SameModuleTwiceIsLoadedOnceAndGivesTwoConfiguredEntries) {
 TEST_F(HookTest, TimeRangesChooseTheFramesAndTheLastRangeEndsHooking) {
   engine.ParseOption("vhook", Counter("r"));
   engine.ParseOption("vhook", std::string(QUORVANE_WATERMARK_HOOK) + " 100 60 40 40 16");
-  engine.HookRanges = {{0, 1000000}, {5000000, 6000000}};
+  engine.Options.HookRanges = {{0, 1000000}, {5000000, 6000000}};
   ASSERT_TRUE(Convert(SevenSecondClip(), {{"vcodec", "mpeg4"}, {"qscale", "2"}}, Out("out.mp4")));
 
   std::vector<int64_t> expected = FrameTimes(0, 10), later = FrameTimes(50, 60);
   expected.insert(expected.end(), later.begin(), later.end());
   EXPECT_EQ(ProcessedPts("r"), expected);
-  EXPECT_EQ(engine.CurrentHookAction, THookAction::haStop);
-  EXPECT_EQ(engine.UsingVHook, 0);
-  EXPECT_EQ(engine.HookRangeIndex, 1);
-  EXPECT_EQ(engine.HookFrameNumber, 70);
+  EXPECT_EQ(engine.Counters.CurrentHookAction, THookAction::haStop);
+  EXPECT_EQ(engine.Options.UsingVHook, 0);
+  EXPECT_EQ(engine.Counters.HookRangeIndex, 1);
+  EXPECT_EQ(engine.Counters.HookFrameNumber, 70);
 
   // The watermark's box is in the encoded pictures of the ranges only.
   const std::string boxed = std::string(11, '1') + std::string(39, '0') + std::string(11, '1') + std::string(9, '0');
@@ -276,7 +276,7 @@ TEST_F(HookTest, TimeRangesChooseTheFramesAndTheLastRangeEndsHooking) {
 
 TEST_F(HookTest, BeforeHookHandlerDecidesFrameByFrame) {
   engine.ParseOption("vhook", Counter("h"));
-  engine.HookRanges = {{0, 100000}};  // not used while a handler decides
+  engine.Options.HookRanges = {{0, 100000}};  // not used while a handler decides
   std::vector<std::pair<int64_t, THookAction>> calls;
   engine.BeforeHookHandler = [&](engine::TCustomFFmpeg* sender, int64_t pts, THookAction& action) {
     EXPECT_EQ(sender, &engine);
@@ -295,7 +295,7 @@ TEST_F(HookTest, BeforeHookHandlerDecidesFrameByFrame) {
   std::vector<int64_t> expected = FrameTimes(0, 2), rest = FrameTimes(5, kFrames - 1);
   expected.insert(expected.end(), rest.begin(), rest.end());
   EXPECT_EQ(ProcessedPts("h"), expected);
-  EXPECT_EQ(engine.UsingVHook, 1);
+  EXPECT_EQ(engine.Options.UsingVHook, 1);
 }
 
 TEST_F(HookTest, BeforeHookHandlerThatStopsOrRaisesEndsHooking) {
@@ -324,8 +324,8 @@ TEST_F(HookTest, BeforeHookHandlerThatStopsOrRaisesEndsHooking) {
     ASSERT_TRUE(Convert(YuvClip(), {{"vcodec", "mpeg4"}}, Out("out.mp4")));
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(ProcessedPts("s"), FrameTimes(0, 1));
-    EXPECT_EQ(engine.UsingVHook, 0);
-    EXPECT_EQ(engine.HookFrameNumber, kFrames);
+    EXPECT_EQ(engine.Options.UsingVHook, 0);
+    EXPECT_EQ(engine.Counters.HookFrameNumber, kFrames);
     EXPECT_EQ(LoggedContaining("Error occurs OnBeforeHook: "), c.logged != nullptr);
     if (c.logged) {
       EXPECT_EQ(CountLogged(c.logged), 1);
@@ -416,7 +416,7 @@ TEST_P(BitmapHookTest, HandlerDrawingReachesTheEncodedFile) {
     EXPECT_EQ(frameNumbers[i], i + 1);
     EXPECT_EQ(times[i], 100000 * i);
   }
-  EXPECT_EQ(engine.HookFrameNumber, kFrames);  // every frame, seen by the handler or not
+  EXPECT_EQ(engine.Counters.HookFrameNumber, kFrames);  // every frame, seen by the handler or not
 
   // The first bitmap is the first decoded picture of the input.
   const auto source = fixtures::DecodePictures(c.input(), AV_PIX_FMT_BGR24);

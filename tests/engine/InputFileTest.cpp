@@ -33,7 +33,7 @@ TEST_F(InputFileTest, FilesThatDoNotOpenGiveTheOpenErrorText) {
     engine.LastErrorMessage.clear();
     EXPECT_FALSE(engine.OpenInputFile(c.file.string()));
     EXPECT_EQ(engine.LastErrorMessage, c.file.string() + c.suffix);
-    EXPECT_EQ(engine.InputFileCount, 0);
+    EXPECT_EQ(engine.Options.InputFileCount, 0);
   }
 }
 
@@ -64,33 +64,34 @@ TEST_F(InputFileTest, ForcedRawFormatsTakeTheHintsOfTheOptionState) {
   engine.ParseOption("ar", "8000");
   engine.ParseOption("ac", "1");
   Open(fixtures::GarbageFile());
-  EXPECT_EQ(engine.AudioSampleRate, 8000);
-  EXPECT_EQ(engine.AudioChannels, 1);
-  EXPECT_EQ(std::string(engine.InputFiles[0].Context->iformat->name), "s16le");
-  EXPECT_EQ(engine.ForcedInputFormat, nullptr);
-  EXPECT_EQ(engine.ForcedOutputFormat, nullptr);
-  EXPECT_EQ(engine.TotalDurationMs, 4096);  // 64 KiB of 16-bit mono at 8 kHz
+  EXPECT_EQ(engine.Options.AudioSampleRate, 8000);
+  EXPECT_EQ(engine.Options.AudioChannels, 1);
+  EXPECT_EQ(std::string(engine.Options.InputFiles[0].Context->iformat->name), "s16le");
+  EXPECT_EQ(engine.Options.ForcedInputFormat, nullptr);
+  EXPECT_EQ(engine.Options.ForcedOutputFormat, nullptr);
+  EXPECT_EQ(engine.Options.TotalDurationMs, 4096);  // 64 KiB of 16-bit mono at 8 kHz
 
   engine.ParseOption("f", "rawvideo");
   engine.ParseOption("s", "64x48");
   engine.ParseOption("pix_fmt", "gray");
   engine.ParseOption("r", "10");
   Open(fixtures::GarbageFile());
-  EXPECT_EQ(engine.FrameWidth, 64);
-  EXPECT_EQ(engine.FrameHeight, 48);
-  EXPECT_EQ(engine.FramePixFmt, AV_PIX_FMT_GRAY8);
-  EXPECT_EQ(engine.FrameRate.num * 1, 10 * engine.FrameRate.den);
-  EXPECT_EQ(engine.InputFiles[1].StreamCodecs[0]->time_base.num * 10, engine.InputFiles[1].StreamCodecs[0]->time_base.den);
-  EXPECT_EQ(engine.InputFileCount, 2);
+  EXPECT_EQ(engine.Options.FrameWidth, 64);
+  EXPECT_EQ(engine.Options.FrameHeight, 48);
+  EXPECT_EQ(engine.Options.FramePixFmt, AV_PIX_FMT_GRAY8);
+  EXPECT_EQ(engine.Options.FrameRate.num * 1, 10 * engine.Options.FrameRate.den);
+  EXPECT_EQ(engine.Options.InputFiles[1].StreamCodecs[0]->time_base.num * 10,
+            engine.Options.InputFiles[1].StreamCodecs[0]->time_base.den);
+  EXPECT_EQ(engine.Options.InputFileCount, 2);
 }
 
 TEST_F(InputFileTest, ForcedFormatIsUsedOnceAndNotByTheOutput) {
   engine.ParseOption("f", "mpegts");
   EXPECT_FALSE(engine.OpenInputFile(fixtures::PcmWav().string()));
-  EXPECT_EQ(engine.ForcedInputFormat, nullptr);
-  EXPECT_EQ(engine.ForcedOutputFormat, nullptr);
+  EXPECT_EQ(engine.Options.ForcedInputFormat, nullptr);
+  EXPECT_EQ(engine.Options.ForcedOutputFormat, nullptr);
   Open(fixtures::PcmWav());  // probed this time
-  EXPECT_EQ(std::string(engine.InputFiles[0].Context->iformat->name), "wav");
+  EXPECT_EQ(std::string(engine.Options.InputFiles[0].Context->iformat->name), "wav");
 }
 
 TEST_F(InputFileTest, DecoderNamesAreCheckedAndCleared) {
@@ -110,9 +111,9 @@ TEST_F(InputFileTest, DecoderNamesAreCheckedAndCleared) {
     engine.ParseOption(c.option, c.name);
     EXPECT_FALSE(engine.OpenInputFile(fixtures::Mpeg4Mp3Avi().string()));
     EXPECT_EQ(engine.LastErrorMessage, c.error);
-    EXPECT_FALSE(engine.VideoCodecName || engine.AudioCodecName || engine.SubtitleCodecName);
-    EXPECT_EQ(engine.ForcedInputFormat, nullptr);
-    EXPECT_EQ(engine.InputFileCount, 0);
+    EXPECT_FALSE(engine.Options.VideoCodecName || engine.Options.AudioCodecName || engine.Options.SubtitleCodecName);
+    EXPECT_EQ(engine.Options.ForcedInputFormat, nullptr);
+    EXPECT_EQ(engine.Options.InputFileCount, 0);
   }
 }
 
@@ -120,11 +121,11 @@ TEST_F(InputFileTest, ForcedDecoderDecidesTheStreamCodec) {
   // A 2008 name, resolved through the alias table, forces AAC on an MP3 track.
   engine.ParseOption("acodec", "libfaac");
   Open(fixtures::Mpeg4Mp3Avi());
-  EXPECT_EQ(engine.InputFiles[0].StreamCodecs[1]->codec_id, AV_CODEC_ID_AAC);
-  EXPECT_EQ(engine.AudioCodecName, nullptr);
+  EXPECT_EQ(engine.Options.InputFiles[0].StreamCodecs[1]->codec_id, AV_CODEC_ID_AAC);
+  EXPECT_EQ(engine.Options.AudioCodecName, nullptr);
 
   Open(fixtures::Mpeg4Mp3Avi());  // the name was for one input only
-  EXPECT_EQ(engine.InputFiles[1].StreamCodecs[1]->codec_id, AV_CODEC_ID_MP3);
+  EXPECT_EQ(engine.Options.InputFiles[1].StreamCodecs[1]->codec_id, AV_CODEC_ID_MP3);
 }
 
 // A transport stream starts at a non-zero time; the offset that makes the
@@ -143,11 +144,11 @@ TEST_F(InputFileTest, StartPositionSeeksAndSetsTheOffset) {
   const fs::path clip = fixtures::MakeClip(TransportStreamSpec());
   engine.ParseOption("ss", "1.5");
   Open(clip);
-  AVFormatContext* input = engine.InputFiles[0].Context.get();
+  AVFormatContext* input = engine.Options.InputFiles[0].Context.get();
   const int64_t start = input->start_time;
   ASSERT_GT(start, 0);
-  EXPECT_EQ(engine.InputFileTsOffset[0], -(1500000 + start));
-  EXPECT_EQ(engine.StartTime, 0);
+  EXPECT_EQ(engine.Options.InputFileTsOffset[0], -(1500000 + start));
+  EXPECT_EQ(engine.Options.StartTime, 0);
 
   // The seek went backwards to a key frame, but not back to the beginning.
   AVPacket* packet = av_packet_alloc();
@@ -160,7 +161,7 @@ TEST_F(InputFileTest, StartPositionSeeksAndSetsTheOffset) {
 
   // Without a start position the offset only undoes the file's start time.
   Open(clip);
-  EXPECT_EQ(engine.InputFileTsOffset[1], -start);
+  EXPECT_EQ(engine.Options.InputFileTsOffset[1], -start);
 }
 
 TEST_F(InputFileTest, CopyTsKeepsOnlyTheGivenOffset) {
@@ -168,8 +169,8 @@ TEST_F(InputFileTest, CopyTsKeepsOnlyTheGivenOffset) {
   engine.ParseOption("itsoffset", "2");
   engine.ParseOption("ss", "1");
   Open(fixtures::MakeClip(TransportStreamSpec()));
-  EXPECT_EQ(engine.InputFileTsOffset[0], 2000000);
-  EXPECT_EQ(engine.StartTime, 0);
+  EXPECT_EQ(engine.Options.InputFileTsOffset[0], 2000000);
+  EXPECT_EQ(engine.Options.StartTime, 0);
 }
 
 TEST_F(InputFileTest, SourceSettingsComeFromTheLastStreamOfEachKind) {
@@ -183,20 +184,20 @@ TEST_F(InputFileTest, SourceSettingsComeFromTheLastStreamOfEachKind) {
   wide.seconds = 0.5;
 
   Open(fixtures::TwoAudioStreams());
-  EXPECT_EQ(engine.FrameWidth, 320);
-  EXPECT_EQ(engine.FrameHeight, 240);
-  EXPECT_FLOAT_EQ(engine.FrameAspectRatio, 4.0f / 3.0f);  // no sample aspect: width / height
-  EXPECT_EQ(engine.FramePixFmt, AV_PIX_FMT_YUV420P);
-  EXPECT_EQ(engine.FrameRate.num, 25 * engine.FrameRate.den);
-  EXPECT_EQ(engine.AudioChannels, 1);  // the second track is mono 22.05 kHz
-  EXPECT_EQ(engine.AudioSampleRate, 22050);
+  EXPECT_EQ(engine.Options.FrameWidth, 320);
+  EXPECT_EQ(engine.Options.FrameHeight, 240);
+  EXPECT_FLOAT_EQ(engine.Options.FrameAspectRatio, 4.0f / 3.0f);  // no sample aspect: width / height
+  EXPECT_EQ(engine.Options.FramePixFmt, AV_PIX_FMT_YUV420P);
+  EXPECT_EQ(engine.Options.FrameRate.num, 25 * engine.Options.FrameRate.den);
+  EXPECT_EQ(engine.Options.AudioChannels, 1);  // the second track is mono 22.05 kHz
+  EXPECT_EQ(engine.Options.AudioSampleRate, 22050);
 
   Open(fixtures::MakeClip(wide));
-  EXPECT_EQ(engine.FrameWidth, 352);
-  EXPECT_FLOAT_EQ(engine.FrameAspectRatio, 4.0f / 3.0f);
-  EXPECT_EQ(engine.FrameRate.num * 1001, 30000 * engine.FrameRate.den);
-  EXPECT_EQ(engine.AudioChannels, 1);  // no audio here: the first file's values stay
-  const AVCodecContext* video = engine.InputFiles[1].StreamCodecs[0].get();
+  EXPECT_EQ(engine.Options.FrameWidth, 352);
+  EXPECT_FLOAT_EQ(engine.Options.FrameAspectRatio, 4.0f / 3.0f);
+  EXPECT_EQ(engine.Options.FrameRate.num * 1001, 30000 * engine.Options.FrameRate.den);
+  EXPECT_EQ(engine.Options.AudioChannels, 1);  // no audio here: the first file's values stay
+  const AVCodecContext* video = engine.Options.InputFiles[1].StreamCodecs[0].get();
   EXPECT_EQ(av_cmp_q(video->time_base, AVRational{1001, 30000}), 0);  // one tick per frame
 }
 
@@ -208,24 +209,24 @@ TEST_F(InputFileTest, TotalDurationIsTheLongestOfLimitAndInputs) {
   longer.audio.channels = 1;
 
   engine.ParseOption("t", "1");
-  EXPECT_EQ(engine.TotalDurationMs, 1000);
+  EXPECT_EQ(engine.Options.TotalDurationMs, 1000);
   Open(fixtures::MakeClip(longer));
-  EXPECT_GE(engine.TotalDurationMs, 3000);
-  EXPECT_LT(engine.TotalDurationMs, 3200);
-  const int afterLonger = engine.TotalDurationMs;
+  EXPECT_GE(engine.Options.TotalDurationMs, 3000);
+  EXPECT_LT(engine.Options.TotalDurationMs, 3200);
+  const int afterLonger = engine.Options.TotalDurationMs;
   Open(fixtures::PcmWav());  // 2 s: shorter, changes nothing
-  EXPECT_EQ(engine.TotalDurationMs, afterLonger);
+  EXPECT_EQ(engine.Options.TotalDurationMs, afterLonger);
 
   TCustomFFmpeg other;
   other.Reset();
   other.ParseOption("t", "10");
   ASSERT_TRUE(other.OpenInputFile(fixtures::PcmWav().string())) << other.LastErrorMessage;
-  EXPECT_EQ(other.TotalDurationMs, 10000);
+  EXPECT_EQ(other.Options.TotalDurationMs, 10000);
 }
 
 TEST_F(InputFileTest, FileWithoutDurationLeavesTheTotalUnknown) {
   Open(fixtures::NoDuration());
-  EXPECT_EQ(engine.TotalDurationMs, -1);
+  EXPECT_EQ(engine.Options.TotalDurationMs, -1);
 }
 
 // A video stream with no frames: no decoder ever tells its pixel format.
@@ -251,8 +252,8 @@ TEST_F(InputFileTest, RealMediaNamesMeanPlanarYuvWhenThePixelFormatIsUnknown) {
     SCOPED_TRACE(c.extension);
     ASSERT_TRUE(engine.OpenInputFile(fixtures::MakeClip(NoFramesSpec(c.extension)).string()))
         << engine.LastErrorMessage;
-    EXPECT_EQ(engine.FramePixFmt, c.pixelFormat);
-    EXPECT_EQ(engine.InputFiles[engine.InputFileCount - 1].StreamCodecs[0]->pix_fmt, c.pixelFormat);
+    EXPECT_EQ(engine.Options.FramePixFmt, c.pixelFormat);
+    EXPECT_EQ(engine.Options.InputFiles[engine.Options.InputFileCount - 1].StreamCodecs[0]->pix_fmt, c.pixelFormat);
   }
 }
 
@@ -260,10 +261,10 @@ TEST_F(InputFileTest, DisabledKindsAreDiscardedByTheDemuxer) {
   engine.ParseOption("vn", "");
   engine.ParseOption("an", "");
   Open(fixtures::Mpeg4Mp3Avi());
-  const AVFormatContext* input = engine.InputFiles[0].Context.get();
+  const AVFormatContext* input = engine.Options.InputFiles[0].Context.get();
   EXPECT_EQ(input->streams[0]->discard, AVDISCARD_ALL);
   EXPECT_EQ(input->streams[1]->discard, AVDISCARD_ALL);
-  EXPECT_EQ(engine.VideoDisable, 1);  // still meant for the output
+  EXPECT_EQ(engine.Options.VideoDisable, 1);  // still meant for the output
 }
 
 TEST_F(InputFileTest, MoreInputsThanTheTableHoldsAreRefused) {
@@ -271,7 +272,7 @@ TEST_F(InputFileTest, MoreInputsThanTheTableHoldsAreRefused) {
   for (int i = 0; i < engine::MaxFiles; ++i) ASSERT_TRUE(engine.OpenInputFile(clip)) << i;
   EXPECT_FALSE(engine.OpenInputFile(clip));
   EXPECT_EQ(engine.LastErrorMessage, "Too many input files (at most 20)");
-  EXPECT_EQ(engine.InputFileCount, engine::MaxFiles);
+  EXPECT_EQ(engine.Options.InputFileCount, engine::MaxFiles);
 }
 
 }  // namespace

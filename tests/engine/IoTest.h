@@ -38,9 +38,9 @@ class IoTest : public EngineTest {
 
   // The encoder settings of stream `stream` of output file `file`.
   AVCodecContext* OutCodec(int file, int stream) const {
-    return engine.OutputFiles[file].StreamCodecs[stream].get();
+    return engine.Options.OutputFiles[file].StreamCodecs[stream].get();
   }
-  const AVFormatContext* OutContext(int file) const { return engine.OutputFiles[file].Context.get(); }
+  const AVFormatContext* OutContext(int file) const { return engine.Options.OutputFiles[file].Context.get(); }
   std::string OutStreamTypes(int file) const {
     std::string types;
     const AVFormatContext* context = OutContext(file);

@@ -56,8 +56,8 @@ TEST_F(LifecycleTest, StartWithoutOutputFileFailsAtOnce) {
   EXPECT_TRUE(engine.Terminated);
   EXPECT_FALSE(engine.Running);
   EXPECT_EQ(engine.WorkerThread, nullptr);
-  EXPECT_EQ(engine.CodecOptionSets[engine::ckVideo], nullptr);  // resources freed
-  EXPECT_TRUE(engine.OptionNames.empty());
+  EXPECT_EQ(engine.Options.CodecOptionSets[engine::ckVideo], nullptr);  // resources freed
+  EXPECT_TRUE(engine.Options.OptionNames.empty());
 
   // A second Start after the termination does nothing.
   log.clear();
@@ -70,12 +70,12 @@ TEST_F(LifecycleTest, StartWithoutOutputFileFailsAtOnce) {
 
 TEST_F(LifecycleTest, StartWithoutInputFileFails) {
   terminations.Attach(engine);
-  engine.OutputFileCount = 1;  // as after an opened output
+  engine.Options.OutputFileCount = 1;  // as after an opened output
   EXPECT_EQ(engine.Start(false), nullptr);
   EXPECT_EQ(terminations.Count(), 1);
   EXPECT_EQ(engine.FailMessage, "Must supply at least one input file");
   EXPECT_TRUE(Logged(-1, "Must supply at least one input file"));
-  EXPECT_EQ(engine.OutputFileCount, 0);
+  EXPECT_EQ(engine.Options.OutputFileCount, 0);
 }
 
 TEST_F(LifecycleTest, ResetClearsTheRunFlags) {
@@ -85,7 +85,7 @@ TEST_F(LifecycleTest, ResetClearsTheRunFlags) {
   EXPECT_FALSE(engine.Terminated);
   EXPECT_FALSE(engine.Failed);
   EXPECT_EQ(engine.FailMessage, "");
-  EXPECT_NE(engine.CodecOptionSets[engine::ckVideo], nullptr);
+  EXPECT_NE(engine.Options.CodecOptionSets[engine::ckVideo], nullptr);
 }
 
 TEST_F(LifecycleTest, StopOnANeverStartedTaskTerminatesOnceOnAnotherThread) {
@@ -159,8 +159,8 @@ class WaitingEngine : public TCustomFFmpeg {
 
 // As after opened files: the start checks pass without any file content.
 void PretendFilesAreOpen(TCustomFFmpeg& engine) {
-  engine.InputFileCount = 1;
-  engine.OutputFileCount = 1;
+  engine.Options.InputFileCount = 1;
+  engine.Options.OutputFileCount = 1;
 }
 
 class ThrowingEngine : public TCustomFFmpeg {
@@ -183,8 +183,8 @@ TEST_F(LifecycleTest, RunReportsTheTranscodeError) {
   EXPECT_EQ(lines[0].level, -1);
   EXPECT_EQ(lines[0].text, "Could not write header");
   EXPECT_FALSE(failing.Running);
-  EXPECT_EQ(failing.InputFileCount, 0);
-  EXPECT_EQ(failing.OutputFileCount, 0);
+  EXPECT_EQ(failing.Options.InputFileCount, 0);
+  EXPECT_EQ(failing.Options.OutputFileCount, 0);
 }
 
 TEST_F(LifecycleTest, ThreadedRunStopsOnRequestEvenWhenPaused) {

@@ -28,7 +28,7 @@ std::string Text(const binding::LibString& text) { return text ? text.get() : "(
 struct Reach {
   const char* name;
   std::string value;
-  std::function<bool(const TCustomFFmpeg&)> applied;
+  std::function<bool(const engine::TEngineOptions&)> applied;
 };
 
 class OptionTableTest : public EngineTest {};
@@ -136,14 +136,14 @@ TEST_F(OptionTableTest, EveryNamedOptionReachesItsField) {
   for (const Reach& row : OptionTable()) {
     SCOPED_TRACE(std::string(row.name) + "=" + row.value);
     engine.Reset();
-    engine.FrameWidth = 640;
-    engine.FrameHeight = 480;
+    engine.Options.FrameWidth = 640;
+    engine.Options.FrameHeight = 480;
     ASSERT_NO_THROW(engine.ParseOption(row.name, row.value));
-    EXPECT_TRUE(row.applied(engine));
+    EXPECT_TRUE(row.applied(engine.Options));
     // Only the bitrates and unknown names go to the library's option sets.
     const bool generic = row.name == std::string("b") || row.name == std::string("vb") ||
                          row.name == std::string("ab") || row.name == std::string("g");
-    EXPECT_EQ(engine.OptionNames.size(), generic ? 1u : 0u);
+    EXPECT_EQ(engine.Options.OptionNames.size(), generic ? 1u : 0u);
   }
 }
 
@@ -155,7 +155,7 @@ TEST_F(OptionTableTest, IgnoredOptionsOnlyLog) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].level, 1);
     EXPECT_EQ(log[0].text, std::string("Do nothing: option - ") + name);
-    EXPECT_TRUE(engine.OptionNames.empty());
+    EXPECT_TRUE(engine.Options.OptionNames.empty());
   }
   // Without a log handler nothing is reported and nothing fails.
   engine.LogHandler = nullptr;
@@ -165,8 +165,8 @@ TEST_F(OptionTableTest, IgnoredOptionsOnlyLog) {
 TEST_F(OptionTableTest, UnknownNamesChangeNothing) {
   EXPECT_EQ(ErrorOf("foo", "1"), "(none)");
   EXPECT_EQ(ErrorOf("Title", "x"), "(none)");  // names are case-sensitive
-  EXPECT_EQ(engine.Title, "");
-  EXPECT_TRUE(engine.OptionNames.empty());
+  EXPECT_EQ(engine.Options.Title, "");
+  EXPECT_TRUE(engine.Options.OptionNames.empty());
   EXPECT_TRUE(log.empty());
 }
 
@@ -217,38 +217,42 @@ struct Field {
 
 #define FIELD(name) \
   Field { #name, [](const TCustomFFmpeg& e) { return Show(e.name); } }
+#define OPTION(name) \
+  Field { #name, [](const TCustomFFmpeg& e) { return Show(e.Options.name); } }
+#define COUNTER(name) \
+  Field { #name, [](const TCustomFFmpeg& e) { return Show(e.Counters.name); } }
 
 // Every field of the options and the run counters, the run flags, and what the
 // option sets hold.
 const std::vector<Field> kResetFields = {
-    FIELD(InputFiles), FIELD(InputFileCount), FIELD(InputFileTsOffset), FIELD(InputTsScale), FIELD(OutputFiles),
-    FIELD(OutputFileCount), FIELD(StreamMaps), FIELD(StreamMapCount), FIELD(MetaDataMaps), FIELD(MetaDataMapCount),
-    FIELD(ForcedInputFormat), FIELD(ForcedOutputFormat), FIELD(FrameWidth), FIELD(FrameHeight),
-    FIELD(FrameAspectRatio), FIELD(FramePixFmt), FIELD(PadTop), FIELD(PadBottom), FIELD(PadLeft), FIELD(PadRight),
-    FIELD(PadColor), FIELD(CropTop), FIELD(CropBottom), FIELD(CropLeft), FIELD(CropRight), FIELD(MaxFrames),
-    FIELD(FrameRate), FIELD(VideoQScale), FIELD(IntraMatrix), FIELD(InterMatrix), FIELD(VideoRcOverride),
-    FIELD(VideoDisable), FIELD(VideoDiscard), FIELD(VideoCodecName), FIELD(VideoCodecTag), FIELD(SameQuality),
-    FIELD(Deinterlace), FIELD(TopFieldFirst), FIELD(MeThreshold), FIELD(IntraDcPrecision), FIELD(IntraOnly),
-    FIELD(QpHist), FIELD(VideoSyncMethod), FIELD(VideoGlobalHeader), FIELD(VideoChannel), FIELD(VideoStandard),
-    FIELD(SwsFlags), FIELD(AudioSampleFmt), FIELD(AudioSampleRate), FIELD(AudioQScale), FIELD(AudioDisable),
-    FIELD(AudioChannels), FIELD(AudioCodecName), FIELD(AudioCodecTag), FIELD(AudioLanguage),
-    FIELD(AudioSyncMethod), FIELD(AudioDriftThreshold), FIELD(AudioVolume), FIELD(SubtitleDisable),
-    FIELD(SubtitleCodecName), FIELD(SubtitleLanguage), FIELD(AudioStreamCopy), FIELD(VideoStreamCopy),
-    FIELD(SubtitleStreamCopy), FIELD(LoopInput), FIELD(LoopOutput), FIELD(MuxPreload), FIELD(MuxMaxDelay),
-    FIELD(RecordingTime), FIELD(StartTime), FIELD(RecTimestamp), FIELD(InputTsOffset), FIELD(CopyTs),
-    FIELD(Shortest), FIELD(InputSync), FIELD(LimitFileSize), FIELD(DtsDeltaThreshold), FIELD(ProgramId),
-    FIELD(RateEmu), FIELD(PgmyuvHack), FIELD(ThreadCount), FIELD(TotalDurationMs), FIELD(Title), FIELD(Author),
-    FIELD(Copyright), FIELD(Comment), FIELD(Genre), FIELD(Album), FIELD(Year), FIELD(Track), FIELD(DoHexDump),
-    FIELD(DoPktDump), FIELD(DoPsnr), FIELD(DoPass), FIELD(PassLogFileName), FIELD(VStatsFileName),
-    FIELD(VStatsFile), FIELD(Verbose), FIELD(OptionNames), FIELD(UnclaimedOptions), FIELD(CodecOptionSets),
-    FIELD(FormatOptionSet), FIELD(ScaleOptionSet), FIELD(UsingVHook), FIELD(HookList), FIELD(HookRanges),
-    FIELD(VideoSize), FIELD(AudioSize), FIELD(ExtraSize), FIELD(FramesDup), FIELD(FramesDrop),
-    FIELD(CurrentHookAction), FIELD(HookRangeIndex), FIELD(HookFrameNumber),
+    OPTION(InputFiles), OPTION(InputFileCount), OPTION(InputFileTsOffset), OPTION(InputTsScale), OPTION(OutputFiles),
+    OPTION(OutputFileCount), OPTION(StreamMaps), OPTION(StreamMapCount), OPTION(MetaDataMaps), OPTION(MetaDataMapCount),
+    OPTION(ForcedInputFormat), OPTION(ForcedOutputFormat), OPTION(FrameWidth), OPTION(FrameHeight),
+    OPTION(FrameAspectRatio), OPTION(FramePixFmt), OPTION(PadTop), OPTION(PadBottom), OPTION(PadLeft), OPTION(PadRight),
+    OPTION(PadColor), OPTION(CropTop), OPTION(CropBottom), OPTION(CropLeft), OPTION(CropRight), OPTION(MaxFrames),
+    OPTION(FrameRate), OPTION(VideoQScale), OPTION(IntraMatrix), OPTION(InterMatrix), OPTION(VideoRcOverride),
+    OPTION(VideoDisable), OPTION(VideoDiscard), OPTION(VideoCodecName), OPTION(VideoCodecTag), OPTION(SameQuality),
+    OPTION(Deinterlace), OPTION(TopFieldFirst), OPTION(MeThreshold), OPTION(IntraDcPrecision), OPTION(IntraOnly),
+    OPTION(QpHist), OPTION(VideoSyncMethod), OPTION(VideoGlobalHeader), OPTION(VideoChannel), OPTION(VideoStandard),
+    OPTION(SwsFlags), OPTION(AudioSampleFmt), OPTION(AudioSampleRate), OPTION(AudioQScale), OPTION(AudioDisable),
+    OPTION(AudioChannels), OPTION(AudioCodecName), OPTION(AudioCodecTag), OPTION(AudioLanguage),
+    OPTION(AudioSyncMethod), OPTION(AudioDriftThreshold), OPTION(AudioVolume), OPTION(SubtitleDisable),
+    OPTION(SubtitleCodecName), OPTION(SubtitleLanguage), OPTION(AudioStreamCopy), OPTION(VideoStreamCopy),
+    OPTION(SubtitleStreamCopy), OPTION(LoopInput), OPTION(LoopOutput), OPTION(MuxPreload), OPTION(MuxMaxDelay),
+    OPTION(RecordingTime), OPTION(StartTime), OPTION(RecTimestamp), OPTION(InputTsOffset), OPTION(CopyTs),
+    OPTION(Shortest), OPTION(InputSync), OPTION(LimitFileSize), OPTION(DtsDeltaThreshold), OPTION(ProgramId),
+    OPTION(RateEmu), OPTION(PgmyuvHack), OPTION(ThreadCount), OPTION(TotalDurationMs), OPTION(Title), OPTION(Author),
+    OPTION(Copyright), OPTION(Comment), OPTION(Genre), OPTION(Album), OPTION(Year), OPTION(Track), OPTION(DoHexDump),
+    OPTION(DoPktDump), OPTION(DoPsnr), OPTION(DoPass), OPTION(PassLogFileName), OPTION(VStatsFileName),
+    OPTION(VStatsFile), OPTION(Verbose), OPTION(OptionNames), OPTION(UnclaimedOptions), OPTION(CodecOptionSets),
+    OPTION(FormatOptionSet), OPTION(ScaleOptionSet), OPTION(UsingVHook), OPTION(HookList), OPTION(HookRanges),
+    COUNTER(VideoSize), COUNTER(AudioSize), COUNTER(ExtraSize), COUNTER(FramesDup), COUNTER(FramesDrop),
+    COUNTER(CurrentHookAction), COUNTER(HookRangeIndex), COUNTER(HookFrameNumber),
     Field{"run", [](const TCustomFFmpeg& e) { return Show(e.CurrentRun()); }},
     FIELD(Running), FIELD(StopRequested), FIELD(Finished),
     FIELD(Terminated), FIELD(Failed), FIELD(FailMessage), FIELD(InputReadError), FIELD(Warnings),
     Field{"video OptionSet values", [](const TCustomFFmpeg& e) {
-            const AVCodecContext* video = e.CodecOptionSets[engine::ckVideo].get();
+            const AVCodecContext* video = e.Options.CodecOptionSets[engine::ckVideo].get();
             return video ? Show(video->bit_rate) + " " + Show(video->gop_size) : "none";
           }},
 };
@@ -260,8 +264,8 @@ TEST_F(OptionTableTest, AResetEngineEqualsANewOne) {
   fresh.Reset();
 
   // Every option of the table, as far as they go together, and what a run counts.
-  engine.FrameWidth = 640;
-  engine.FrameHeight = 480;
+  engine.Options.FrameWidth = 640;
+  engine.Options.FrameHeight = 480;
   for (const Reach& row : OptionTable()) {
     try {
       engine.ParseOption(row.name, row.value);
@@ -269,14 +273,14 @@ TEST_F(OptionTableTest, AResetEngineEqualsANewOne) {
     }
   }
   engine.ParseOption("nosuchoption", "1");
-  engine.Year = 2008;
-  engine.Track = 3;
-  engine.AudioSampleFmt = AV_SAMPLE_FMT_FLT;
-  engine.HookRanges = {{0, 1000}};
-  engine.VideoSize = engine.AudioSize = engine.ExtraSize = 100;
-  engine.FramesDup = engine.FramesDrop = 2;
-  engine.CurrentHookAction = engine::THookAction::haStop;
-  engine.HookRangeIndex = engine.HookFrameNumber = 5;
+  engine.Options.Year = 2008;
+  engine.Options.Track = 3;
+  engine.Options.AudioSampleFmt = AV_SAMPLE_FMT_FLT;
+  engine.Options.HookRanges = {{0, 1000}};
+  engine.Counters.VideoSize = engine.Counters.AudioSize = engine.Counters.ExtraSize = 100;
+  engine.Counters.FramesDup = engine.Counters.FramesDrop = 2;
+  engine.Counters.CurrentHookAction = engine::THookAction::haStop;
+  engine.Counters.HookRangeIndex = engine.Counters.HookFrameNumber = 5;
   engine.Failed = true;
   engine.FailMessage = "failed";
   engine.Warnings = {"the input ended at 00:01.0 of 00:02.0"};
@@ -357,8 +361,8 @@ TEST_F(OptionTableTest, HandlersRaiseTheirMessages) {
   for (const Refusal& row : table) {
     SCOPED_TRACE(std::string(row.name) + "=" + row.value);
     engine.Reset();
-    engine.FrameWidth = 640;
-    engine.FrameHeight = 480;
+    engine.Options.FrameWidth = 640;
+    engine.Options.FrameHeight = 480;
     EXPECT_EQ(ErrorOf(row.name, row.value), row.message);
   }
 }
@@ -407,9 +411,9 @@ TEST_F(OptionTableTest, MalformedNumbersRaiseConversionErrors) {
 TEST_F(OptionTableTest, WarningsAndNoticesAreLoggedAtLevelOne) {
   engine.ParseOption("f", "pgmyuv");
   EXPECT_TRUE(Logged(1, "pgmyuv format is deprecated, use image2"));
-  EXPECT_EQ(engine.PgmyuvHack, 1);
-  ASSERT_NE(engine.ForcedOutputFormat, nullptr);
-  EXPECT_STREQ(engine.ForcedOutputFormat->name, "image2");
+  EXPECT_EQ(engine.Options.PgmyuvHack, 1);
+  ASSERT_NE(engine.Options.ForcedOutputFormat, nullptr);
+  EXPECT_STREQ(engine.Options.ForcedOutputFormat->name, "image2");
 
   const std::string low = "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s";
   for (const char* name : {"b", "vb", "ab"}) {
@@ -421,8 +425,8 @@ TEST_F(OptionTableTest, WarningsAndNoticesAreLoggedAtLevelOne) {
     engine.ParseOption(name, "64000");
     EXPECT_FALSE(Logged(1, low));
   }
-  EXPECT_EQ(engine.CodecOptionSets[engine::ckVideo]->bit_rate, 64000);
-  EXPECT_EQ(engine.CodecOptionSets[engine::ckAudio]->bit_rate, 64000);
+  EXPECT_EQ(engine.Options.CodecOptionSets[engine::ckVideo]->bit_rate, 64000);
+  EXPECT_EQ(engine.Options.CodecOptionSets[engine::ckAudio]->bit_rate, 64000);
 }
 
 }  // namespace

@@ -8,17 +8,17 @@ class OptionTextTest : public EngineTest {};
 
 TEST_F(OptionTextTest, WindowsLineBreaksAndAnEmptyLastLine) {
   engine.ParseOptionText("title=A\r\nvn\r\nalbum=B\r\n\r\n");
-  EXPECT_EQ(engine.Title, "A");
-  EXPECT_EQ(engine.VideoDisable, 1);
-  EXPECT_EQ(engine.Album, "B");
+  EXPECT_EQ(engine.Options.Title, "A");
+  EXPECT_EQ(engine.Options.VideoDisable, 1);
+  EXPECT_EQ(engine.Options.Album, "B");
 }
 
 TEST_F(OptionTextTest, LinesAreSplitAtTheFirstEqualsAndNotTrimmed) {
   engine.ParseOptionText("  \t\ntitle= a=b \ncomment=x\rgenre=y\n\nauthor=\n benchmark");
-  EXPECT_EQ(engine.Title, " a=b ");
-  EXPECT_EQ(engine.Comment, "x");  // a lone CR breaks the line too
-  EXPECT_EQ(engine.Genre, "y");
-  EXPECT_EQ(engine.Author, "");
+  EXPECT_EQ(engine.Options.Title, " a=b ");
+  EXPECT_EQ(engine.Options.Comment, "x");  // a lone CR breaks the line too
+  EXPECT_EQ(engine.Options.Genre, "y");
+  EXPECT_EQ(engine.Options.Author, "");
   // " benchmark" keeps its blank, so it is no known name and goes nowhere.
   EXPECT_TRUE(log.empty());
   engine.ParseOptionText("benchmark");
@@ -27,8 +27,8 @@ TEST_F(OptionTextTest, LinesAreSplitAtTheFirstEqualsAndNotTrimmed) {
 
 TEST_F(OptionTextTest, LineWithoutEqualsIsANameWithAnEmptyValue) {
   engine.ParseOptionText("shortest\ncopyts");
-  EXPECT_EQ(engine.Shortest, 1);
-  EXPECT_EQ(engine.CopyTs, 1);
+  EXPECT_EQ(engine.Options.Shortest, 1);
+  EXPECT_EQ(engine.Options.CopyTs, 1);
   // An empty value for a number is malformed.
   EXPECT_THROW(engine.ParseOptionText("vframes"), engine::EConvertError);
 }
@@ -40,22 +40,22 @@ TEST_F(OptionTextTest, AnErrorEndsTheWalk) {
   } catch (const engine::FFMpegException& error) {
     EXPECT_STREQ(error.what(), "pass number can be only 1 or 2");
   }
-  EXPECT_EQ(engine.Title, "A");
-  EXPECT_EQ(engine.Album, "");
+  EXPECT_EQ(engine.Options.Title, "A");
+  EXPECT_EQ(engine.Options.Album, "");
 }
 
 TEST_F(OptionTextTest, BlankTextDoesNothing) {
   engine.ParseOptionText("");
   engine.ParseOptionText(" \r\n\t ");
-  EXPECT_TRUE(engine.OptionNames.empty());
+  EXPECT_TRUE(engine.Options.OptionNames.empty());
   EXPECT_TRUE(log.empty());
 }
 
 TEST_F(OptionTextTest, GenericOptionsFromText) {
   engine.ParseOptionText("g=25\r\nab=64000\r\nfoo=1");
-  EXPECT_EQ(engine.CodecOptionSets[engine::ckVideo]->gop_size, 25);
-  EXPECT_EQ(engine.CodecOptionSets[engine::ckAudio]->bit_rate, 64000);
-  EXPECT_EQ(engine.OptionNames, (std::vector<std::string>{"g", "ab"}));
+  EXPECT_EQ(engine.Options.CodecOptionSets[engine::ckVideo]->gop_size, 25);
+  EXPECT_EQ(engine.Options.CodecOptionSets[engine::ckAudio]->bit_rate, 64000);
+  EXPECT_EQ(engine.Options.OptionNames, (std::vector<std::string>{"g", "ab"}));
 }
 
 }  // namespace

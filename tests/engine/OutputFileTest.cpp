@@ -37,17 +37,17 @@ TEST_F(OutputFileTest, VideoDisableHoldsForEveryOutputWithoutVideo) {
   engine.ParseOption("vn", "");
   Create(Out("first.mp4"));
   EXPECT_EQ(OutStreamTypes(0), "a");
-  EXPECT_EQ(engine.VideoDisable, 1);
+  EXPECT_EQ(engine.Options.VideoDisable, 1);
   Create(Out("second.mp4"));
   EXPECT_EQ(OutStreamTypes(1), "a");
 
   engine.ParseOption("an", "");  // a created stream clears its own flag
   engine.ParseOption("newvideo", "");
-  EXPECT_EQ(engine.VideoDisable, 0);
+  EXPECT_EQ(engine.Options.VideoDisable, 0);
   Create(Out("third.mp4"));
   EXPECT_EQ(OutStreamTypes(1), "av");
   EXPECT_EQ(OutStreamTypes(2), "v");
-  EXPECT_EQ(engine.AudioDisable, 1);  // no audio stream was created to clear it
+  EXPECT_EQ(engine.Options.AudioDisable, 1);  // no audio stream was created to clear it
 }
 
 TEST_F(OutputFileTest, EncoderSizeIncludesThePads) {
@@ -58,7 +58,7 @@ TEST_F(OutputFileTest, EncoderSizeIncludesThePads) {
   Create(Out("padded.mp4"));
   EXPECT_EQ(OutCodec(0, 0)->width, 328);
   EXPECT_EQ(OutCodec(0, 0)->height, 240);
-  EXPECT_EQ(engine.FrameHeight, 200);  // the option state keeps the picture's size
+  EXPECT_EQ(engine.Options.FrameHeight, 200);  // the option state keeps the picture's size
 }
 
 TEST_F(OutputFileTest, SampleAspectMakesThePictureShowAtTheAspectRatio) {
@@ -73,7 +73,7 @@ TEST_F(OutputFileTest, SampleAspectMakesThePictureShowAtTheAspectRatio) {
   int file = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.size) + " " + c.aspect);
-    engine.FrameAspectRatio = 0;
+    engine.Options.FrameAspectRatio = 0;
     engine.ParseOption("s", c.size);
     engine.ParseOption("aspect", c.aspect);
     Create(Out("sar" + std::to_string(file) + ".mp4"));
@@ -101,7 +101,7 @@ TEST_F(OutputFileTest, FrameRateSnapsToTheNearestRateTheEncoderLists) {
   int file = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.codec) + " " + c.rate);
-    engine.FrameRate = {0, 0};
+    engine.Options.FrameRate = {0, 0};
     engine.ParseOption("s", "352x288");
     engine.ParseOption("r", c.rate);
     engine.ParseOption("vcodec", c.codec);
@@ -149,16 +149,16 @@ TEST_F(OutputFileTest, FailuresBeforeTheFileIsStoredLeaveNothing) {
     SCOPED_TRACE(c.error);
     engine.Reset();  // a failed setup ends its task: the next one starts afresh
     engine.ParseOption("f", "mpegts");  // read by the input side only here
-    engine.ForcedOutputFormat = nullptr;
+    engine.Options.ForcedOutputFormat = nullptr;
     if (c.option) engine.ParseOption(c.option, c.value);
     const std::string path = Out(c.file);
     EXPECT_FALSE(engine.OpenOutputFile(path));
     std::string error = c.error;
     if (const size_t at = error.find("%s"); at != std::string::npos) error.replace(at, 2, path);
     EXPECT_EQ(engine.LastErrorMessage, error);
-    EXPECT_EQ(engine.OutputFileCount, 0);
-    EXPECT_EQ(engine.OutputFiles[0].Context, nullptr);
-    EXPECT_EQ(engine.ForcedInputFormat, nullptr);  // used up all the same
+    EXPECT_EQ(engine.Options.OutputFileCount, 0);
+    EXPECT_EQ(engine.Options.OutputFiles[0].Context, nullptr);
+    EXPECT_EQ(engine.Options.ForcedInputFormat, nullptr);  // used up all the same
     EXPECT_FALSE(fs::exists(path));
   }
 }
@@ -207,7 +207,7 @@ TEST_F(OutputFileTest, OutputNamingAnOpenedInputIsRefusedAndTheInputKept) {
     }
     engine.ParseOption("f", "mov");  // a forced format changes nothing
     EXPECT_FALSE(engine.OpenOutputFile(input.string()));
-    EXPECT_EQ(engine.OutputFileCount, 0);
+    EXPECT_EQ(engine.Options.OutputFileCount, 0);
     EXPECT_TRUE(engine.OpenOutputFile("file:" + (dir / "other.mp4").string())) << engine.LastErrorMessage;
     engine.FreeResources();
     EXPECT_EQ(Bytes(input), before);
@@ -259,8 +259,8 @@ TEST_F(OutputFileTest, MetadataReachesTheKeysAnApplePlayerReads) {
     engine.ParseOption("genre", "Jazz");
     engine.ParseOption("comment", "A Comment");
     engine.ParseOption("copyright", "(c) Vantrelle");
-    engine.Year = 2008;
-    engine.Track = 7;
+    engine.Options.Year = 2008;
+    engine.Options.Track = 7;
     engine.ParseOption("t", "0.5");
     if (std::string(name) != "tagged.mp4") engine.ParseOption("vn", "");
     const std::string path = Out(name);
@@ -290,7 +290,7 @@ TEST_F(OutputFileTest, OldEncoderNamesResolveToTodaysEncoders) {
   engine.ParseOption("acodec", "libfaac");
   Create(Out("sound.m4a"));
   EXPECT_EQ(OutCodec(0, 0)->codec_id, AV_CODEC_ID_AAC);
-  EXPECT_EQ(engine.AudioCodecName, nullptr);
+  EXPECT_EQ(engine.Options.AudioCodecName, nullptr);
 }
 
 TEST_F(OutputFileTest, MoreOutputsThanTheTableHoldsAreRefused) {

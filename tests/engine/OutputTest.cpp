@@ -133,7 +133,7 @@ TEST_P(ConversionTest, OutputHasTheAskedFormatAndTheSourceDuration) {
     ExpectVideo(report, c.videoCodec, c.width, c.height, PlayingTime(in), av_q2d(av_inv_q(in.frameRate)));
   }
   if (c.audioCodec) ExpectAudio(report, c.audioCodec, c.sampleRate, c.channels, PlayingTime(*source.First(AVMEDIA_TYPE_AUDIO)));
-  EXPECT_GT(engine.VideoSize + engine.AudioSize, 0);
+  EXPECT_GT(engine.Counters.VideoSize + engine.Counters.AudioSize, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,15 +192,15 @@ TEST_F(TranscodeTest, FrameRateChangesDuplicateOrDropFrames) {
     Options options = {{"vcodec", "mpeg4"}, {"r", c.to}, {"v", "3"}};
     options.insert(options.end(), c.extra.begin(), c.extra.end());
     ASSERT_TRUE(Convert(input, options, output));
-    EXPECT_NEAR(engine.FramesDup, c.dup, 1);
-    EXPECT_NEAR(engine.FramesDrop, c.drop, 1);
-    EXPECT_EQ(CountLogged("*** 1 dup!"), engine.FramesDup);
-    EXPECT_EQ(CountLogged("*** drop!"), engine.FramesDrop);
+    EXPECT_NEAR(engine.Counters.FramesDup, c.dup, 1);
+    EXPECT_NEAR(engine.Counters.FramesDrop, c.drop, 1);
+    EXPECT_EQ(CountLogged("*** 1 dup!"), engine.Counters.FramesDup);
+    EXPECT_EQ(CountLogged("*** drop!"), engine.Counters.FramesDrop);
     const fixtures::MediaReport report = InspectPlayable(output);
     const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
     ASSERT_NE(video, nullptr);
     const int sourceFrames = 2 * c.from.num;
-    EXPECT_EQ(video->frames, sourceFrames + engine.FramesDup - engine.FramesDrop);
+    EXPECT_EQ(video->frames, sourceFrames + engine.Counters.FramesDup - engine.Counters.FramesDrop);
     if (c.extra.empty()) {
       const double rate = std::stod(c.to);
       EXPECT_NEAR(static_cast<double>(video->frames), 2.0 * rate, 1.0);
@@ -415,7 +415,7 @@ TEST_F(TranscodeTest, PcmOutputsCodeEverySampleAtTheirOwnWidth) {
     ASSERT_NE(report.First(AVMEDIA_TYPE_AUDIO), nullptr);
     EXPECT_EQ(report.First(AVMEDIA_TYPE_AUDIO)->codecName, c.codec);
     EXPECT_EQ(report.First(AVMEDIA_TYPE_AUDIO)->decodedSamples, samples);
-    EXPECT_EQ(engine.AudioSize, static_cast<int64_t>(samples * 2 * c.bytesPerSample));
+    EXPECT_EQ(engine.Counters.AudioSize, static_cast<int64_t>(samples * 2 * c.bytesPerSample));
   }
 }
 
@@ -470,7 +470,7 @@ TEST_F(ReportTest, AudioOnlyReportsCarryNoFrameValues) {
   }
   EXPECT_NEAR(reports.back().durationMs, 2000, 60);
   EXPECT_EQ(reports.back().size, static_cast<int64_t>(fs::file_size(Out("audio.mp3"))));
-  EXPECT_EQ(reports.back().total, engine.TotalDurationMs);
+  EXPECT_EQ(reports.back().total, engine.Options.TotalDurationMs);
   // The report line is not logged with a progress handler; the summary is.
   EXPECT_FALSE(LoggedContaining("size="));
   EXPECT_TRUE(LoggedContaining("muxing overhead"));

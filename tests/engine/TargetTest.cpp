@@ -30,9 +30,11 @@ fs::path SoundWith(int channels) {
 
 class TargetTest : public IoTest {
  protected:
-  int Gop() const { return engine.CodecOptionSets[engine::ckVideo]->gop_size; }
-  std::string OutputFormat() const { return engine.ForcedOutputFormat ? engine.ForcedOutputFormat->name : "(none)"; }
-  bool RateIs(int num, int den) const { return av_cmp_q(engine.FrameRate, AVRational{num, den}) == 0; }
+  int Gop() const { return engine.Options.CodecOptionSets[engine::ckVideo]->gop_size; }
+  std::string OutputFormat() const {
+    return engine.Options.ForcedOutputFormat ? engine.Options.ForcedOutputFormat->name : "(none)";
+  }
+  bool RateIs(int num, int den) const { return av_cmp_q(engine.Options.FrameRate, AVRational{num, den}) == 0; }
   bool NormLogged() const {
     for (const LogLine& line : log)
       if (line.text.starts_with("Assuming")) return true;
@@ -43,8 +45,8 @@ class TargetTest : public IoTest {
 TEST_F(TargetTest, NormPrefixWinsOverTheSource) {
   Open(VideoAt({30000, 1001}));
   engine.ParseOption("target", " pal-dvd ");
-  EXPECT_EQ(engine.FrameWidth, 720);
-  EXPECT_EQ(engine.FrameHeight, 576);
+  EXPECT_EQ(engine.Options.FrameWidth, 720);
+  EXPECT_EQ(engine.Options.FrameHeight, 576);
   EXPECT_TRUE(RateIs(25, 1));
   EXPECT_EQ(Gop(), 15);
   EXPECT_EQ(OutputFormat(), "dvd");
@@ -85,12 +87,12 @@ TEST_F(TargetTest, PresetSettingsForEachNorm) {
     SCOPED_TRACE(c.value);
     engine.Reset();
     engine.ParseOption("target", c.value);
-    EXPECT_EQ(engine.FrameWidth, c.width);
-    EXPECT_EQ(engine.FrameHeight, c.height);
+    EXPECT_EQ(engine.Options.FrameWidth, c.width);
+    EXPECT_EQ(engine.Options.FrameHeight, c.height);
     EXPECT_TRUE(RateIs(c.rate.num, c.rate.den));
     EXPECT_EQ(Gop(), c.gop);
     EXPECT_EQ(OutputFormat(), c.format);
-    EXPECT_EQ(engine.AudioChannels, 2);
+    EXPECT_EQ(engine.Options.AudioChannels, 2);
   }
 }
 
@@ -98,22 +100,22 @@ TEST_F(TargetTest, PresetSettingsForEachNorm) {
 // general option takes are logged and offered to the muxer and encoders of the run.
 TEST_F(TargetTest, PresetValuesReachTheOptionSetsOrAreReported) {
   engine.ParseOption("target", "pal-svcd");
-  const AVCodecContext* video = engine.CodecOptionSets[engine::ckVideo].get();
+  const AVCodecContext* video = engine.Options.CodecOptionSets[engine::ckVideo].get();
   EXPECT_EQ(video->bit_rate, 2040000);
   EXPECT_EQ(video->rc_max_rate, 2516000);
   EXPECT_EQ(video->rc_buffer_size, 1835008);
-  EXPECT_EQ(engine.CodecOptionSets[engine::ckAudio]->bit_rate, 224000);
-  EXPECT_EQ(engine.FormatOptionSet->packet_size, 2324u);
+  EXPECT_EQ(engine.Options.CodecOptionSets[engine::ckAudio]->bit_rate, 224000);
+  EXPECT_EQ(engine.Options.FormatOptionSet->packet_size, 2324u);
   EXPECT_TRUE(Logged(1, "flags=+SCAN_OFFSET: no general option takes it; offered to the muxer and the encoders"));
 
   log.clear();
   engine.Reset();
   engine.ParseOption("target", "pal-dvd");
-  EXPECT_EQ(engine.FormatOptionSet->packet_size, 2048u);
+  EXPECT_EQ(engine.Options.FormatOptionSet->packet_size, 2048u);
   EXPECT_TRUE(Logged(1, "muxrate=10080000: no general option takes it; offered to the muxer and the encoders"));
-  EXPECT_NE(std::find(engine.UnclaimedOptions.begin(), engine.UnclaimedOptions.end(),
+  EXPECT_NE(std::find(engine.Options.UnclaimedOptions.begin(), engine.Options.UnclaimedOptions.end(),
                       std::pair<std::string, std::string>{"muxrate", "10080000"}),
-            engine.UnclaimedOptions.end());
+            engine.Options.UnclaimedOptions.end());
   EXPECT_EQ(log.size(), 1u);
 }
 
@@ -132,13 +134,13 @@ TEST_F(TargetTest, DvPresetsChooseThePixelFormatByNorm) {
     SCOPED_TRACE(c.value);
     engine.Reset();
     engine.ParseOption("target", c.value);
-    EXPECT_EQ(engine.FrameWidth, 720);
-    EXPECT_EQ(engine.FrameHeight, c.height);
-    EXPECT_EQ(engine.FramePixFmt, c.pixelFormat);
-    EXPECT_EQ(engine.AudioSampleRate, 48000);
+    EXPECT_EQ(engine.Options.FrameWidth, 720);
+    EXPECT_EQ(engine.Options.FrameHeight, c.height);
+    EXPECT_EQ(engine.Options.FramePixFmt, c.pixelFormat);
+    EXPECT_EQ(engine.Options.AudioSampleRate, 48000);
     EXPECT_EQ(OutputFormat(), "dv");
-    EXPECT_EQ(engine.VideoCodecName, nullptr);
-    EXPECT_FLOAT_EQ(engine.FrameAspectRatio, 0);  // DV sets no aspect
+    EXPECT_EQ(engine.Options.VideoCodecName, nullptr);
+    EXPECT_FLOAT_EQ(engine.Options.FrameAspectRatio, 0);  // DV sets no aspect
   }
 }
 
@@ -167,7 +169,7 @@ TEST_F(TargetTest, AutomaticNormFromTheRateOrTheInputs) {
     Open(VideoAt(c.input));
     if (c.rate) engine.ParseOption("r", c.rate);
     engine.SetTarget("dvd", "auto", c.fallback);
-    EXPECT_EQ(engine.FrameHeight, c.height);
+    EXPECT_EQ(engine.Options.FrameHeight, c.height);
     EXPECT_TRUE(RateIs(c.expected.num, c.expected.den));
     EXPECT_TRUE(Logged(1, c.logged));
   }
@@ -177,7 +179,7 @@ TEST_F(TargetTest, TheOptionFallsBackToNtscAndQuietEnginesSayNothing) {
   Open(VideoAt({12, 1}));
   engine.ParseOption("v", "0");
   engine.ParseOption("target", "vcd");
-  EXPECT_EQ(engine.FrameHeight, 240);
+  EXPECT_EQ(engine.Options.FrameHeight, 240);
   EXPECT_FALSE(NormLogged());
 }
 
@@ -195,10 +197,10 @@ TEST_F(TargetTest, ChannelsAndSampleRateOfThePresets) {
     SCOPED_TRACE(std::string(c.target) + " " + std::to_string(c.channels));
     engine.Reset();
     Open(SoundWith(c.channels));
-    EXPECT_EQ(engine.AudioChannels, c.channels);
+    EXPECT_EQ(engine.Options.AudioChannels, c.channels);
     engine.ParseOption("target", c.target);
-    EXPECT_EQ(engine.AudioChannels, c.expectedChannels);
-    EXPECT_EQ(engine.AudioSampleRate, c.sampleRate);
+    EXPECT_EQ(engine.Options.AudioChannels, c.expectedChannels);
+    EXPECT_EQ(engine.Options.AudioSampleRate, c.sampleRate);
   }
 }
 
@@ -208,21 +210,21 @@ TEST_F(TargetTest, UnknownTypeIsRefusedBeforeAnythingChanges) {
     SCOPED_TRACE(value);
     log.clear();
     EXPECT_EQ(ErrorOf("target", value), "Unknown target type");
-    EXPECT_EQ(engine.FrameWidth, 64);
-    EXPECT_EQ(engine.FrameHeight, 48);
+    EXPECT_EQ(engine.Options.FrameWidth, 64);
+    EXPECT_EQ(engine.Options.FrameHeight, 48);
     EXPECT_TRUE(RateIs(25, 1));
-    EXPECT_EQ(engine.ForcedOutputFormat, nullptr);
-    EXPECT_EQ(engine.VideoCodecName, nullptr);
-    EXPECT_EQ(engine.AudioSampleRate, 44100);
+    EXPECT_EQ(engine.Options.ForcedOutputFormat, nullptr);
+    EXPECT_EQ(engine.Options.VideoCodecName, nullptr);
+    EXPECT_EQ(engine.Options.AudioSampleRate, 44100);
   }
 }
 
 TEST_F(TargetTest, AutomaticNormNeedsAFrameRate) {
   Open(SoundWith(2));
   EXPECT_EQ(ErrorOf("target", "dvd"), "frame_rate is invalid.");
-  EXPECT_EQ(engine.ForcedOutputFormat, nullptr);
+  EXPECT_EQ(engine.Options.ForcedOutputFormat, nullptr);
   EXPECT_EQ(ErrorOf("target", "pal-dvd"), "(none)");  // a named norm needs none
-  EXPECT_EQ(engine.FrameHeight, 576);
+  EXPECT_EQ(engine.Options.FrameHeight, 576);
 }
 
 TEST_F(TargetTest, AspectDefaultsOnlyWhenNoneIsKnown) {
@@ -242,7 +244,7 @@ TEST_F(TargetTest, AspectDefaultsOnlyWhenNoneIsKnown) {
     engine.Reset();
     if (c.aspect) engine.ParseOption("aspect", c.aspect);
     engine.ParseOption("target", c.target);
-    EXPECT_FLOAT_EQ(engine.FrameAspectRatio, c.expected);
+    EXPECT_FLOAT_EQ(engine.Options.FrameAspectRatio, c.expected);
   }
 }
 

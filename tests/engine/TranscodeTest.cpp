@@ -385,7 +385,7 @@ TEST_F(TranscodeTest, StreamsAppearingDuringTheRunAreDropped) {
   }
   engine.ParseOption("analyzeduration", "1000000");
   ASSERT_TRUE(engine.OpenInputFile(input.string())) << engine.LastErrorMessage;
-  ASSERT_EQ(engine.InputFiles[0].Context->nb_streams, 1u) << "the audio is already known when the file opens";
+  ASSERT_EQ(engine.Options.InputFiles[0].Context->nb_streams, 1u) << "the audio is already known when the file opens";
   Apply({{"vcodec", "mpeg4"}});
   ASSERT_TRUE(engine.OpenOutputFile(Out("video.mkv").string()));
   ASSERT_TRUE(Run()) << engine.FailMessage;
@@ -427,10 +427,10 @@ class CodecWatchingEngine : public engine::TCustomFFmpeg {
       openLeft += avcodec_is_open(codec.get()) ? 1 : 0;
       statisticsLeft += codec->stats_in ? 1 : 0;
     };
-    for (int i = 0; i < InputFileCount; ++i)
-      for (const auto& codec : InputFiles[i].StreamCodecs) count(codec);
-    for (int k = 0; k < OutputFileCount; ++k)
-      for (const auto& codec : OutputFiles[k].StreamCodecs) count(codec);
+    for (int i = 0; i < Options.InputFileCount; ++i)
+      for (const auto& codec : Options.InputFiles[i].StreamCodecs) count(codec);
+    for (int k = 0; k < Options.OutputFileCount; ++k)
+      for (const auto& codec : Options.OutputFiles[k].StreamCodecs) count(codec);
   }
 };
 

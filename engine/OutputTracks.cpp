@@ -56,7 +56,8 @@ void TCustomFFmpeg::NewSurroundStream(TOutputFile& file, const std::string& lang
   const AVCodec* encoder = binding::AVCodecHlpr->avcodec_find_encoder_by_name(Options.SurroundCodecName.c_str());
   if (!encoder || encoder->type != AVMEDIA_TYPE_AUDIO)
     throw FFMpegException(FormatMessage(msg::kUnknownCodec, "encoder", Options.SurroundCodecName.c_str()));
-  const bool copy = source.codec_id == encoder->id && channels <= 6;
+  // A volume change needs the sound decoded: then it is encoded too.
+  const bool copy = source.codec_id == encoder->id && channels <= 6 && Options.AudioVolume == 256;
   const int savedChannels = Options.AudioChannels;
   Options.AudioChannels = std::min(channels, 6);  // 7.1 is mixed down to 5.1
   Options.AudioLanguage = language;

@@ -9,6 +9,7 @@
 #include "profiles/OutputFormats.h"
 #include "profiles/OutputName.h"
 #include "profiles/PictureShape.h"
+#include "profiles/Volume.h"
 
 namespace profiles {
 
@@ -77,6 +78,10 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
     built.Copied = copy != TStreamCopy::None;
     // Copied sound keeps its level (the engine refuses a volume on a copy).
     outputOptions.AudioVolume = outputOptions.AudioCodec == "copy" ? -1 : settings.VolumeLevel;
+    // "100%" leaves the sound as it is where a surround track may be copied
+    // beside the stereo one (the engine copies no sound while a volume applies).
+    if (device && device->SurroundCodec && settings.VolumeLevel == VolumeForPosition(VolumePositionOfPercent(100)).Level)
+      outputOptions.AudioVolume = -1;
     if (copy == TStreamCopy::None) {
       outputOptions.AspectRatio =
           AspectRatioFor(controls.ComboAspectRatio->ItemIndex(), row.VideoSize, outputOptions.AspectRatio);

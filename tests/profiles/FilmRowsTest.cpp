@@ -41,13 +41,14 @@ fixtures::ClipSpec Film() {
 struct FilmRowCase {
   const char* entry;
   std::vector<std::string> soundCodecs;  // in order; the first is played first
+  int surroundKbps = 0;  // the surround track's rate: the source's 384 when copied, 640 encoded
 };
 
 void PrintTo(const FilmRowCase& c, std::ostream* os) { *os << c.entry; }
 
 const FilmRowCase kFilmRows[] = {
-    {"Apple TV HD (1080p H.264, surround) (*.mp4)", {"aac", "ac3"}},  // the AC-3 copied
-    {"Apple TV 4K & iPhone (HEVC) (*.mp4)", {"aac", "eac3"}},
+    {"Apple TV HD (1080p H.264, surround) (*.mp4)", {"aac", "ac3"}, 384},  // the AC-3 copied
+    {"Apple TV 4K & iPhone (HEVC) (*.mp4)", {"aac", "eac3"}, 640},
     {"iPhone & iPad (1080p H.264) (*.mp4)", {"aac"}},
     {"Apple TV H264 (640 x 480) (*.mp4)", {"aac"}},
 };
@@ -103,6 +104,10 @@ TEST_P(FilmRows, OutputHasTheRowsTracksAndIsVerified) {
     EXPECT_EQ(sound[t]->isDefault, t == 0) << t;
     EXPECT_EQ(sound[t]->language, "fra") << t;
     EXPECT_NEAR(static_cast<double>(sound[t]->decodedSamples) / sound[t]->sampleRate, 1.2, 0.05) << t;
+  }
+  if (sound.size() > 1) {
+    const double kbps = static_cast<double>(sound[1]->bytes) * 8 / 1.2 / 1000;
+    EXPECT_NEAR(kbps, c.surroundKbps, c.surroundKbps * 0.1);
   }
   ASSERT_NE(subtitles, nullptr);
   EXPECT_EQ(subtitles->codecName, "mov_text");

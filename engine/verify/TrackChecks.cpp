@@ -142,6 +142,7 @@ bool ReadFileTracks(const std::string& path, TFileTracks& tracks, std::string& e
   }
   const binding::InputContextPtr context(raw);
   const bool mp4 = std::string(context->iformat->name).rfind("mov,", 0) == 0;
+  tracks.KeepsLanguages = tracks.KeepsChapters = mp4 || std::string(context->iformat->name).rfind("matroska", 0) == 0;
   const std::vector<int> groups = mp4 ? AlternateGroups(path) : std::vector<int>();
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     const AVStream& stream = *context->streams[i];
@@ -175,10 +176,14 @@ std::optional<std::string> FirstBrokenTrackRule(const TWrittenFile& written, con
     const TTrackFacts& track = tracks.Tracks[i];
     if (stream.Kind == AVMEDIA_TYPE_SUBTITLE && device && device->FilmTracks && track.Codec != "mov_text")
       return track.Codec + " subtitles: the " + std::string(device->Device) + " shows timed text (mov_text)";
-    if (!Unset(stream.Language) && track.Language != stream.Language)
-      return "the " + KindText(stream.Kind) + " track " + std::to_string(i) + " has language \"" + track.Language +
-             "\", not \"" + stream.Language + "\"";
+    // Where the container keeps languages (its own spelling of the code
+    // may differ: "fre" and "fra").
+    if (tracks.KeepsLanguages && !Unset(stream.Language) && Unset(track.Language))
+      return "the " + KindText(stream.Kind) + " track " + std::to_string(i) + " lost its language \"" +
+             stream.Language + "\"";
   }
+  if (!tracks.KeepsChapters) return device && device->SurroundCodec ? SurroundRule(written, tracks, *device, checks)
+                                                                     : std::nullopt;
   ++checks;
   if (tracks.ChapterTitles != written.ChapterTitles) {
     if (tracks.ChapterTitles.size() != written.ChapterTitles.size())

@@ -30,6 +30,9 @@ struct TTrackFacts {
 struct TFileTracks {
   std::vector<TTrackFacts> Tracks;          // index = the stream's index
   std::vector<std::string> ChapterTitles;   // one per chapter
+  // The container records languages and chapters (MP4, QuickTime, Matroska).
+  bool KeepsLanguages = false;
+  bool KeepsChapters = false;
 };
 
 // False with Error set when the file does not open.

@@ -236,7 +236,7 @@ TEST_F(FilmTracksTest, EachSourceGetsItsRowsTracks) {
   std::vector<Mismatch> mismatches = {
       {"surround expected", stereo, &kAc3Player, "no ac3 surround track for a source of 6 channels"},
       {"other codec expected", copied, &kEac3Player, "surround track ac3 of 6 channels: the film player row makes eac3 of 6"},
-      {"language", copied, nullptr, "the sound track 1 has language \"fra\", not \"ita\""},
+      {"language", stereo, nullptr, "the sound track 1 lost its language \"ita\""},
       {"chapter left out", titled, nullptr, "3 chapters of 4 written"},
       {"chapter title", titled, nullptr, "chapter titles changed"},
   };

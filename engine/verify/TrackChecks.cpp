@@ -142,7 +142,7 @@ bool ReadFileTracks(const std::string& path, TFileTracks& tracks, std::string& e
   }
   const binding::InputContextPtr context(raw);
   const bool mp4 = std::string(context->iformat->name).rfind("mov,", 0) == 0;
-  tracks.KeepsLanguages = tracks.KeepsChapters = mp4 || std::string(context->iformat->name).rfind("matroska", 0) == 0;
+  tracks.InOrderWithLanguages = mp4 || std::string(context->iformat->name).rfind("matroska", 0) == 0;
   const std::vector<int> groups = mp4 ? AlternateGroups(path) : std::vector<int>();
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     const AVStream& stream = *context->streams[i];
@@ -167,6 +167,9 @@ bool ReadFileTracks(const std::string& path, TFileTracks& tracks, std::string& e
 
 std::optional<std::string> FirstBrokenTrackRule(const TWrittenFile& written, const TFileTracks& tracks,
                                                 const TDeviceProfile* device, int& checks) {
+  // Other containers may give the streams back in another order (FLV and
+  // MPEG-PS: as their packets first come) and keep no languages or chapters.
+  if (!tracks.InOrderWithLanguages) return std::nullopt;
   for (size_t i = 0; i < written.Streams.size(); ++i) {
     const TWrittenStream& stream = written.Streams[i];
     if (stream.Kind != AVMEDIA_TYPE_AUDIO && stream.Kind != AVMEDIA_TYPE_SUBTITLE) continue;
@@ -178,12 +181,10 @@ std::optional<std::string> FirstBrokenTrackRule(const TWrittenFile& written, con
       return track.Codec + " subtitles: the " + std::string(device->Device) + " shows timed text (mov_text)";
     // Where the container keeps languages (its own spelling of the code
     // may differ: "fre" and "fra").
-    if (tracks.KeepsLanguages && !Unset(stream.Language) && Unset(track.Language))
+    if (!Unset(stream.Language) && Unset(track.Language))
       return "the " + KindText(stream.Kind) + " track " + std::to_string(i) + " lost its language \"" +
              stream.Language + "\"";
   }
-  if (!tracks.KeepsChapters) return device && device->SurroundCodec ? SurroundRule(written, tracks, *device, checks)
-                                                                     : std::nullopt;
   ++checks;
   if (tracks.ChapterTitles != written.ChapterTitles) {
     if (tracks.ChapterTitles.size() != written.ChapterTitles.size())

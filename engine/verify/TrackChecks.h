@@ -30,9 +30,10 @@ struct TTrackFacts {
 struct TFileTracks {
   std::vector<TTrackFacts> Tracks;          // index = the stream's index
   std::vector<std::string> ChapterTitles;   // one per chapter
-  // The container records languages and chapters (MP4, QuickTime, Matroska).
-  bool KeepsLanguages = false;
-  bool KeepsChapters = false;
+  // The container gives its streams back in the order written, with their
+  // languages, and keeps chapters (MP4, QuickTime, Matroska); the other
+  // containers' tracks are not checked.
+  bool InOrderWithLanguages = false;
 };
 
 // False with Error set when the file does not open.

@@ -59,6 +59,13 @@ struct TOutputOptions {
   std::string VideoTag;
   bool DisableSubtitle = false;
   std::string SubtitleLanguage;
+  std::string SubtitleCodec;  // "mov_text", "copy", ...; empty: the container's own
+  // For a source of more than 2 channels, a second sound track of this codec
+  // ("ac3", "eac3") at this rate (bits/s) after the first; empty: none.
+  std::string SurroundCodec;
+  int32_t SurroundBitrate = -1;
+  bool KeepChapters = false;           // the source's chapters with their titles
+  bool DeinterlaceInterlaced = false;  // deinterlace an interlaced source
   bool CopyTs = false;
   int32_t RecordingTimeMs = -1;
   // Days since 1899-12-30, local time: 0 = now, < 0 = not set.

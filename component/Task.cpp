@@ -128,6 +128,11 @@ void TFFmpeg::ApplyOutputOptions() {
   SetVideoTag(options.VideoTag);
   if (options.DisableSubtitle) Options.SubtitleDisable = 1;
   Options.SubtitleLanguage = options.SubtitleLanguage;
+  if (!options.SubtitleCodec.empty()) SetSubtitleCodecName(options.SubtitleCodec);
+  Options.SurroundCodecName = options.SurroundCodec;
+  if (options.SurroundBitrate > 0) Options.SurroundBitRate = options.SurroundBitrate;
+  if (options.KeepChapters) Options.KeepChapters = 1;
+  if (options.DeinterlaceInterlaced) Options.DeinterlaceInterlaced = 1;
   Options.CopyTs = options.CopyTs ? 1 : 0;
   if (options.RecordingTimeMs > 0) SetRecordingTimeMs(options.RecordingTimeMs);
   if (options.Timestamp >= 0) Options.RecTimestamp = UnixTimeOfLocalDateTime(options.Timestamp);

@@ -79,6 +79,9 @@ struct TEngineOptions {
   int VideoCodecTag = 0;
   int SameQuality = 0;
   int Deinterlace = 0;
+  // Deinterlace only the pictures of an interlaced source (the decoder marks
+  // them, or the container records a field order), the rest as they are.
+  int DeinterlaceInterlaced = 0;
   int TopFieldFirst = -1;
   int MeThreshold = 0;
   int IntraDcPrecision = 8;
@@ -102,6 +105,11 @@ struct TEngineOptions {
   int AudioSyncMethod = 0;
   float AudioDriftThreshold = 0.1f;
   int AudioVolume = 256;  // unchanged
+  // A second sound track for a source of more than 2 channels, after the
+  // first: this codec ("ac3", "eac3"), at most 5.1 (7.1 is mixed down),
+  // copied when the source already is of it; empty: none.
+  std::string SurroundCodecName;
+  int SurroundBitRate = 640000;  // bits/s of an encoded surround track
 
   // The encoders' bit rates, caps, profile, level and frame structure, as
   // numbers (set by the component from its output record).
@@ -111,6 +119,8 @@ struct TEngineOptions {
   int SubtitleDisable = 0;
   binding::LibString SubtitleCodecName;
   std::string SubtitleLanguage;
+  // The source's chapters (with their titles) go into the output.
+  int KeepChapters = 0;
 
   // Stream copy (codec name "copy").
   int AudioStreamCopy = 0, VideoStreamCopy = 0, SubtitleStreamCopy = 0;

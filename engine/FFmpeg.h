@@ -262,6 +262,17 @@ class TCustomFFmpeg {
   void ApplyInputStream(TInputFile& file, AVStream* stream, const std::string& fileName);
   // Creates a stream and its codec context in File; raises when the file is full.
   AVStream* AddOutputStream(TOutputFile& file, AVMediaType type);
+  // The input stream (file, stream) the run takes for an output stream of
+  // Type without maps: flagged to play first; TextOnly: text subtitles only.
+  bool PreferredSource(AVMediaType type, bool textOnly, int& fileIndex, int& streamIndex) const;
+  // After the stereo sound stream of File: the surround track of
+  // SurroundCodecName for a source of more than 2 channels (none otherwise),
+  // both taken from that source; Language is the one the user set.
+  void NewSurroundStream(TOutputFile& file, const std::string& language);
+  // Whether File gets a subtitle stream, and from which source: a text
+  // subtitle encoder takes only a text source (a picture-only source is left
+  // out with a log line). (-1, -1): the run chooses.
+  bool ChooseSubtitleSource(const TOutputFile& file, int& fileIndex, int& streamIndex);
   void ApplyHeaderFlags(AVCodecContext* codec, AVCodecContext* optionSet, const AVOutputFormat* format,
                         int globalHeaderBits, bool allowLocalHeader);
   void ParseRcOverride(AVCodecContext* codec);
@@ -273,6 +284,11 @@ class TCustomFFmpeg {
   void TranscodeSetup();
   void TranscodeLoop();
   void SetupOutputStream(OutputStreamState& ost);
+  // The stereo track of a file with a surround one is the one to play; the
+  // surround track is its alternative, not played unless chosen.
+  void MarkDefaultTracks();
+  // Each output file takes the chapters of the input its streams come from.
+  void CopySourceChapters();
   void OpenPassLogFile(OutputStreamState& ost, int index);
   void OpenCodecs();
   void OpenEncoder(OutputStreamState& ost);

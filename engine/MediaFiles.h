@@ -24,6 +24,10 @@ struct TInputFile {
 struct TOutputStreamSettings {
   bool Copy = false;     // stream copy instead of encoding
   float Quality = 0;     // fixed quality (lambda) of the stream's frames
+  // The input stream chosen when the stream was made (file, stream); -1:
+  // the run chooses one.
+  int SourceFile = -1, SourceStream = -1;
+  bool Surround = false;  // the second, surround sound track
 };
 
 struct TOutputFile {

@@ -79,6 +79,8 @@ inline constexpr const char* kAudioEncodingFailed = "Audio encoding failed";
 inline constexpr const char* kVideoEncodingFailed = "Video encoding failed";
 inline constexpr const char* kHookBufferMallocError = "hook buf malloc error.";
 inline constexpr const char* kDeinterlaceError = "deinterlace error.";
+inline constexpr const char* kPictureSubtitlesLeftOut =
+    "Subtitles left out: the source's are pictures (%s), the output takes text (%s)";
 inline constexpr const char* kErrorCroppingPicture = "error cropping picture";
 inline constexpr const char* kErrorPaddingPicture = "error padding picture";
 inline constexpr const char* kFopenFail = "fopen fail: ";

@@ -172,13 +172,24 @@ bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
   } catch (const std::exception& error) {
     return release(FormatMessage(msg::kNewVideoStreamFailed, error.what()));
   }
+  const std::string audioLanguage = Options.AudioLanguage;  // the making of the first sound stream clears it
   try {
-    if (wantAudio && !audioDisabled) NewAudioStream(file);
+    if (wantAudio && !audioDisabled) {
+      NewAudioStream(file);
+      NewSurroundStream(file, audioLanguage);
+    }
   } catch (const std::exception& error) {
     return release(FormatMessage(msg::kNewAudioStreamFailed, error.what()));
   }
+  int subtitleFile = -1, subtitleStream = -1;
+  if (wantSubtitles) wantSubtitles = ChooseSubtitleSource(file, subtitleFile, subtitleStream);
   try {
-    if (wantSubtitles) NewSubtitleStream(file);
+    if (wantSubtitles) {
+      NewSubtitleStream(file);
+      TOutputStreamSettings& settings = file.Streams[context->nb_streams - 1];
+      settings.SourceFile = subtitleFile;
+      settings.SourceStream = subtitleStream;
+    }
   } catch (const std::exception& error) {
     return release(FormatMessage(msg::kNewSubtitleStreamFailed, error.what()));
   }

@@ -194,6 +194,12 @@ void TCustomFFmpeg::NoteWrittenFiles() {
     file.FileName = Options.OutputFiles[k].FileName;
     file.Streams.resize(Options.OutputFiles[k].Context->nb_streams);
     file.LengthsComparable = Options.LimitFileSize == 0 && !Options.Shortest && !frameLimit;
+    const AVFormatContext& output = *Options.OutputFiles[k].Context;
+    for (unsigned c = 0; c < output.nb_chapters; ++c) {
+      const AVDictionaryEntry* title =
+          binding::AVUtilHlpr->av_dict_get(output.chapters[c]->metadata, "title", nullptr, 0);
+      file.ChapterTitles.emplace_back(title ? title->value : "");
+    }
     file.IndexAtFront = Options.OutputFiles[k].IndexAtFront;
     WrittenFiles.push_back(std::move(file));
   }
@@ -204,6 +210,13 @@ void TCustomFFmpeg::NoteWrittenFiles() {
     const InputStreamState& ist = *run.Inputs[ost->SourceIndex];
     TWrittenStream& written = streams[ost->StreamIndex];
     written.Kind = ost->Codec->codec_type;
+    if (const AVDictionaryEntry* language =
+            binding::AVUtilHlpr->av_dict_get(ost->Stream->metadata, "language", nullptr, 0))
+      written.Language = language->value;
+    if (written.Kind == AVMEDIA_TYPE_AUDIO) {
+      written.SourceChannels = ist.Stream->codecpar->ch_layout.nb_channels;
+      written.Surround = Options.OutputFiles[ost->FileIndex].Streams[ost->StreamIndex].Surround;
+    }
     if (ist.SpanStartUs == AV_NOPTS_VALUE || ist.SpanEndUs == AV_NOPTS_VALUE) continue;
     // The output's clock starts at 0, or at the start time (an "ss" given
     // for the output: what comes before it is left out), and stops at the

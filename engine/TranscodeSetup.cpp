@@ -155,6 +155,13 @@ void TCustomFFmpeg::TranscodeSetup() {
         auto fits = [&](size_t j) {
           return run.Inputs[j]->Codec->codec_type == type && !IsCoverPicture(run.Inputs[j]->Stream);
         };
+        // A source chosen when the stream was made (a surround track's sound,
+        // a text subtitle a text encoder can take).
+        const TOutputStreamSettings& chosen = Options.OutputFiles[k].Streams[i];
+        if (chosen.SourceFile >= 0 && chosen.SourceFile < Options.InputFileCount && chosen.SourceStream >= 0 &&
+            chosen.SourceStream < run.Files[chosen.SourceFile].StreamCount &&
+            fits(static_cast<size_t>(run.Files[chosen.SourceFile].FirstStreamIndex + chosen.SourceStream)))
+          source = run.Files[chosen.SourceFile].FirstStreamIndex + chosen.SourceStream;
         for (size_t j = 0; source < 0 && j < run.Inputs.size(); ++j)
           if (run.Inputs[j]->NotSelected && fits(j) && (run.Inputs[j]->Stream->disposition & AV_DISPOSITION_DEFAULT))
             source = static_cast<int>(j);
@@ -184,6 +191,7 @@ void TCustomFFmpeg::TranscodeSetup() {
     SetupOutputStream(*run.Outputs[i]);
     OpenPassLogFile(*run.Outputs[i], static_cast<int>(i));
   }
+  MarkDefaultTracks();
 
   // The stream parameters the muxer sees: an encoded stream shows what its
   // encoder is set to make (the opened encoder's own replace them).
@@ -262,6 +270,8 @@ void TCustomFFmpeg::TranscodeSetup() {
       covers.push_back({output, stream, cover});
     }
   }
+
+  if (Options.KeepChapters) CopySourceChapters();
 
   bool allRtp = Options.OutputFileCount > 0;
   for (int k = 0; k < Options.OutputFileCount; ++k) {
@@ -497,6 +507,11 @@ void TCustomFFmpeg::CopyCodecParameters(OutputStreamState& ost, InputStreamState
       binding::AVUtilHlpr->av_channel_layout_uninit(&enc->ch_layout);
       binding::AVUtilHlpr->av_channel_layout_copy(&enc->ch_layout, &dec->ch_layout);
       enc->frame_size = dec->frame_size;
+      // A demuxer that does not parse the stream (Matroska) leaves an AC-3
+      // frame's size unset; every AC-3 frame holds 1536 samples, and the MP4
+      // muxer refuses the packets of a track without it.
+      if (enc->frame_size <= 0 && enc->codec_id == AV_CODEC_ID_AC3) enc->frame_size = 1536;
+      if (parameters->frame_size <= 0) parameters->frame_size = enc->frame_size;
       enc->block_align = dec->block_align;
       if ((enc->block_align == 1 && enc->codec_id == AV_CODEC_ID_MP3) || enc->codec_id == AV_CODEC_ID_AC3)
         enc->block_align = 0;

@@ -52,7 +52,12 @@ void TCustomFFmpeg::PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture
   const AVPixelFormat format = static_cast<AVPixelFormat>(picture->format);
   const int width = picture->width, height = picture->height;
   const bool runModules = Options.UsingVHook && Counters.CurrentHookAction == THookAction::haContinue;
-  if (!Options.Deinterlace && !CustomHookHandler && !runModules) return;
+  // Interlaced: the decoder marks the picture, or the container records
+  // the field order of a source whose decoder does not say.
+  const AVFieldOrder fields = ist.Stream->codecpar->field_order;
+  const bool interlaced = picture->interlaced_frame || (fields != AV_FIELD_UNKNOWN && fields != AV_FIELD_PROGRESSIVE);
+  const bool deinterlace = Options.Deinterlace || (Options.DeinterlaceInterlaced && interlaced);
+  if (!deinterlace && !CustomHookHandler && !runModules) return;
 
   // A work copy in the hook buffer: hooks and the deinterlacer never write
   // into the decoder's own picture, which later pictures may be decoded from.
@@ -70,7 +75,7 @@ void TCustomFFmpeg::PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture
   legacy::avpicture_fill(&work, run.HookBuffer.get(), format, width, height);
   const legacy::AVPicture decoded = legacy::PictureOf(picture);
   bool copied = false;
-  if (Options.Deinterlace) {
+  if (deinterlace) {
     if (legacy::avpicture_deinterlace(&work, &decoded, format, width, height) < 0)
       Log(0, msg::kDeinterlaceError);  // the frame goes on as decoded
     else
@@ -92,6 +97,8 @@ void TCustomFFmpeg::PreprocessVideoFrame(InputStreamState& ist, AVFrame* picture
     ProcessFrameHooks(Options.HookList, &hookPicture, format, width, height, frameTime);
   }
   legacy::SetPicture(picture, work);
+  // A deinterlaced picture is a whole one: the encoder codes it so.
+  if (copied && deinterlace) picture->interlaced_frame = 0;
 }
 
 void TCustomFFmpeg::OutputVideo(OutputStreamState& ost, InputStreamState& ist, AVFrame* picture, int& frameSize) {

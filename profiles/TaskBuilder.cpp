@@ -9,8 +9,20 @@
 #include "profiles/OutputFormats.h"
 #include "profiles/OutputName.h"
 #include "profiles/PictureShape.h"
+#include "profiles/Volume.h"
 
 namespace profiles {
+
+void ApplyDeviceTracks(const TDeviceProfile& device, component::TOutputOptions& options) {
+  if (device.SurroundCodec) {
+    options.SurroundCodec = device.SurroundCodec;
+    options.SurroundBitrate = device.SurroundBitrate;
+  }
+  // MP4's timed text, which Apple's players list with its language.
+  if (device.FilmTracks) options.SubtitleCodec = "mov_text";
+  options.KeepChapters = device.FilmTracks;
+  options.DeinterlaceInterlaced = device.FilmTracks;
+}
 
 TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, const TProfileControls& controls,
                                const TTaskRow& row, const TTaskSettings& settings,
@@ -51,6 +63,7 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
                                 engine::BitDepthOf(static_cast<AVPixelFormat>(task.Options.FramePixFmt))};
       const std::string profileExtra = outputOptions.ExtraOptions;
       built.Notes = ApplyDeviceLimits(*device, controls, source, outputOptions);
+      ApplyDeviceTracks(*device, outputOptions);
       if (settings.CopyFitting)
         copy = ChooseStreamCopy(*device, input, settings.VolumeLevel, profileExtra, outputOptions);
       // A copied stream keeps its values: only the re-encoded sound's notes hold.
@@ -65,6 +78,10 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
     built.Copied = copy != TStreamCopy::None;
     // Copied sound keeps its level (the engine refuses a volume on a copy).
     outputOptions.AudioVolume = outputOptions.AudioCodec == "copy" ? -1 : settings.VolumeLevel;
+    // "100%" leaves the sound as it is where a surround track may be copied
+    // beside the stereo one (the engine copies no sound while a volume applies).
+    if (device && device->SurroundCodec && settings.VolumeLevel == VolumeForPosition(VolumePositionOfPercent(100)).Level)
+      outputOptions.AudioVolume = -1;
     if (copy == TStreamCopy::None) {
       outputOptions.AspectRatio =
           AspectRatioFor(controls.ComboAspectRatio->ItemIndex(), row.VideoSize, outputOptions.AspectRatio);

@@ -9,6 +9,7 @@
 
 #include "component/MediaConverter.h"
 #include "profiles/Controls.h"
+#include "profiles/DeviceProfiles.h"
 #include "profiles/StreamCopy.h"
 
 namespace profiles {
@@ -61,6 +62,10 @@ struct TBuiltTask {
 
 // The status text of a row that ended "Done": "Done (copied)" for a copy.
 std::string DoneText(bool copied);
+
+// The tracks Device's rows make beside the first sound and pictures: the
+// surround track, the chapters, and deinterlaced pictures of an interlaced source.
+void ApplyDeviceTracks(const TDeviceProfile& device, component::TOutputOptions& options);
 
 // OutputOptions is the shared record: reset, read from the profile, then
 // completed with the volume and the aspect ratio.

@@ -41,6 +41,14 @@ struct TDeviceProfile {
   bool IndexAtFront = false;
   // The largest picture taken on its side too (a portrait video).
   bool EitherWayUp = false;
+  // For a source of more than 2 channels, a second sound track after the
+  // stereo AAC one, of this codec ("ac3", "eac3"; the library's encoder and
+  // codec name), at most 5.1, not the one played first; null: none.
+  const char* SurroundCodec = nullptr;
+  int SurroundBitrate = 0;     // bits per second when it is encoded
+  // Text subtitles as timed text with their language, chapters with their
+  // titles, interlaced sources deinterlaced.
+  bool FilmTracks = false;
 };
 
 }  // namespace engine

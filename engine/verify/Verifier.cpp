@@ -8,6 +8,7 @@
 #include "engine/verify/FactsReader.h"
 #include "engine/verify/Mp4Index.h"
 #include "engine/verify/ReadBack.h"
+#include "engine/verify/TrackChecks.h"
 
 namespace engine {
 
@@ -98,6 +99,18 @@ void CheckDeviceRules(const std::string& fileName, const TDeviceProfile& device,
   if (const auto broken = FirstBrokenRule(facts, device)) result.Failure = *broken;
 }
 
+// Languages, subtitle tracks, chapters and the surround track.
+void CheckTracks(const TWrittenFile& written, const TDeviceProfile* device, TVerifyResult& result) {
+  TFileTracks tracks;
+  std::string error;
+  if (!ReadFileTracks(written.FileName, tracks, error)) {
+    ++result.Checks;
+    result.Failure = error;
+    return;
+  }
+  if (const auto broken = FirstBrokenTrackRule(written, tracks, device, result.Checks)) result.Failure = *broken;
+}
+
 }  // namespace
 
 TVerifyResult VerifyWrittenFile(const TWrittenFile& written, const TDeviceProfile* device, int threads,
@@ -123,6 +136,7 @@ TVerifyResult VerifyWrittenFile(const TWrittenFile& written, const TDeviceProfil
     ++result.Checks;
     if (!ReadMp4Index(written.FileName).AtFront) result.Failure = "the index is not at the front of the file";
   }
+  if (result.Failure.empty()) CheckTracks(written, device, result);
   if (result.Failure.empty() && device) CheckDeviceRules(written.FileName, *device, result);
   result.Passed = result.Failure.empty();
   return result;

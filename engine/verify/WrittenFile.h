@@ -23,6 +23,11 @@ struct TWrittenStream {
   // Pictures: one frame of the source (µs; 0 unknown). Where the output's
   // rate differs, its last picture may cover up to one more of these.
   int64_t SourceFrameUs = 0;
+  // The language the output stream was given (its source's, or the user's);
+  // empty when none.
+  std::string Language = std::string();
+  int SourceChannels = 0;  // sound: the source's channel count
+  bool Surround = false;   // sound: the surround track beside the stereo one
 };
 
 struct TWrittenFile {
@@ -33,6 +38,9 @@ struct TWrittenFile {
   // time limit (a size or frame-count limit, the shortest input): the
   // outputs' lengths then say nothing against the sources'.
   bool LengthsComparable = true;
+  // The titles of the chapters written (one entry per chapter, empty for
+  // one without a title).
+  std::vector<std::string> ChapterTitles;
   // An MP4, M4A or MOV file whose index the muxer was asked to put first.
   bool IndexAtFront = false;
 };

@@ -210,7 +210,7 @@ class AppTest : public QObject {
     return longest;
   }
   bool WaitIdle() {
-    return QTest::qWaitFor([&] { return !form->Converting && !form->TimerConvertAgain->isActive(); }, kLongWaitMs);
+    return QTest::qWaitFor([&] { return !form->Converting && !form->BatchRunning(); }, kLongWaitMs);
   }
   static bool AllEnabled(TForm1& f) {
     return f.ButtonConvert->isEnabled() && f.ButtonAddFile->isEnabled() && f.ComboOutputFormat->isEnabled() &&
@@ -322,7 +322,7 @@ class AppTest : public QObject {
                                                "Please choose a new output folder.");
     QCOMPARE(desktop.browseTitles.size(), 2);
     QVERIFY(!form->Converting);
-    QVERIFY(!form->TimerConvertAgain->isActive());
+    QVERIFY(!form->BatchRunning());
     QVERIFY(AllEnabled(*form));
 
     // A folder chosen in the browse dialog is shown.
@@ -760,7 +760,7 @@ class AppTest : public QObject {
     form->ButtonStopConvert->click();
     QVERIFY(!form->Converting);
     QVERIFY(AllEnabled(*form));
-    QVERIFY(!form->TimerConvertAgain->isActive());
+    QVERIFY(!form->BatchRunning());
     QVERIFY(QTest::qWaitFor([&] { return form->Cell(0, app::colProgress) == "Abort"; }, kLongWaitMs));
     QVERIFY(!app::ReadBatchJournal(app::BatchJournalPath())->Running);  // a stop ends the batch
     QTest::qWait(300);

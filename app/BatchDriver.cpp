@@ -1,10 +1,16 @@
 // The batch driver: Convert, the component's progress and termination
-// events, the timer that starts the next row, and Stop.
+// events, the next row started once the row's task has ended, and Stop.
+//
+// The batch runs on the component's queue with one slot (RunTasks(1) on an
+// empty queue at Convert): each row's task is built when the slot is free
+// and started with RunAddedTask; the final notice that follows its end moves
+// the batch on. No timer looks for the end.
 //
 // The events run on the task's worker thread while the component holds its
 // lock. They change the batch flags (atomics) at once and hand every control
-// update to the GUI thread as a queued call, never waiting for it: the GUI
-// thread takes the same lock to pause, resume and stop.
+// update, and the batch's next step, to the GUI thread as a queued call,
+// never waiting for it: the GUI thread takes the same lock to pause, resume
+// and stop, and tasks are built and started on the GUI thread only.
 #include <filesystem>
 #include <utility>
 
@@ -12,7 +18,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QThread>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -60,21 +65,22 @@ void TForm1::ButtonConvertClick() {
   Converter->ClearTaskList();
   ++FBatch;
   Converting = true;
-  TimerConvertAgain->start();
+  FBatchRunning = true;
   UserStopped = false;
   RetryPlain = false;
   DisableButtons();
   CurrentRow = -1;
-  IdleTicks = 0;
   FFileNumber = 0;
   // A restored batch's outputs are taken already.
   FBatchOutputs = std::exchange(FRestoredOutputs, {});
   Log("Batch started: " + QString::number(RowCount()) + " rows, output folder " + folder.trimmed());
   JournalBatchStarted();
+  // The queue's one slot: one file at a time, each task added when it frees.
+  Converter->RunTasks(1);
   AddFileToFFMPEG();
 }
 
-bool TForm1::BatchRunning() const { return Converting || TimerConvertAgain->isActive(); }
+bool TForm1::BatchRunning() const { return FBatchRunning; }
 
 int TForm1::BatchFileCount() const {
   int count = FFileNumber;
@@ -133,7 +139,6 @@ void TForm1::ConverterTerminate(int AIndex, bool /*AFinished*/, bool AException,
     // The copy failed: the same row is converted after all, its output
     // written again (the failed copy is no file of the user's yet).
     RetryPlain = true;
-    BatchFinished = false;
     const int row = CurrentRow;
     const QString reason = QString::fromStdString(AMessage);
     QMetaObject::invokeMethod(
@@ -166,18 +171,50 @@ void TForm1::ConverterTerminate(int AIndex, bool /*AFinished*/, bool AException,
           if (!BatchRunning()) ShowBatchCounts();
         },
         Qt::QueuedConnection);
-  } else if (BatchFinished) {
-    Converting = false;
-    // Freeing the tasks waits for their threads: done on the GUI thread.
+  } else {
+    // No task of the queue runs: the batch's next step, on the GUI thread.
     QMetaObject::invokeMethod(
         this,
         [this, batch] {
-          if (batch != FBatch || Converting) return;
-          Converter->ClearTaskList();
-          ResetProgressBar();
+          if (batch == FBatch) QueueRanDry();
         },
         Qt::QueuedConnection);
   }
+}
+
+void TForm1::QueueRanDry() {
+  // Freeing a task waits for its thread, which is past its notices.
+  while (Converter->TaskCount() > 0) Converter->DeleteTask(0);
+  if (!FBatchRunning) {
+    // Stopped: Stop has ended the batch; its last task has ended now.
+    ResetProgressBar();
+    return;
+  }
+  if (BatchFinished && !RetryPlain) FinishBatch();
+  else ConvertNextRowLater();
+}
+
+void TForm1::ConvertNextRowLater() {
+  const unsigned batch = FBatch;
+  QMetaObject::invokeMethod(
+      this,
+      [this, batch] {
+        if (batch != FBatch || !FBatchRunning || Converting) return;
+        Converting = true;
+        AddFileToFFMPEG();
+      },
+      Qt::QueuedConnection);
+}
+
+void TForm1::FinishBatch() {
+  FBatchRunning = false;
+  Converting = false;
+  Converter->ClearTaskList();
+  ShowBatchCounts();
+  JournalClosed();
+  Inform("All Conversions Completed");
+  ResetProgressBar();
+  EnableButtons();
 }
 
 void TForm1::ConverterLog(int /*AIndex*/, component::TLogLevel /*ALogLevel*/, const std::string& AMsg) {
@@ -188,26 +225,6 @@ void TForm1::ConverterLog(int /*AIndex*/, component::TLogLevel /*ALogLevel*/, co
   // their place among the window's lines; a worker's are handed over.
   if (QThread::currentThread() == thread()) Log(line);
   else QMetaObject::invokeMethod(this, [this, line] { Log(line); }, Qt::QueuedConnection);
-}
-
-void TForm1::TimerConvertAgainTimer() {
-  if (Converting) return;
-  if (BatchFinished && !RetryPlain) {
-    TimerConvertAgain->stop();
-    Converter->ClearTaskList();
-    ShowBatchCounts();
-    JournalClosed();
-    Inform("All Conversions Completed");
-    ResetProgressBar();
-    EnableButtons();
-    Converting = false;
-    return;
-  }
-  if (++IdleTicks >= 2) {
-    IdleTicks = 0;
-    Converting = true;
-    AddFileToFFMPEG();
-  }
 }
 
 void TForm1::ButtonStopConvertClick() {
@@ -223,7 +240,7 @@ void TForm1::ButtonStopConvertClick() {
     UserStopped = true;
   }
   BatchFinished = true;
-  TimerConvertAgain->stop();
+  FBatchRunning = false;
   Converter->StopAllTasks();
   ResetProgressBar();
   EnableButtons();

@@ -256,9 +256,6 @@ void TForm1::CreateControls() {
   StatusPanels[0]->setText("Ready");
   setStatusBar(StatusBar1);
 
-  TimerConvertAgain = new QTimer(this);
-  TimerConvertAgain->setInterval(100);
-
   FCombos = {std::make_unique<TQtComboBox>(ComboOutputFormat), std::make_unique<TQtComboBox>(ComboVideoCodec),
              std::make_unique<TQtComboBox>(ComboVideoSize),    std::make_unique<TQtComboBox>(ComboVideoBitrate),
              std::make_unique<TQtComboBox>(ComboVideoFramerate), std::make_unique<TQtComboBox>(ComboAudioCodec),
@@ -288,7 +285,6 @@ void TForm1::CreateControls() {
   connect(ComboOutputFormat, &QComboBox::activated, this, [this] { ComboOutputFormatChange(); });
   ComboOutputFormat->OnDropDown = [this] { ComboOutputFormatDropDown(); };
   connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
-  connect(TimerConvertAgain, &QTimer::timeout, this, [this] { TimerConvertAgainTimer(); });
 }
 
 // Captions carry their mnemonic ("&"), which underlines a letter and leaves
@@ -387,7 +383,6 @@ void TForm1::FormCreate() {
 
   Profile.ComboAspectRatio->Refill({"Original", "4:3 (Standard", "16:9 (Wide Screen)"}, 0);
   TQtComboBox(ComboLetterBox).Refill({"None", "LetterBox"}, 0);
-  TimerConvertAgain->stop();
 
   setAcceptDrops(true);
   PlaceOnScreen();

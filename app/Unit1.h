@@ -33,7 +33,6 @@ class QScrollArea;
 class QShowEvent;
 class QSlider;
 class QStatusBar;
-class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -92,7 +91,6 @@ class TForm1 : public QMainWindow {
   void ComboOutputFormatChange();
   void ComboOutputFormatDropDown();
   void TrackBar1Change();
-  void TimerConvertAgainTimer();
   void AddFiles1Click();
   void Convert1Click();
   void Exit1Click();
@@ -170,7 +168,6 @@ class TForm1 : public QMainWindow {
   QToolButton* ButtonStopSmall = nullptr;
   QStatusBar* StatusBar1 = nullptr;
   std::array<QLabel*, 3> StatusPanels{};
-  QTimer* TimerConvertAgain = nullptr;
 
   // Menus.
   QMenu* MenuFile = nullptr;
@@ -210,7 +207,6 @@ class TForm1 : public QMainWindow {
   std::atomic<bool> BatchFinished{false};
   bool LastRowReached = false;
   std::atomic<int> CurrentRow{-1};
-  int IdleTicks = 0;
   std::atomic<int> VolumeLevel{255};
   // The running row copies its streams; a copy that fails is built again as
   // a conversion of the same row (RetryPlain), as copying is only a speed-up.
@@ -244,8 +240,18 @@ class TForm1 : public QMainWindow {
   void ShowBatchCounts();
   void Log(const QString& line);
   QTreeWidgetItem* AddRow(const QString& caption, const std::array<QString, 4>& cells, const QString& progress);
-  // Ends a row whose task could not be built or given its output.
+  // Ends a row whose task could not be built, given its output or started.
   void EndFailedRow();
+  // The batch's next step once no task of it runs (the component's final
+  // notice, on the GUI thread): the ended task freed, then the next row, the
+  // same row converted after a failed copy, or the batch's end.
+  void QueueRanDry();
+  // Builds and starts the next row on the event loop's next turn, so that the
+  // row's end is drawn, and a Stop or a close between files is handled,
+  // before the next file opens. Nothing happens if the batch ended meanwhile.
+  void ConvertNextRowLater();
+  // "All Conversions Completed": the batch's end after its last row.
+  void FinishBatch();
   bool Overwrite() const;
   int DropDownItems() const;
   void Inform(const QString& text);
@@ -271,6 +277,8 @@ class TForm1 : public QMainWindow {
   bool FPopupEnabled = true;
   // Numbers each batch, so that a late notice of an earlier one changes nothing.
   std::atomic<unsigned> FBatch{0};
+  // From Convert until the batch's end or Stop, between files too (GUI thread only).
+  bool FBatchRunning = false;
   // The running file's number in the batch and the time since it started.
   int FFileNumber = 0;
   std::vector<std::string> FBatchOutputs;  // the outputs this batch's rows were given

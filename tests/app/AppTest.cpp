@@ -210,7 +210,7 @@ class AppTest : public QObject {
     return longest;
   }
   bool WaitIdle() {
-    return QTest::qWaitFor([&] { return !form->Converting && !form->TimerConvertAgain->isActive(); }, kLongWaitMs);
+    return QTest::qWaitFor([&] { return !form->Converting && !form->BatchRunning(); }, kLongWaitMs);
   }
   static bool AllEnabled(TForm1& f) {
     return f.ButtonConvert->isEnabled() && f.ButtonAddFile->isEnabled() && f.ComboOutputFormat->isEnabled() &&
@@ -322,7 +322,7 @@ class AppTest : public QObject {
                                                "Please choose a new output folder.");
     QCOMPARE(desktop.browseTitles.size(), 2);
     QVERIFY(!form->Converting);
-    QVERIFY(!form->TimerConvertAgain->isActive());
+    QVERIFY(!form->BatchRunning());
     QVERIFY(AllEnabled(*form));
 
     // A folder chosen in the browse dialog is shown.
@@ -760,7 +760,7 @@ class AppTest : public QObject {
     form->ButtonStopConvert->click();
     QVERIFY(!form->Converting);
     QVERIFY(AllEnabled(*form));
-    QVERIFY(!form->TimerConvertAgain->isActive());
+    QVERIFY(!form->BatchRunning());
     QVERIFY(QTest::qWaitFor([&] { return form->Cell(0, app::colProgress) == "Abort"; }, kLongWaitMs));
     QVERIFY(!app::ReadBatchJournal(app::BatchJournalPath())->Running);  // a stop ends the batch
     QTest::qWait(300);
@@ -957,7 +957,9 @@ class AppTest : public QObject {
   }
 
   // Closing is refused from Convert until the batch has ended: while a file
-  // converts, between files and after a failed row. Then it is allowed.
+  // converts, between files and after a failed row. Then it is allowed. (The
+  // next row starts on the event loop's turn after the row's end, so each
+  // wait's look between two turns sees the moments between files.)
   void closingRefusedForWholeBatch() {
     const fs::path out = Dir("out");
     OpenWindow({Q(MakeClip("close-a", 1.0)), Q(fixtures::GarbageFile()), Q(MakeClip("close-c", 1.0))}, Q(out));
@@ -979,6 +981,30 @@ class AppTest : public QObject {
     QVERIFY(running > 0 && betweenFiles > 0 && afterFailedRow > 0);
     QCOMPARE(form->Cell(2, app::colProgress), QString("Done"));
     QVERIFY(WaitIdle());
+    QVERIFY(form->close());
+  }
+
+  // Stop between two files (the first one's end shown, the next not yet
+  // opened) asks nothing and ends the batch there: the next row never
+  // starts, no completion message follows, the controls come back.
+  void stopBetweenFiles() {
+    const fs::path out = Dir("out");
+    const fs::path second = MakeClip("between-b", 1.0);
+    OpenWindow({Q(MakeClip("between-a", 1.0)), Q(second)}, Q(out));
+    form->ButtonConvert->click();
+    QVERIFY(QTest::qWaitFor([&] { return !form->Converting && form->Cell(0, app::colProgress) == "Done"; },
+                            kLongWaitMs));
+    QVERIFY(form->BatchRunning());
+    const size_t asked = desktop.messages.size();
+    form->ButtonStopConvert->click();
+    QCOMPARE(desktop.messages.size(), asked);
+    QVERIFY(!form->BatchRunning());
+    QVERIFY(AllEnabled(*form));
+    QTest::qWait(300);  // well past the turn the next row would have started on
+    QCOMPARE(form->Cell(1, app::colProgress), QString());
+    QVERIFY(!fs::exists(out / second.stem().concat(".mp4")));
+    QCOMPARE(desktop.Count(kAllDone), 0);
+    QVERIFY(!app::ReadBatchJournal(app::BatchJournalPath())->Running);
     QVERIFY(form->close());
   }
 

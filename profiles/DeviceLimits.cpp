@@ -68,13 +68,13 @@ void AddOption(component::TOutputOptions& options, const std::string& name, cons
   options.ExtraOptions += name + '=' + value;
 }
 
-void LimitFrameRate(const TDeviceProfile& device, TFrameRate chosen, const TSourceFacts& source,
+void LimitFrameRate(const TDeviceProfile& device, TFrameRate chosen, TFrameRate sourceRate,
                     component::TOutputOptions& options, std::vector<std::string>& notes) {
   const bool large = device.LargeFrameWidth > 0 && FrameWidthOf(options.FrameSize) >= device.LargeFrameWidth;
   const int cap = large ? device.LargeFrameRate : device.MaxFrameRate;
   if (!chosen.Known()) {
-    const TFrameRate rate = AutoRate(source.FrameRate, cap);
-    if (rate.Num != source.FrameRate.Num || rate.Den != source.FrameRate.Den) options.FrameRate = FrameRateText(rate);
+    const TFrameRate rate = AutoRate(sourceRate, cap);
+    if (rate.Num != sourceRate.Num || rate.Den != sourceRate.Den) options.FrameRate = FrameRateText(rate);
   } else if (chosen.Value() > cap + 1e-9) {
     const TFrameRate rate = CapIn(chosen, cap);
     notes.push_back("Frame rate " + FpsText(chosen) + " is above the " + device.Device + " limit of " +
@@ -137,10 +137,12 @@ void LimitAudio(const TDeviceProfile& device, bool mono, component::TOutputOptio
 }  // namespace
 
 std::vector<std::string> ApplyDeviceLimits(const TDeviceProfile& device, const TProfileControls& c,
-                                           const TSourceFacts& source, component::TOutputOptions& options) {
+                                           const component::TSourceFacts& source,
+                                           component::TOutputOptions& options) {
   std::vector<std::string> notes;
   if (!options.DisableVideo) {
-    LimitFrameRate(device, FrameRateOfText(c.ComboVideoFramerate->Text()), source, options, notes);
+    LimitFrameRate(device, FrameRateOfText(c.ComboVideoFramerate->Text()),
+                   TFrameRate{source.FrameRateNum, source.FrameRateDen}, options, notes);
     LimitVideo(device, options, notes);
   }
   LimitAudio(device, c.ComboAudioChannels->Text() == "Mono", options, notes);

@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "component/AVProbe.h"
 #include "component/OptionRecords.h"
 #include "profiles/Controls.h"
 #include "profiles/DeviceProfiles.h"
 #include "profiles/formats/FrameRate.h"
 
 namespace profiles {
-
-// What the task builder knows of the source when the limits are applied.
-struct TSourceFacts {
-  TFrameRate FrameRate;  // the input's video rate; none when unknown
-};
 
 // Keeps Options, as read from the controls, within what Device plays: 4:2:0
 // 8-bit, the codec's profile, level and B-frame rule, a bit-rate cap over any
@@ -24,6 +20,7 @@ struct TSourceFacts {
 // it takes, and the iPod atom. Returns one line for each chosen value that
 // was beyond a limit and was lowered to it.
 std::vector<std::string> ApplyDeviceLimits(const TDeviceProfile& device, const TProfileControls& c,
-                                           const TSourceFacts& source, component::TOutputOptions& options);
+                                           const component::TSourceFacts& source,
+                                           component::TOutputOptions& options);
 
 }  // namespace profiles

@@ -8,6 +8,7 @@
 #include "profiles/OutputFormats.h"
 #include "profiles/OutputName.h"
 #include "profiles/PictureShape.h"
+#include "profiles/RowTexts.h"
 
 namespace profiles {
 
@@ -38,6 +39,11 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
       return built;
     }
 
+    // The source as the row's probe read it; the engine, which has opened
+    // the input meanwhile, is not asked.
+    const component::TSourceFacts source =
+        row.Source.Known ? row.Source : ProbeRow(converter.Probe(), input).Source;
+
     component::ResetOutputOptions(outputOptions);
     ReadOutputProfile(controls, outputOptions);
     ReadFrameRate(controls, outputOptions);
@@ -45,7 +51,6 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
     component::TFFmpeg& task = converter.Task(built.TaskIndex);
     const TDeviceProfile* device = SelectedDeviceProfile(controls);
     if (device) {
-      const TSourceFacts source{{task.Options.FrameRate.num, task.Options.FrameRate.den}};
       const std::string profileExtra = outputOptions.ExtraOptions;
       built.Notes = ApplyDeviceLimits(*device, controls, source, outputOptions);
       if (settings.CopyFitting)
@@ -66,9 +71,9 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
       outputOptions.AspectRatio =
           AspectRatioFor(controls.ComboAspectRatio->ItemIndex(), row.VideoSize, outputOptions.AspectRatio);
       // The picture keeps its shape as shown (pixel aspect and rotation of
-      // the opened input included); the Apple players' own rule is square
-      // pixels, which every one of them shows right.
-      const TSourcePicture picture{task.Options.FrameWidth, task.Options.FrameHeight, task.Options.FrameAspectRatio};
+      // the input included); the Apple players' own rule is square pixels,
+      // which every one of them shows right.
+      const TSourcePicture picture{source.Width, source.Height, source.DisplayAspect};
       const TShapeMode mode = settings.LetterBox ? TShapeMode::LetterBox
                               : device           ? TShapeMode::SquarePixels
                                                  : TShapeMode::PixelAspect;

@@ -10,6 +10,8 @@
 #include "app/Unit1.h"
 #include "profiles/RowTexts.h"
 
+Q_DECLARE_METATYPE(component::TSourceFacts)
+
 namespace app {
 
 int TForm1::RowCount() const { return ListView1->topLevelItemCount(); }
@@ -62,6 +64,19 @@ void TForm1::SetRowVerified(int row, const QString& verified) {
   if (!item) return;
   item->setData(colProgress, kVerifiedRole, verified);
   ShowRowToolTip(row);
+}
+
+// The probe's numbers ride with the row's file name cell.
+void TForm1::SetRowSource(int row, const component::TSourceFacts& source) {
+  if (QTreeWidgetItem* item = row >= 0 && row < RowCount() ? ListView1->topLevelItem(row) : nullptr)
+    item->setData(colFileName, Qt::UserRole, QVariant::fromValue(source));
+}
+
+component::TSourceFacts TForm1::RowSource(int row) const {
+  const QTreeWidgetItem* item = row >= 0 && row < RowCount() ? ListView1->topLevelItem(row) : nullptr;
+  const QVariant source = item ? item->data(colFileName, Qt::UserRole) : QVariant();
+  return source.canConvert<component::TSourceFacts>() ? source.value<component::TSourceFacts>()
+                                                      : component::TSourceFacts();
 }
 
 // The reason and the verdict show as the row's tool tip; the file name cell keeps its path first.
@@ -148,6 +163,7 @@ void TForm1::AddFileRows(const QStringList& files) {
                       {QString::fromStdString(texts.VideoSize), QString::fromStdString(texts.FrameRate),
                        QString::fromStdString(texts.Duration), QString::fromStdString(Profile.OutputContainer)},
                       QString());
+        SetRowSource(RowCount() - 1, texts.Source);
       } else {
         // The probe's text is the row's tool tip, not a cell.
         item = AddRow(file, {}, "Error");

@@ -65,7 +65,8 @@ void TForm1::AddFileToFFMPEG() {
 
   Converter->VerifyOutputs = VerifyOutputs1->isChecked();
   const profiles::TBuiltTask built = profiles::BuildConversionTask(
-      *Converter, Profile, {caption, Cell(row, colVideoSize).toStdString()}, settings, OutputOptions);
+      *Converter, Profile, {caption, Cell(row, colVideoSize).toStdString(), std::string(), RowSource(row)}, settings,
+      OutputOptions);
   CurrentCopied = built.Copied;
   const QString reason = QString::fromStdString(built.Message);
   if (!built.OutputFile.empty()) FBatchOutputs.push_back(built.OutputFile);

@@ -227,6 +227,10 @@ class TForm1 : public QMainWindow {
   void SetRowReason(int row, const QString& reason);
   void SetRowWarned(int row, bool warned);
   void SetRowVerified(int row, const QString& verified);
+  // What the probe read of the row's input when it was added (Known false
+  // for an "Error" row), which its task is built from.
+  void SetRowSource(int row, const component::TSourceFacts& source);
+  component::TSourceFacts RowSource(int row) const;
   // The row's tool tip: its reason, then what the read-back found.
   void ShowRowToolTip(int row);
   void AddFileRows(const QStringList& files);

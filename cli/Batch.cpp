@@ -203,11 +203,11 @@ bool TBatch::StartFile(TSlot& slot, int file) {
                                 : settings_.OutputFile;
   const std::string earlier = plan_.EarlierName(plain);
   // The row's one probe of its input: its length for the skip check, its
-  // picture size for the task (its library lines are the row's).
+  // frame rate, picture and sound for the task (its library lines are the row's).
   building_ = &slot;
   slot.Probe = profiles::ProbeRow(converter_.Probe(), row.Input);
   building_ = nullptr;
-  if (settings_.SkipExisting && IsCompleteOutput(converter_.Probe(), slot.Probe.DurationUs, earlier)) {
+  if (settings_.SkipExisting && IsCompleteOutput(converter_.Probe(), slot.Probe.Source.DurationUs, earlier)) {
     plan_.Reserve(earlier);
     row.Output = earlier;
     row.Status = "Skip";
@@ -235,7 +235,8 @@ bool TBatch::Launch(TSlot& slot, int file, const profiles::TTaskSettings& task) 
   building_ = &slot;
   SetWritingFile(slot.Number, slot.Temporary.c_str());
   const profiles::TBuiltTask built = profiles::BuildConversionTask(
-      converter_, controls_, {row.Input, slot.Probe.VideoSize, slot.Temporary}, task, outputOptions_);
+      converter_, controls_, {row.Input, slot.Probe.VideoSize, slot.Temporary, slot.Probe.Source}, task,
+      outputOptions_);
   building_ = nullptr;
   slot.Copied = built.Copied;
   // Values lowered to the player's limits are said without -v too (with it,

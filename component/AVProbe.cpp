@@ -10,8 +10,10 @@
 #include "binding/Messages.h"
 #include "binding/legacy/Log.h"
 #include "component/Messages.h"
+#include "engine/VideoColour.h"
 #include "engine/CodecLock.h"
 #include "engine/FFmpeg.h"
+#include "engine/StreamLimits.h"
 #include "engine/UprightPicture.h"
 
 namespace component {
@@ -206,6 +208,30 @@ void TAVProbe::GetVideoStreamInfo(int index, TProbeVideoInfo& info) const {
   info.PixelFormat = codec.format;
   info.FrameRateNum = stream.r_frame_rate.num;
   info.FrameRateDen = stream.r_frame_rate.den;
+}
+
+void TAVProbe::GetSourceFacts(TSourceFacts& facts) const {
+  facts = TSourceFacts{};
+  if (!FContext) return;
+  facts.Known = true;
+  if (FFirstVideoStream >= 0) {
+    const AVStream& stream = *FContext->streams[FFirstVideoStream];
+    const AVRational rate = engine::PlausibleFrameRate(stream);
+    facts.FrameRateNum = rate.num;
+    facts.FrameRateDen = rate.den;
+    const engine::TShownPicture shown = engine::ShownPictureOf(stream);
+    facts.Width = shown.Width;
+    facts.Height = shown.Height;
+    facts.DisplayAspect = shown.DisplayAspect;
+    facts.Orientation = engine::DisplayOrientationOf(stream);
+    facts.BitDepth = engine::BitDepthOf(static_cast<AVPixelFormat>(stream.codecpar->format));
+  }
+  if (FFirstAudioStream >= 0) {
+    const AVCodecParameters& audio = *FContext->streams[FFirstAudioStream]->codecpar;
+    facts.Channels = audio.ch_layout.nb_channels;
+    facts.SampleRate = audio.sample_rate;
+  }
+  facts.DurationUs = FContext->duration > 0 ? FContext->duration : -1;
 }
 
 }  // namespace component

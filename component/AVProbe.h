@@ -7,6 +7,7 @@
 #include <string>
 
 #include "binding/Ownership.h"
+#include "engine/UprightPicture.h"
 
 namespace component {
 
@@ -43,6 +44,25 @@ struct TProbeVideoInfo {
   int32_t FrameRateDen = -1;
 };
 
+// The numbers of a source that the task builder decides from, read by the
+// one probe of the input and passed along with the row: each is what the
+// engine takes from the same file when it opens it.
+struct TSourceFacts {
+  bool Known = false;  // read from an opened file
+  // The first video stream (a cover picture is no video); all 0 without one.
+  int FrameRateNum = 0;  // the rate the engine works with; 0/0 when not known
+  int FrameRateDen = 0;
+  int Width = 0;  // upright
+  int Height = 0;
+  float DisplayAspect = 0;  // width over height as shown
+  engine::TDisplayOrientation Orientation;  // how the stored picture is turned to be shown
+  int BitDepth = 8;  // bits of each sample of the pictures
+  // The first audio stream; 0 without one.
+  int Channels = 0;
+  int SampleRate = 0;
+  int64_t DurationUs = -1;  // the container's duration; -1 when it has none
+};
+
 class TAVProbe {
  public:
   TAVProbe() = default;
@@ -60,6 +80,8 @@ class TAVProbe {
   void GetVideoInfo(TProbeVideoInfo& info) const { GetVideoStreamInfo(-1, info); }
   // Stream Index, or the first video stream when Index is negative.
   void GetVideoStreamInfo(int index, TProbeVideoInfo& info) const;
+  // The facts of the open file (Known false with none open).
+  void GetSourceFacts(TSourceFacts& facts) const;
   // Raises std::runtime_error naming the first media library not loaded.
   static void CheckLibraries();
   // Recomputes the counts and indices from the open file.

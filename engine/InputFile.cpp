@@ -279,23 +279,12 @@ void TCustomFFmpeg::ApplyInputStream(TInputFile& file, AVStream* stream, const s
       CopyOptionValues(codec.get(), Options.CodecOptionSets[ckVideo].get(),
                        AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
       // The picture as it is shown: pictures recorded on their side (a phone
-      // held upright) are turned upright before they are scaled.
-      Options.FrameHeight = codec->height;
-      Options.FrameWidth = codec->width;
-      const bool turned = DisplayOrientationOf(*stream).Transposed;
-      if (turned) std::swap(Options.FrameWidth, Options.FrameHeight);
-      // The container's pixel aspect wins over the stream's own, as players
-      // take it.
-      AVRational sar = stream->sample_aspect_ratio;
-      if (sar.num <= 0 || sar.den <= 0) sar = codec->sample_aspect_ratio;
-      if (turned) std::swap(sar.num, sar.den);
-      Options.FrameAspectRatio = 0;
-      if (sar.num > 0 && sar.den > 0 && Options.FrameHeight > 0)
-        Options.FrameAspectRatio =
-            static_cast<float>(static_cast<double>(sar.num) / sar.den * Options.FrameWidth / Options.FrameHeight);
-      // A stream of unknown size has no aspect to take; the ratio stays 0.
-      if (Options.FrameAspectRatio == 0 && Options.FrameWidth > 0 && Options.FrameHeight > 0)
-        SetAspectRatio(std::to_string(Options.FrameWidth) + ":" + std::to_string(Options.FrameHeight));
+      // held upright) are turned upright before they are scaled. A stream of
+      // unknown size has no aspect to take; the ratio stays 0.
+      const TShownPicture shown = ShownPictureOf(*stream);
+      Options.FrameWidth = shown.Width;
+      Options.FrameHeight = shown.Height;
+      Options.FrameAspectRatio = shown.DisplayAspect;
       if (codec->pix_fmt == AV_PIX_FMT_NONE && IsRealMediaExtension(fileName)) codec->pix_fmt = AV_PIX_FMT_YUV420P;
       Options.FramePixFmt = codec->pix_fmt;
       if (Options.MeThreshold != 0) Log(1, "me_threshold: the motion-vector debug output no longer exists; ignored");

@@ -178,6 +178,21 @@ TDisplayOrientation DisplayOrientationOf(const AVStream& stream) {
   }
 }
 
+TShownPicture ShownPictureOf(const AVStream& stream) {
+  const AVCodecParameters& codec = *stream.codecpar;
+  TShownPicture shown{codec.width, codec.height, 0};
+  const bool turned = DisplayOrientationOf(stream).Transposed;
+  if (turned) std::swap(shown.Width, shown.Height);
+  AVRational sar = stream.sample_aspect_ratio;
+  if (sar.num <= 0 || sar.den <= 0) sar = codec.sample_aspect_ratio;
+  if (turned) std::swap(sar.num, sar.den);
+  if (sar.num > 0 && sar.den > 0 && shown.Height > 0)
+    shown.DisplayAspect = static_cast<float>(static_cast<double>(sar.num) / sar.den * shown.Width / shown.Height);
+  if (shown.DisplayAspect == 0 && shown.Width > 0 && shown.Height > 0)
+    shown.DisplayAspect = static_cast<float>(static_cast<double>(shown.Width) / shown.Height);
+  return shown;
+}
+
 bool TurnUpright(const AVFrame& picture, const TDisplayOrientation& turn, binding::FramePtr& upright,
                  binding::SwsContextPtr& converter, binding::FramePtr& converted) {
   const AVFrame* source = &picture;

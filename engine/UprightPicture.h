@@ -29,6 +29,18 @@ TDisplayOrientation DisplayOrientationOf(const AVStream& stream);
 // From a display matrix alone (nine 16.16 values, as the container stores it).
 TDisplayOrientation OrientationOfMatrix(const int32_t matrix[9]);
 
+// A video stream's picture as it is shown: its size once upright and its
+// display aspect (width over height as shown). The container's pixel aspect
+// wins over the stream's own, as players take it; with neither, the upright
+// size's own ratio; 0 when the size is not known. The engine works with
+// these for its input, and the probe reports the same.
+struct TShownPicture {
+  int Width = 0;
+  int Height = 0;
+  float DisplayAspect = 0;
+};
+TShownPicture ShownPictureOf(const AVStream& stream);
+
 // Width and height of the picture once upright.
 inline void UprightSize(const TDisplayOrientation& turn, int& width, int& height) {
   if (turn.Transposed) {

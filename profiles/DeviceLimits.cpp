@@ -68,13 +68,13 @@ void AddOption(component::TOutputOptions& options, const std::string& name, cons
   options.ExtraOptions += name + '=' + value;
 }
 
-void LimitFrameRate(const TDeviceProfile& device, TFrameRate chosen, const TSourceFacts& source,
+void LimitFrameRate(const TDeviceProfile& device, TFrameRate chosen, TFrameRate sourceRate,
                     component::TOutputOptions& options, std::vector<std::string>& notes) {
   const bool large = device.LargeFrameWidth > 0 && FrameWidthOf(options.FrameSize) >= device.LargeFrameWidth;
   const int cap = large ? device.LargeFrameRate : device.MaxFrameRate;
   if (!chosen.Known()) {
-    const TFrameRate rate = AutoRate(source.FrameRate, cap);
-    if (rate.Num != source.FrameRate.Num || rate.Den != source.FrameRate.Den) options.FrameRate = FrameRateText(rate);
+    const TFrameRate rate = AutoRate(sourceRate, cap);
+    if (rate.Num != sourceRate.Num || rate.Den != sourceRate.Den) options.FrameRate = FrameRateText(rate);
   } else if (chosen.Value() > cap + 1e-9) {
     const TFrameRate rate = CapIn(chosen, cap);
     notes.push_back("Frame rate " + FpsText(chosen) + " is above the " + device.Device + " limit of " +
@@ -86,7 +86,7 @@ void LimitFrameRate(const TDeviceProfile& device, TFrameRate chosen, const TSour
 // Today's players: the source's size as shown, within the largest picture
 // (turned with a portrait source), never larger than the source. The task
 // builder then fits the source's shape into it in square pixels.
-void LimitFrameSize(const TDeviceProfile& device, const TSourceFacts& source, component::TOutputOptions& options) {
+void LimitFrameSize(const TDeviceProfile& device, const component::TSourceFacts& source, component::TOutputOptions& options) {
   if (!device.EitherWayUp || source.Width <= 0 || source.Height <= 0) return;
   const double aspect = source.DisplayAspect > 0 ? source.DisplayAspect : static_cast<double>(source.Width) / source.Height;
   const bool portrait = aspect < 1;
@@ -100,20 +100,20 @@ void LimitFrameSize(const TDeviceProfile& device, const TSourceFacts& source, co
 }
 
 // The output's frame rate: the one chosen or capped, else the source's.
-double OutputFrameRate(const component::TOutputOptions& options, const TSourceFacts& source) {
+double OutputFrameRate(const component::TOutputOptions& options, const component::TSourceFacts& source) {
   const size_t slash = options.FrameRate.find('/');
   if (slash != std::string::npos) {
     const double den = std::atof(options.FrameRate.c_str() + slash + 1);
     if (den > 0) return std::atof(options.FrameRate.c_str()) / den;
   }
-  return source.FrameRate.Value();
+  return TFrameRate{source.FrameRateNum, source.FrameRateDen}.Value();
 }
 
 // HEVC for the players that take it: Main for 8-bit sources, Main 10 for
 // deeper ones (libx265 picks the profile from the picture layout), tagged
 // 'hvc1' (its parameter sets in the sample entry, where Apple's players look),
 // at most the player's level, Main tier.
-void HevcSettings(const TDeviceProfile& device, const TSourceFacts& source, component::TOutputOptions& options) {
+void HevcSettings(const TDeviceProfile& device, const component::TSourceFacts& source, component::TOutputOptions& options) {
   const bool deep = source.BitDepth > 8 && device.DeepPixelFormat;
   AddOption(options, "pix_fmt", deep ? device.DeepPixelFormat : device.PixelFormat);
   AddOption(options, "vtag", "hvc1");
@@ -125,7 +125,7 @@ void HevcSettings(const TDeviceProfile& device, const TSourceFacts& source, comp
   AddOption(options, "preset", "fast");
 }
 
-void LimitVideo(const TDeviceProfile& device, const TSourceFacts& source, component::TOutputOptions& options,
+void LimitVideo(const TDeviceProfile& device, const component::TSourceFacts& source, component::TOutputOptions& options,
                 std::vector<std::string>& notes) {
   const bool h264 = options.VideoCodec == "libx264";
   const bool mpeg4 = options.VideoCodec == "mpeg4";
@@ -187,10 +187,12 @@ void LimitAudio(const TDeviceProfile& device, bool mono, component::TOutputOptio
 }  // namespace
 
 std::vector<std::string> ApplyDeviceLimits(const TDeviceProfile& device, const TProfileControls& c,
-                                           const TSourceFacts& source, component::TOutputOptions& options) {
+                                           const component::TSourceFacts& source,
+                                           component::TOutputOptions& options) {
   std::vector<std::string> notes;
   if (!options.DisableVideo) {
-    LimitFrameRate(device, FrameRateOfText(c.ComboVideoFramerate->Text()), source, options, notes);
+    LimitFrameRate(device, FrameRateOfText(c.ComboVideoFramerate->Text()),
+                   TFrameRate{source.FrameRateNum, source.FrameRateDen}, options, notes);
     LimitFrameSize(device, source, options);
     LimitVideo(device, source, options, notes);
   }

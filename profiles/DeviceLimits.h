@@ -5,22 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "component/AVProbe.h"
 #include "component/OptionRecords.h"
 #include "profiles/Controls.h"
 #include "profiles/DeviceProfiles.h"
 #include "profiles/formats/FrameRate.h"
 
 namespace profiles {
-
-// What the task builder knows of the source when the limits are applied.
-struct TSourceFacts {
-  TFrameRate FrameRate;  // the input's video rate; none when unknown
-  // The picture as shown (turned upright); 0 when unknown.
-  int Width = 0;
-  int Height = 0;
-  double DisplayAspect = 0;  // width over height as shown
-  int BitDepth = 8;          // bits of each sample of the source's pictures
-};
 
 // Keeps Options, as read from the controls, within what Device plays: 4:2:0
 // 8-bit, the codec's profile, level and B-frame rule, a bit-rate cap over any
@@ -31,6 +22,7 @@ struct TSourceFacts {
 // level by frame rate, and HEVC in Main or Main 10 tagged 'hvc1'. Returns one line for each chosen value that
 // was beyond a limit and was lowered to it.
 std::vector<std::string> ApplyDeviceLimits(const TDeviceProfile& device, const TProfileControls& c,
-                                           const TSourceFacts& source, component::TOutputOptions& options);
+                                           const component::TSourceFacts& source,
+                                           component::TOutputOptions& options);
 
 }  // namespace profiles

@@ -65,7 +65,7 @@ TRowTexts ProbeRow(component::TAVProbe& probe, const std::string& file) {
   component::TProbeFileInfo info;
   probe.GetFileInfo(info);
   row.Duration = DurationText(info.Duration);
-  row.DurationUs = info.Duration > 0 ? info.Duration : -1;
+  probe.GetSourceFacts(row.Source);
   probe.CloseFile();
   return row;
 }

@@ -1,13 +1,12 @@
 // The texts of a file list row that come from the probe: frame size, frame
-// rate and duration, and the duration format they use.
+// rate and duration, and the duration format they use; and the numbers the
+// same probe read, which go with the row to the task builder.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace component {
-class TAVProbe;
-}
+#include "component/AVProbe.h"
 
 namespace profiles {
 
@@ -24,13 +23,13 @@ std::string DurationText(int64_t durationUs);
 // gives "29.97", 25/1 gives "25". A zero denominator gives "".
 std::string FrameRateText(int num, int den);
 
-// The probed facts of one row, as the list shows them.
+// The probed facts of one row, as the list shows them, and as numbers.
 struct TRowTexts {
   bool Probed = false;    // false: the probe could not open the file ("Error" row)
   std::string VideoSize;  // "640x480"; " " without video; "" for an "Error" row
   std::string FrameRate;  // as FrameRateText; " " without video
   std::string Duration;   // as DurationText
-  int64_t DurationUs = -1; // the container's duration, microseconds; -1 when it has none
+  component::TSourceFacts Source;  // the numbers (Known false for an "Error" row)
   std::string ProbeError; // the probe's text when it failed
 };
 

@@ -3,13 +3,13 @@
 #include <exception>
 #include <vector>
 
-#include "engine/VideoColour.h"
 #include "profiles/DeviceLimits.h"
 #include "profiles/RatioText.h"
 #include "profiles/OutputFormats.h"
 #include "profiles/OutputName.h"
 #include "profiles/PictureShape.h"
 #include "profiles/Volume.h"
+#include "profiles/RowTexts.h"
 
 namespace profiles {
 
@@ -51,6 +51,11 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
       return built;
     }
 
+    // The source as the row's probe read it; the engine, which has opened
+    // the input meanwhile, is not asked.
+    const component::TSourceFacts source =
+        row.Source.Known ? row.Source : ProbeRow(converter.Probe(), input).Source;
+
     component::ResetOutputOptions(outputOptions);
     ReadOutputProfile(controls, outputOptions);
     ReadFrameRate(controls, outputOptions);
@@ -58,9 +63,6 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
     component::TFFmpeg& task = converter.Task(built.TaskIndex);
     const TDeviceProfile* device = SelectedDeviceProfile(controls);
     if (device) {
-      const TSourceFacts source{{task.Options.FrameRate.num, task.Options.FrameRate.den}, task.Options.FrameWidth,
-                                task.Options.FrameHeight, task.Options.FrameAspectRatio,
-                                engine::BitDepthOf(static_cast<AVPixelFormat>(task.Options.FramePixFmt))};
       const std::string profileExtra = outputOptions.ExtraOptions;
       built.Notes = ApplyDeviceLimits(*device, controls, source, outputOptions);
       ApplyDeviceTracks(*device, outputOptions);
@@ -86,9 +88,9 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
       outputOptions.AspectRatio =
           AspectRatioFor(controls.ComboAspectRatio->ItemIndex(), row.VideoSize, outputOptions.AspectRatio);
       // The picture keeps its shape as shown (pixel aspect and rotation of
-      // the opened input included); the Apple players' own rule is square
-      // pixels, which every one of them shows right.
-      const TSourcePicture picture{task.Options.FrameWidth, task.Options.FrameHeight, task.Options.FrameAspectRatio};
+      // the input included); the Apple players' own rule is square pixels,
+      // which every one of them shows right.
+      const TSourcePicture picture{source.Width, source.Height, source.DisplayAspect};
       const TShapeMode mode = settings.LetterBox ? TShapeMode::LetterBox
                               : device           ? TShapeMode::SquarePixels
                                                  : TShapeMode::PixelAspect;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "component/AVProbe.h"
 #include "component/MediaConverter.h"
 #include "profiles/Controls.h"
 #include "profiles/DeviceProfiles.h"
@@ -18,6 +19,10 @@ struct TTaskRow {
   std::string Caption;    // the input file as listed
   std::string VideoSize;  // the row's "Video Size" cell (for the "Original" aspect)
   std::string OutputFile = std::string();  // when set, the output path to use instead of the named one
+  // What the row's probe read of the input (its frame rate, picture, sound
+  // and length), which the settings are decided from. A row without it
+  // (Known false) is probed here.
+  component::TSourceFacts Source = component::TSourceFacts();
 };
 
 struct TTaskSettings {

@@ -406,7 +406,10 @@ TEST(DeviceFrameRate, AutoDropsToADivisorOrTheCapAndAChosenRateIsCapped) {
     component::TOutputOptions options;
     ReadOutputProfile(controls, options);
     ReadFrameRate(controls, options);
-    const auto notes = ApplyDeviceLimits(*SelectedDeviceProfile(controls), controls, {c.source}, options);
+    component::TSourceFacts source;
+    source.FrameRateNum = c.source.Num;
+    source.FrameRateDen = c.source.Den;
+    const auto notes = ApplyDeviceLimits(*SelectedDeviceProfile(controls), controls, source, options);
     EXPECT_EQ(options.FrameRate, c.rate) << c.entry << " " << c.item << " " << c.source.Num;
     EXPECT_EQ(notes.size(), c.notes) << c.entry << " " << c.item;
   }

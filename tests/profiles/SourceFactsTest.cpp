@@ -1,0 +1,176 @@
+// The one probe of an input, passed along with the row: what it reads equals
+// what the engine takes from the same file when it opens it, and the task
+// builder decides from the row's facts, not from the engine.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "profiles/OutputFormats.h"
+#include "profiles/RowTexts.h"
+#include "profiles/TaskBuilder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace profiles;
+
+class SourceFacts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(converter.LoadLibraries("", true)) << converter.LastErrMsg();
+    dir = fs::temp_directory_path() / ("quorvane-source-facts-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    settings.OutputFolder = dir.string();
+    ComboOutputFormatChange(controls);
+  }
+  void TearDown() override {
+    converter.ClearTaskList();
+    fs::remove_all(dir);
+  }
+  void Choose(const std::string& caption) {
+    controls.OutputFormat.SetItemIndex(controls.OutputFormat.IndexOf(caption));
+    ASSERT_TRUE(ComboOutputFormatChange(controls));
+  }
+
+  component::TMediaConverter converter;
+  TMemoryControls controls;
+  TTaskSettings settings;
+  component::TOutputOptions options;
+  fs::path dir;
+};
+
+fixtures::ClipSpec Video(const std::string& name, AVRational rate) {
+  fixtures::ClipSpec spec;
+  spec.name = "facts-" + name;
+  spec.frameRate = rate;
+  spec.seconds = 1.3;
+  spec.audio.sampleRate = 48000;
+  return spec;
+}
+
+// The "Auto" and "Original" choices rest on the probe's frame rate, size and
+// shape being the engine's: on every kind of source the two read the same.
+TEST_F(SourceFacts, TheProbeReadsWhatTheEngineTakes) {
+  struct Case {
+    fixtures::ClipSpec spec;
+    AVRational rate;  // the rate both must read; {0, 0}: none; {-1, -1}: the library's guess
+  };
+  std::vector<Case> cases;
+  cases.push_back({Video("25", {25, 1}), {25, 1}});
+  cases.push_back({Video("2997", {30000, 1001}), {30000, 1001}});
+  {
+    Case c{Video("60-h264", {60, 1}), {60, 1}};
+    c.spec.videoCodec = "libx264";
+    c.spec.width = 256;
+    c.spec.height = 144;
+    c.spec.audio.channels = 6;
+    c.spec.audio.layout = "5.1";
+    cases.push_back(c);
+  }
+  {
+    // A camera's jittering clock in a container with a fine clock: the
+    // library's guess of the rate is not the clip's (42 fps here).
+    Case c{Video("vfr", {30000, 1001}), {-1, -1}};
+    c.spec.extension = "mkv";
+    c.spec.maxBFrames = 0;
+    c.spec.timestampJitterFrames = 0.3;
+    cases.push_back(c);
+  }
+  {
+    // A phone clip on its side with a pixel aspect: upright, shown 4:3 wide.
+    Case c{Video("turned", {24, 1}), {24, 1}};
+    c.spec.width = 240;
+    c.spec.height = 320;
+    c.spec.sampleAspect = {16, 9};
+    c.spec.displayRotation = 270;
+    cases.push_back(c);
+  }
+  cases.push_back({fixtures::NoDurationSpec(), {25, 1}});  // raw H.264: the rate is guessed
+  cases.push_back({fixtures::Ac3SurroundSpec(), {0, 0}});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec.name);
+    const std::string input = fixtures::MakeClip(c.spec).string();
+    const TRowTexts row = ProbeRow(converter.Probe(), input);
+    ASSERT_TRUE(row.Probed) << row.ProbeError;
+    const component::TSourceFacts& facts = row.Source;
+    EXPECT_TRUE(facts.Known);
+    if (c.rate.num >= 0) {
+      EXPECT_EQ(facts.FrameRateNum, c.rate.num);
+      EXPECT_EQ(facts.FrameRateDen, c.rate.den);
+    } else {
+      EXPECT_GT(facts.FrameRateNum, 0);
+      EXPECT_GT(facts.FrameRateDen, 0);
+    }
+
+    component::TInputOptions inputOptions;
+    component::ResetInputOptions(inputOptions);
+    const int index = converter.AddInputTask(input, &inputOptions);
+    ASSERT_GE(index, 0) << converter.LastErrMsg();
+    const engine::TEngineOptions& engine = converter.Task(index).Options;
+    EXPECT_EQ(facts.FrameRateNum, engine.FrameRate.num);
+    EXPECT_EQ(facts.FrameRateDen, engine.FrameRate.den);
+    if (c.spec.noVideo) {
+      EXPECT_EQ(facts.Width, 0);
+      EXPECT_EQ(facts.DisplayAspect, 0.0f);
+    } else {
+      EXPECT_EQ(facts.Width, engine.FrameWidth);
+      EXPECT_EQ(facts.Height, engine.FrameHeight);
+      EXPECT_EQ(facts.DisplayAspect, engine.FrameAspectRatio);
+      EXPECT_GT(facts.DisplayAspect, 0.0f);
+    }
+    if (!c.spec.noAudio) {
+      EXPECT_EQ(facts.Channels, engine.AudioChannels);
+      EXPECT_EQ(facts.SampleRate, engine.AudioSampleRate);
+      EXPECT_EQ(facts.Channels, c.spec.audio.channels);
+    } else {
+      EXPECT_EQ(facts.Channels, 0);
+    }
+    if (facts.DurationUs > 0) {
+      EXPECT_EQ(facts.DurationUs / 1000, engine.TotalDurationMs);
+    }
+    converter.ClearTaskList();
+  }
+  // The turned clip reads upright, 4:3 as shown.
+  const TRowTexts turned = ProbeRow(converter.Probe(), fixtures::MakeClip(cases[4].spec).string());
+  EXPECT_EQ(turned.Source.Width, 320);
+  EXPECT_EQ(turned.Source.Height, 240);
+  EXPECT_TRUE(turned.Source.Orientation.Transposed);
+  EXPECT_NEAR(turned.Source.DisplayAspect, 320.0 * 9 / 16 / 240, 1e-4);
+}
+
+// The builder takes the rate and the picture from the row it is given: a
+// row whose probe read 60 fps and a 16:9 picture gets the iPod's halved rate
+// and a 16:9 frame, whatever the engine finds in the file (25 fps, 4:3).
+TEST_F(SourceFacts, TheBuilderDecidesFromTheRowsFacts) {
+  Choose("iPod (*.mp4)");
+  const fs::path input = fixtures::H264AacMp4();
+  TTaskRow row{input.string(), "320x240"};
+  row.Source = ProbeRow(converter.Probe(), input.string()).Source;
+  ASSERT_TRUE(row.Source.Known);
+  row.Source.FrameRateNum = 60;
+  row.Source.FrameRateDen = 1;
+  row.Source.Width = 640;
+  row.Source.Height = 360;
+  row.Source.DisplayAspect = 16.0f / 9.0f;
+  const TBuiltTask built = BuildConversionTask(converter, controls, row, settings, options);
+  ASSERT_EQ(built.Result, TBuildResult::Added) << built.Message;
+  const component::TOutputOptions& output = converter.Task(built.TaskIndex).OutputOptions;
+  EXPECT_EQ(output.FrameRate, "30/1");
+  EXPECT_EQ(output.FrameSize, "320x180");
+
+  // A row that comes without facts is probed: the file's own 25 fps stays.
+  converter.ClearTaskList();
+  const TBuiltTask plain = BuildConversionTask(converter, controls, {input.string(), "320x240"}, settings, options);
+  ASSERT_EQ(plain.Result, TBuildResult::Added) << plain.Message;
+  EXPECT_EQ(converter.Task(plain.TaskIndex).OutputOptions.FrameRate, "");
+  EXPECT_EQ(converter.Task(plain.TaskIndex).OutputOptions.FrameSize, "320x240");
+}
+
+}  // namespace

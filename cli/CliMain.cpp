@@ -34,6 +34,7 @@
 #include "cli/StopSignals.h"
 #include "cli/WatchFolder.h"
 #include "component/MediaConverter.h"
+#include "engine/OptionHandlers.h"
 #include "platform/Cores.h"
 #include "profiles/FillComboOutputFormat.h"
 #include "profiles/OutputFormats.h"
@@ -201,19 +202,14 @@ std::string CollectInputs(const cli::TCliOptions& options, std::vector<std::stri
   return std::string();
 }
 
-// Checks the --extra text on an engine: a value it refuses is a usage error
-// (empty text when fine). A name no general option set knows is left to the
-// encoders and muxers, which may not know it either: a warning says so.
+// Checks the --extra text as each task will apply it, before any file runs:
+// a value it refuses is a usage error (empty text when fine). A name no
+// general option set knows is left to the encoders and muxers, which may not
+// know it either: a warning says so.
 std::string CheckExtraOptions(const std::string& text) {
-  if (text.empty()) return std::string();
-  engine::TCustomFFmpeg engine;
-  try {
-    engine.Reset();
-    engine.ParseOptionText(text);
-  } catch (const std::exception& error) {
-    return std::string("--extra: ") + error.what();
-  }
-  for (const auto& [name, value] : engine.Options.UnclaimedOptions)
+  const engine::TOptionCheck check = engine::CheckOptionText(text);
+  if (!check.Error.empty()) return "--extra: " + check.Error;
+  for (const auto& name : check.Unclaimed)
     std::fprintf(stderr, "quorvane-cli: warning: --extra %s is no general engine option; only an encoder or "
                  "muxer of the format can take it\n", name.c_str());
   return std::string();

@@ -17,9 +17,11 @@
 // The operations are spread over several files by concern:
 //   FFmpegState.cpp       Create, SetDefaults, Reset, FreeResources, Destroy
 //   FFmpegLifecycle.cpp   Start, Run, NotifyTerminate, Stop, Pause, Resume
-//   FFmpegDispatch.cpp    ParseOption and the option text walk
+//   FFmpegDispatch.cpp    the option table, ParseOption, the option text walk
+//                         and its check without an engine (CheckOptionText)
 //   FFmpegGeneric.cpp     the generic library option path
-//   FFmpegHandlers*.cpp   the handlers of the option vocabulary
+//   FFmpegHandlers*.cpp   the handlers of the option vocabulary, on an options
+//                         record (TOptionHandlers, OptionHandlers.h)
 //   InputFile.cpp, OutputFile.cpp, Target.cpp   opening inputs, outputs, presets
 //   Transcode*.cpp, *Output.cpp, PacketProcessing.cpp, Report.cpp, HookSteps.cpp
 //                         the transcode
@@ -46,6 +48,7 @@ extern "C" {
 #include "engine/FFMpegException.h"
 #include "engine/FrameHook.h"
 #include "engine/MediaFiles.h"
+#include "engine/OptionHandlers.h"
 #include "engine/PacketSink.h"
 #include "engine/TranscodeCounters.h"
 #include "engine/TranscodeRun.h"
@@ -108,51 +111,55 @@ class TCustomFFmpeg {
   void ParseOption(const std::string& name, const std::string& value);
   // Applies a text of name=value lines.
   void ParseOptionText(const std::string& text);
-  bool SetGenericOption(const std::string& name, const std::string& value);
-  bool SetGenericOptionInt(const std::string& name, int value);
+  bool SetGenericOption(const std::string& name, const std::string& value) {
+    return Handlers().SetGenericOption(name, value);
+  }
+  bool SetGenericOptionInt(const std::string& name, int value) { return SetGenericOption(name, std::to_string(value)); }
   // Gives Target every generic option collected so far whose flags contain Flags.
   void CopyOptionValues(void* target, void* source, int flags);
 
-  // Handlers of the option vocabulary; the component calls some directly.
-  void SetFormat(const std::string& name);
-  void SetBitrate(const std::string& name, const std::string& value);
-  void SetFrameRate(const std::string& value);
-  void SetFrameSize(const std::string& value);
-  void SetAspectRatio(const std::string& value);
-  void SetPixelFormat(const std::string& value);
-  void SetCropTop(int value);
-  void SetCropBottom(int value);
-  void SetCropLeft(int value);
-  void SetCropRight(int value);
-  void SetPadTop(int value);
-  void SetPadBottom(int value);
-  void SetPadLeft(int value);
-  void SetPadRight(int value);
-  void SetPadColor(int color);
-  void SetQScale(double value);
-  void SetVideoCodecName(const std::string& value) { SetCodecName(AVMEDIA_TYPE_VIDEO, value); }
-  void SetAudioCodecName(const std::string& value) { SetCodecName(AVMEDIA_TYPE_AUDIO, value); }
-  void SetSubtitleCodecName(const std::string& value) { SetCodecName(AVMEDIA_TYPE_SUBTITLE, value); }
-  void SetCodecName(AVMediaType kind, const std::string& value);
-  void SetVideoTag(const std::string& value);
-  void SetAudioTag(const std::string& value);
-  void SetIntraMatrix(const std::string& value) { SetMatrix(Options.IntraMatrix, value); }
-  void SetInterMatrix(const std::string& value) { SetMatrix(Options.InterMatrix, value); }
-  void AddStreamMap(const std::string& value);
-  void AddMetaDataMap(const std::string& value);
-  void SetInputTsScale(const std::string& value);
+  // The handlers of the option vocabulary on this engine's options (see
+  // OptionHandlers.h); the component calls some directly.
+  TOptionHandlers Handlers();
+  void SetFormat(const std::string& name) { Handlers().SetFormat(name); }
+  void SetBitrate(const std::string& name, const std::string& value) { Handlers().SetBitrate(name, value); }
+  void SetFrameRate(const std::string& value) { Handlers().SetFrameRate(value); }
+  void SetFrameSize(const std::string& value) { Handlers().SetFrameSize(value); }
+  void SetAspectRatio(const std::string& value) { Handlers().SetAspectRatio(value); }
+  void SetPixelFormat(const std::string& value) { Handlers().SetPixelFormat(value); }
+  void SetCropTop(int value) { Handlers().SetCropTop(value); }
+  void SetCropBottom(int value) { Handlers().SetCropBottom(value); }
+  void SetCropLeft(int value) { Handlers().SetCropLeft(value); }
+  void SetCropRight(int value) { Handlers().SetCropRight(value); }
+  void SetPadTop(int value) { Handlers().SetPadTop(value); }
+  void SetPadBottom(int value) { Handlers().SetPadBottom(value); }
+  void SetPadLeft(int value) { Handlers().SetPadLeft(value); }
+  void SetPadRight(int value) { Handlers().SetPadRight(value); }
+  void SetPadColor(int color) { Handlers().SetPadColor(color); }
+  void SetQScale(double value) { Handlers().SetQScale(value); }
+  void SetVideoCodecName(const std::string& value) { Handlers().SetVideoCodecName(value); }
+  void SetAudioCodecName(const std::string& value) { Handlers().SetAudioCodecName(value); }
+  void SetSubtitleCodecName(const std::string& value) { Handlers().SetSubtitleCodecName(value); }
+  void SetCodecName(AVMediaType kind, const std::string& value) { Handlers().SetCodecName(kind, value); }
+  void SetVideoTag(const std::string& value) { Handlers().SetVideoTag(value); }
+  void SetAudioTag(const std::string& value) { Handlers().SetAudioTag(value); }
+  void SetIntraMatrix(const std::string& value) { Handlers().SetIntraMatrix(value); }
+  void SetInterMatrix(const std::string& value) { Handlers().SetInterMatrix(value); }
+  void AddStreamMap(const std::string& value) { Handlers().AddStreamMap(value); }
+  void AddMetaDataMap(const std::string& value) { Handlers().AddMetaDataMap(value); }
+  void SetInputTsScale(const std::string& value) { Handlers().SetInputTsScale(value); }
   // "t": a duration text; SetRecordingTimeMs is the same step in milliseconds.
-  void SetRecordingTime(const std::string& value);
-  void SetRecordingTimeMs(int64_t ms);
-  void SetStartTime(const std::string& value);
-  void SetInputTsOffset(const std::string& value);
-  void SetRecTimestamp(const std::string& value);
-  void SetPass(int pass);
-  void SetVStats();
-  void SetVStatsFile(const std::string& value);
-  void SetVerbose(int level);
-  void AddVideoHook(const std::string& value);
-  void SetMetadata(const std::string& name, const std::string& value);
+  void SetRecordingTime(const std::string& value) { Handlers().SetRecordingTime(value); }
+  void SetRecordingTimeMs(int64_t ms) { Handlers().SetRecordingTimeMs(ms); }
+  void SetStartTime(const std::string& value) { Handlers().SetStartTime(value); }
+  void SetInputTsOffset(const std::string& value) { Handlers().SetInputTsOffset(value); }
+  void SetRecTimestamp(const std::string& value) { Handlers().SetRecTimestamp(value); }
+  void SetPass(int pass) { Handlers().SetPass(pass); }
+  void SetVStats() { Handlers().SetVStats(); }
+  void SetVStatsFile(const std::string& value) { Handlers().SetVStatsFile(value); }
+  void SetVerbose(int level) { Handlers().SetVerbose(level); }
+  void AddVideoHook(const std::string& value) { Handlers().AddVideoHook(value); }
+  void SetMetadata(const std::string& name, const std::string& value) { Handlers().SetMetadata(name, value); }
   void NewStreamOption(AVMediaType kind);
 
   // ---- input, output, presets (their own files) ---------------------------
@@ -176,8 +183,10 @@ class TCustomFFmpeg {
   void NewAudioStream(TOutputFile& file);
   void NewSubtitleStream(TOutputFile& file);
   // The "target" option: an optional "pal-", "ntsc-" or "film-" prefix, then the type.
-  void SetTarget(const std::string& target);
-  void SetTarget(const std::string& type, const std::string& norm, const std::string& fallbackNorm);
+  void SetTarget(const std::string& target) { Handlers().SetTarget(target); }
+  void SetTarget(const std::string& type, const std::string& norm, const std::string& fallbackNorm) {
+    Handlers().SetTarget(type, norm, fallbackNorm);
+  }
 
   // ---- the transcode (run on the worker thread by Run) ----------------------
   // Processes one packet of an input stream (null: flush); 0, or -1 when decoding failed.
@@ -253,10 +262,6 @@ class TCustomFFmpeg {
   void SetDefaults();
 
  private:
-  void SetMatrix(binding::LibBlock<uint16_t>& matrix, const std::string& value);
-  void SetCrop(int& field, int value, int& dimension, const char* oddMessage, const char* rangeMessage);
-  void SetPad(int& field, int value, const char* oddMessage);
-  int64_t ParseTime(const std::string& option, const std::string& value, bool isDuration) const;
   void ReleaseOutputFile(TOutputFile& file);
   void ClearInputSideOptions();
   void ApplyInputStream(TInputFile& file, AVStream* stream, const std::string& fileName);

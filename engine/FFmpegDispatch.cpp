@@ -1,17 +1,21 @@
 // The option dispatcher: every option name the engine knows, with the parsing
-// of its value, and the walk over a text of name=value lines.
+// of its value, the walk over a text of name=value lines, and its check on a
+// scratch options record without an engine.
+#include <memory>
 #include <string_view>
 
 #include "binding/AVUtilHlpr.h"
+#include "binding/Libraries.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
 #include "engine/NumberText.h"
+#include "engine/OptionHandlers.h"
 
 namespace engine {
 
 namespace {
 
-using Handler = void (*)(TCustomFFmpeg& engine, const std::string& name, const std::string& value);
+using Handler = void (*)(TOptionHandlers& engine, const std::string& name, const std::string& value);
 
 struct OptionEntry {
   std::string_view name;
@@ -19,18 +23,18 @@ struct OptionEntry {
 };
 
 // Shorthands for the common kinds of value.
-#define INT_FIELD(field) [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.field = StrToInt(v); }
+#define INT_FIELD(field) [](TOptionHandlers& e, const std::string&, const std::string& v) { e.field = StrToInt(v); }
 #define FLOAT_FIELD(field) \
-  [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.field = static_cast<float>(StrToFloat(v)); }
-#define FLAG_FIELD(field) [](TCustomFFmpeg& e, const std::string&, const std::string&) { e.field = 1; }
-#define TEXT_FIELD(field) [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.field = v; }
+  [](TOptionHandlers& e, const std::string&, const std::string& v) { e.field = static_cast<float>(StrToFloat(v)); }
+#define FLAG_FIELD(field) [](TOptionHandlers& e, const std::string&, const std::string&) { e.field = 1; }
+#define TEXT_FIELD(field) [](TOptionHandlers& e, const std::string&, const std::string& v) { e.field = v; }
 #define LIB_TEXT_FIELD(field) \
-  [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.field.reset(binding::AVUtilHlpr->av_strdup(v.c_str())); }
-#define INT_SETTER(setter) [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.setter(StrToInt(v)); }
-#define TEXT_SETTER(setter) [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.setter(v); }
+  [](TOptionHandlers& e, const std::string&, const std::string& v) { e.field.reset(binding::AVUtilHlpr->av_strdup(v.c_str())); }
+#define INT_SETTER(setter) [](TOptionHandlers& e, const std::string&, const std::string& v) { e.setter(StrToInt(v)); }
+#define TEXT_SETTER(setter) [](TOptionHandlers& e, const std::string&, const std::string& v) { e.setter(v); }
 
-void Metadata(TCustomFFmpeg& e, const std::string& name, const std::string& value) { e.SetMetadata(name, value); }
-void Bitrate(TCustomFFmpeg& e, const std::string& name, const std::string& value) { e.SetBitrate(name, value); }
+void Metadata(TOptionHandlers& e, const std::string& name, const std::string& value) { e.SetMetadata(name, value); }
+void Bitrate(TOptionHandlers& e, const std::string& name, const std::string& value) { e.SetBitrate(name, value); }
 
 constexpr OptionEntry kOptions[] = {
     // Files, formats and timing
@@ -38,7 +42,7 @@ constexpr OptionEntry kOptions[] = {
     {"map", TEXT_SETTER(AddStreamMap)},
     {"map_meta_data", TEXT_SETTER(AddMetaDataMap)},
     {"t", TEXT_SETTER(SetRecordingTime)},
-    {"fs", [](TCustomFFmpeg& e, const std::string&, const std::string& v) {
+    {"fs", [](TOptionHandlers& e, const std::string&, const std::string& v) {
        e.Options.LimitFileSize = static_cast<uint64_t>(StrToInt64(v));
      }},
     {"ss", TEXT_SETTER(SetStartTime)},
@@ -65,7 +69,7 @@ constexpr OptionEntry kOptions[] = {
     {"target", TEXT_SETTER(SetTarget)},
     {"pass", INT_SETTER(SetPass)},
     {"passlogfile", TEXT_FIELD(Options.PassLogFileName)},
-    {"vstats", [](TCustomFFmpeg& e, const std::string&, const std::string&) { e.SetVStats(); }},
+    {"vstats", [](TOptionHandlers& e, const std::string&, const std::string&) { e.SetVStats(); }},
     {"vstats_file", TEXT_SETTER(SetVStatsFile)},
     {"hex", FLAG_FIELD(Options.DoHexDump)},
     {"dump", FLAG_FIELD(Options.DoPktDump)},
@@ -91,7 +95,7 @@ constexpr OptionEntry kOptions[] = {
     {"intra", FLAG_FIELD(Options.IntraOnly)},
     {"vn", FLAG_FIELD(Options.VideoDisable)},
     {"vdt", INT_FIELD(Options.VideoDiscard)},
-    {"qscale", [](TCustomFFmpeg& e, const std::string&, const std::string& v) { e.SetQScale(StrToFloat(v)); }},
+    {"qscale", [](TOptionHandlers& e, const std::string&, const std::string& v) { e.SetQScale(StrToFloat(v)); }},
     {"rc_override", LIB_TEXT_FIELD(Options.VideoRcOverride)},
     {"vcodec", TEXT_SETTER(SetVideoCodecName)},
     {"me_threshold", INT_FIELD(Options.MeThreshold)},
@@ -103,9 +107,6 @@ constexpr OptionEntry kOptions[] = {
     {"top", INT_FIELD(Options.TopFieldFirst)},
     {"dc", INT_FIELD(Options.IntraDcPrecision)},
     {"vtag", TEXT_SETTER(SetVideoTag)},
-    {"newvideo", [](TCustomFFmpeg& e, const std::string&, const std::string&) {
-       e.NewStreamOption(AVMEDIA_TYPE_VIDEO);
-     }},
     {"qphist", FLAG_FIELD(Options.QpHist)},
     {"vglobal", INT_FIELD(Options.VideoGlobalHeader)},
     {"vsync", INT_FIELD(Options.VideoSyncMethod)},
@@ -115,28 +116,22 @@ constexpr OptionEntry kOptions[] = {
     {"ab", Bitrate},
     {"aframes", INT_FIELD(Options.MaxFrames[ckAudio])},
     {"aq", FLOAT_FIELD(Options.AudioQScale)},
-    {"ar", [](TCustomFFmpeg& e, const std::string&, const std::string& v) {
+    {"ar", [](TOptionHandlers& e, const std::string&, const std::string& v) {
        if (const int rate = StrToInt(v); rate > 0) e.Options.AudioSampleRate = rate;
      }},
-    {"ac", [](TCustomFFmpeg& e, const std::string&, const std::string& v) {
+    {"ac", [](TOptionHandlers& e, const std::string&, const std::string& v) {
        if (const int channels = StrToInt(v); channels > 0) e.Options.AudioChannels = channels;
      }},
     {"an", FLAG_FIELD(Options.AudioDisable)},
     {"acodec", TEXT_SETTER(SetAudioCodecName)},
     {"atag", TEXT_SETTER(SetAudioTag)},
     {"vol", INT_FIELD(Options.AudioVolume)},
-    {"newaudio", [](TCustomFFmpeg& e, const std::string&, const std::string&) {
-       e.NewStreamOption(AVMEDIA_TYPE_AUDIO);
-     }},
     {"alang", TEXT_FIELD(Options.AudioLanguage)},
     {"async", INT_FIELD(Options.AudioSyncMethod)},
     {"adrift_threshold", FLOAT_FIELD(Options.AudioDriftThreshold)},
     // Subtitles
     {"sn", FLAG_FIELD(Options.SubtitleDisable)},
     {"scodec", TEXT_SETTER(SetSubtitleCodecName)},
-    {"newsubtitle", [](TCustomFFmpeg& e, const std::string&, const std::string&) {
-       e.NewStreamOption(AVMEDIA_TYPE_SUBTITLE);
-     }},
     {"slang", TEXT_FIELD(Options.SubtitleLanguage)},
 };
 
@@ -147,6 +142,14 @@ constexpr OptionEntry kOptions[] = {
 #undef LIB_TEXT_FIELD
 #undef INT_SETTER
 #undef TEXT_SETTER
+
+// Options that add a stream to the engine's last output file.
+struct StreamOption {
+  std::string_view name;
+  AVMediaType kind;
+};
+constexpr StreamOption kStreamOptions[] = {
+    {"newvideo", AVMEDIA_TYPE_VIDEO}, {"newaudio", AVMEDIA_TYPE_AUDIO}, {"newsubtitle", AVMEDIA_TYPE_SUBTITLE}};
 
 // Accepted and ignored: only a log line says so.
 constexpr std::string_view kIgnoredOptions[] = {"L",         "h",    "version", "formats", "i",
@@ -170,25 +173,50 @@ bool IsFlagOption(const std::string& name) {
   return false;
 }
 
+TOptionHandlers TCustomFFmpeg::Handlers() {
+  TOptionHandlers::TLog log;
+  if (LogHandler) log = [this](int level, const std::string& message) { Log(level, message); };
+  return TOptionHandlers(Options, TOptionHandlers::TMode::Apply, std::move(log));
+}
+
 void TCustomFFmpeg::ParseOption(const std::string& name, const std::string& value) {
+  TOptionHandlers handlers = Handlers();
+  ApplyOption(handlers, this, name, value);
+}
+
+void TCustomFFmpeg::ParseOptionText(const std::string& text) {
+  TOptionHandlers handlers = Handlers();
+  ApplyOptionText(handlers, this, text);
+}
+
+void ApplyOption(TOptionHandlers& handlers, TCustomFFmpeg* engine, const std::string& name, const std::string& value) {
   for (const OptionEntry& entry : kOptions) {
     if (entry.name == name) {
-      entry.apply(*this, name, value);
+      entry.apply(handlers, name, value);
+      return;
+    }
+  }
+  for (const StreamOption& option : kStreamOptions) {
+    if (option.name == name) {
+      // A checked text has no output file yet, as a task has none when it
+      // applies its option texts.
+      if (!engine) throw FFMpegException(msg::kNoOutputForNewStream);
+      engine->NewStreamOption(option.kind);
       return;
     }
   }
   for (std::string_view ignored : kIgnoredOptions) {
     if (ignored == name) {
-      if (LogHandler) Log(1, msg::kDoNothing + name);
+      handlers.Log(1, msg::kDoNothing + name);
       return;
     }
   }
   for (std::string_view refused : kRefusedOptions)
     if (refused == name) throw FFMpegException(msg::kTodoOption + name);
-  SetGenericOption(name, value);
+  handlers.SetGenericOption(name, value);
 }
 
-void TCustomFFmpeg::ParseOptionText(const std::string& text) {
+void ApplyOptionText(TOptionHandlers& handlers, TCustomFFmpeg* engine, const std::string& text) {
   // Trim, and turn CR LF and lone CR into LF.
   size_t begin = 0, end = text.size();
   while (begin < end && IsBlankOrControl(text[begin])) ++begin;
@@ -212,10 +240,31 @@ void TCustomFFmpeg::ParseOptionText(const std::string& text) {
     pos = lineEnd + 1;
     const size_t equals = line.find('=');
     if (equals == std::string::npos)
-      ParseOption(line, std::string());
+      ApplyOption(handlers, engine, line, std::string());
     else
-      ParseOption(line.substr(0, equals), line.substr(equals + 1));
+      ApplyOption(handlers, engine, line.substr(0, equals), line.substr(equals + 1));
   }
+}
+
+TOptionCheck CheckOptionText(const std::string& text) {
+  TOptionCheck check;
+  if (text.empty()) return check;
+  if (!binding::LibrariesLoaded()) {
+    check.Error = "The media libraries are not loaded";
+    return check;
+  }
+  // The record is large (the tables of every input and output file): not on the stack.
+  auto scratch = std::make_unique<TEngineOptions>();
+  AllocateOptionSets(*scratch);
+  TOptionHandlers handlers(*scratch, TOptionHandlers::TMode::Check);
+  try {
+    ApplyOptionText(handlers, nullptr, text);
+  } catch (const std::exception& error) {
+    check.Error = error.what();
+    return check;
+  }
+  for (const auto& [name, value] : scratch->UnclaimedOptions) check.Unclaimed.push_back(name);
+  return check;
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "binding/legacy/Options.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
+#include "engine/OptionHandlers.h"
 
 namespace engine {
 
@@ -22,7 +23,7 @@ constexpr int kKindMasks[CodecKindCount] = {AV_OPT_FLAG_VIDEO_PARAM, AV_OPT_FLAG
 
 }  // namespace
 
-bool TCustomFFmpeg::SetGenericOption(const std::string& givenName, const std::string& givenValue) {
+bool TOptionHandlers::SetGenericOption(const std::string& givenName, const std::string& givenValue) {
   if (IsBlank(givenName) || IsBlank(givenValue)) return false;
   namespace legacy = binding::legacy;
   const auto [name, value] = legacy::FlagOptionAlias(givenName, givenValue);
@@ -55,15 +56,13 @@ bool TCustomFFmpeg::SetGenericOption(const std::string& givenName, const std::st
   Options.OptionNames.emplace_back(set->name);
   const AVCodecContext* video = Options.CodecOptionSets[ckVideo].get();
   if ((video && video->debug) || (Options.FormatOptionSet && Options.FormatOptionSet->debug)) {
-    legacy::av_log_set_level(legacy::kLogDebug);
-    binding::LogThreshold = legacy::kLogDebug;
     Options.Verbose = legacy::kLogDebug;
+    if (mode_ == TMode::Apply) {
+      legacy::av_log_set_level(legacy::kLogDebug);
+      binding::LogThreshold = legacy::kLogDebug;
+    }
   }
   return true;
-}
-
-bool TCustomFFmpeg::SetGenericOptionInt(const std::string& name, int value) {
-  return SetGenericOption(name, std::to_string(value));
 }
 
 void TCustomFFmpeg::CopyOptionValues(void* target, void* source, int flags) {

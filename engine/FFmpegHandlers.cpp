@@ -1,4 +1,5 @@
-// Handlers of the option vocabulary that parse or validate their value.
+// Handlers of the option vocabulary that parse or validate their value, on an
+// options record (TOptionHandlers); the engine's own: adding a stream.
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
 #include "engine/NumberText.h"
+#include "engine/OptionHandlers.h"
 
 namespace engine {
 
@@ -62,7 +64,7 @@ std::string ProgramFolder() {
 
 }  // namespace
 
-void TCustomFFmpeg::SetFormat(const std::string& value) {
+void TOptionHandlers::SetFormat(const std::string& value) {
   std::string name = value;
   if (name == "pgmyuv") {
     name = "image2";
@@ -75,27 +77,27 @@ void TCustomFFmpeg::SetFormat(const std::string& value) {
     throw FFMpegException(FormatMessage(msg::kUnknownFormat, name.c_str()));
 }
 
-void TCustomFFmpeg::SetBitrate(const std::string& name, const std::string& value) {
+void TOptionHandlers::SetBitrate(const std::string& name, const std::string& value) {
   if (name.empty() || value.empty()) return;
-  if (!SetGenericOption(name, value) || !LogHandler) return;
+  if (!SetGenericOption(name, value) || !log_) return;
   AVCodecContext* set = Options.CodecOptionSets[name[0] == 'a' ? ckAudio : ckVideo].get();
   if (binding::legacy::av_get_int(set, "b") < 1000) Log(1, msg::kLowBitrate);
 }
 
-void TCustomFFmpeg::SetFrameRate(const std::string& value) {
+void TOptionHandlers::SetFrameRate(const std::string& value) {
   if (value.empty()) return;
   if (binding::AVUtilHlpr->av_parse_video_rate(&Options.FrameRate, value.c_str()) < 0)
     throw FFMpegException(msg::kIncorrectFrameRate);
 }
 
-void TCustomFFmpeg::SetFrameSize(const std::string& value) {
+void TOptionHandlers::SetFrameSize(const std::string& value) {
   if (value.empty()) return;
   if (binding::AVUtilHlpr->av_parse_video_size(&Options.FrameWidth, &Options.FrameHeight, value.c_str()) < 0)
     throw FFMpegException(msg::kIncorrectFrameSize);
   if (Options.FrameWidth % 2 != 0 || Options.FrameHeight % 2 != 0) throw FFMpegException(msg::kFrameSizeMultiple);
 }
 
-void TCustomFFmpeg::SetAspectRatio(const std::string& value) {
+void TOptionHandlers::SetAspectRatio(const std::string& value) {
   if (value.empty()) return;
   double ratio = 0;
   if (const size_t colon = value.find(':'); colon != std::string::npos) {
@@ -113,7 +115,7 @@ void TCustomFFmpeg::SetAspectRatio(const std::string& value) {
   Options.FrameAspectRatio = static_cast<float>(ratio);
 }
 
-void TCustomFFmpeg::SetPixelFormat(const std::string& value) {
+void TOptionHandlers::SetPixelFormat(const std::string& value) {
   if (value != "list") {
     Options.FramePixFmt = binding::AVUtilHlpr->av_get_pix_fmt(value.c_str());
     return;
@@ -128,40 +130,46 @@ void TCustomFFmpeg::SetPixelFormat(const std::string& value) {
   }
 }
 
-void TCustomFFmpeg::SetCrop(int& field, int value, int& dimension, const char* oddMessage,
+void TOptionHandlers::SetCrop(int& field, int value, int& dimension, const char* oddMessage,
                             const char* rangeMessage) {
   if (value < 0) return;
   if (value % 2 != 0) throw FFMpegException(oddMessage);
+  // Checked before the input is open, a picture of no size yet is the
+  // input's, which the task's own check compares the crop with.
+  if (mode_ == TMode::Check && dimension == 0) {
+    field = value;
+    return;
+  }
   if (value >= dimension) throw FFMpegException(rangeMessage);
   field = value;
   dimension -= value;
 }
 
-void TCustomFFmpeg::SetCropTop(int value) {
+void TOptionHandlers::SetCropTop(int value) {
   SetCrop(Options.CropTop, value, Options.FrameHeight, msg::kTopCropMultiple, msg::kVerticalCropRange);
 }
-void TCustomFFmpeg::SetCropBottom(int value) {
+void TOptionHandlers::SetCropBottom(int value) {
   SetCrop(Options.CropBottom, value, Options.FrameHeight, msg::kBottomCropMultiple, msg::kVerticalCropRange);
 }
-void TCustomFFmpeg::SetCropLeft(int value) {
+void TOptionHandlers::SetCropLeft(int value) {
   SetCrop(Options.CropLeft, value, Options.FrameWidth, msg::kLeftCropMultiple, msg::kHorizontalCropRange);
 }
-void TCustomFFmpeg::SetCropRight(int value) {
+void TOptionHandlers::SetCropRight(int value) {
   SetCrop(Options.CropRight, value, Options.FrameWidth, msg::kRightCropMultiple, msg::kHorizontalCropRange);
 }
 
-void TCustomFFmpeg::SetPad(int& field, int value, const char* oddMessage) {
+void TOptionHandlers::SetPad(int& field, int value, const char* oddMessage) {
   if (value < 0) return;
   if (value % 2 != 0) throw FFMpegException(oddMessage);
   field = value;
 }
 
-void TCustomFFmpeg::SetPadTop(int value) { SetPad(Options.PadTop, value, msg::kTopPadMultiple); }
-void TCustomFFmpeg::SetPadBottom(int value) { SetPad(Options.PadBottom, value, msg::kBottomPadMultiple); }
-void TCustomFFmpeg::SetPadLeft(int value) { SetPad(Options.PadLeft, value, msg::kLeftPadMultiple); }
-void TCustomFFmpeg::SetPadRight(int value) { SetPad(Options.PadRight, value, msg::kRightPadMultiple); }
+void TOptionHandlers::SetPadTop(int value) { SetPad(Options.PadTop, value, msg::kTopPadMultiple); }
+void TOptionHandlers::SetPadBottom(int value) { SetPad(Options.PadBottom, value, msg::kBottomPadMultiple); }
+void TOptionHandlers::SetPadLeft(int value) { SetPad(Options.PadLeft, value, msg::kLeftPadMultiple); }
+void TOptionHandlers::SetPadRight(int value) { SetPad(Options.PadRight, value, msg::kRightPadMultiple); }
 
-void TCustomFFmpeg::SetPadColor(int color) {
+void TOptionHandlers::SetPadColor(int color) {
   // RGB (0x00BBGGRR) to YUV with 10-bit fixed-point coefficients; >> on a
   // negative int is an arithmetic shift in C++20.
   const int r = color & 255;
@@ -172,12 +180,12 @@ void TCustomFFmpeg::SetPadColor(int color) {
   Options.PadColor[2] = ((512 * r - 429 * g - 84 * b + 511) >> 10) + 128;
 }
 
-void TCustomFFmpeg::SetQScale(double value) {
+void TOptionHandlers::SetQScale(double value) {
   if (!(value > 0 && value <= 255)) throw FFMpegException(msg::kQScaleRange);
   Options.VideoQScale = static_cast<float>(value);
 }
 
-void TCustomFFmpeg::SetCodecName(AVMediaType kind, const std::string& value) {
+void TOptionHandlers::SetCodecName(AVMediaType kind, const std::string& value) {
   if (value.empty()) return;
   binding::LibString& name = kind == AVMEDIA_TYPE_VIDEO   ? Options.VideoCodecName
                              : kind == AVMEDIA_TYPE_AUDIO ? Options.AudioCodecName
@@ -203,19 +211,19 @@ int FourCC(const std::string& value) {
 
 }  // namespace
 
-void TCustomFFmpeg::SetVideoTag(const std::string& value) {
+void TOptionHandlers::SetVideoTag(const std::string& value) {
   if (value.empty()) return;
   if (value.size() != 4) AssertionFailed(msg::kVideoTagLength);
   Options.VideoCodecTag = FourCC(value);
 }
 
-void TCustomFFmpeg::SetAudioTag(const std::string& value) {
+void TOptionHandlers::SetAudioTag(const std::string& value) {
   if (value.empty()) return;
   if (value.size() != 4) AssertionFailed(msg::kAudioTagLength);
   Options.AudioCodecTag = FourCC(value);
 }
 
-void TCustomFFmpeg::SetMatrix(binding::LibBlock<uint16_t>& matrix, const std::string& value) {
+void TOptionHandlers::SetMatrix(binding::LibBlock<uint16_t>& matrix, const std::string& value) {
   matrix.reset(static_cast<uint16_t*>(binding::AVUtilHlpr->av_mallocz(64 * sizeof(uint16_t))));
   if (!matrix) throw FFMpegException("Out of memory");
   const char* text = value.c_str();
@@ -233,7 +241,7 @@ void TCustomFFmpeg::SetMatrix(binding::LibBlock<uint16_t>& matrix, const std::st
   }
 }
 
-void TCustomFFmpeg::AddStreamMap(const std::string& value) {
+void TOptionHandlers::AddStreamMap(const std::string& value) {
   if (Options.StreamMapCount >= MaxFiles) throw FFMpegException(FormatMessage(msg::kTooManyStreamMaps, MaxFiles));
   TStreamMap map;
   const char* text = value.c_str();
@@ -252,7 +260,7 @@ void TCustomFFmpeg::AddStreamMap(const std::string& value) {
   Options.StreamMaps[Options.StreamMapCount++] = map;
 }
 
-void TCustomFFmpeg::AddMetaDataMap(const std::string& value) {
+void TOptionHandlers::AddMetaDataMap(const std::string& value) {
   if (Options.MetaDataMapCount >= MaxFiles) throw FFMpegException(FormatMessage(msg::kTooManyMetaDataMaps, MaxFiles));
   TMetaDataMap map;
   const char* text = value.c_str();
@@ -262,7 +270,7 @@ void TCustomFFmpeg::AddMetaDataMap(const std::string& value) {
   Options.MetaDataMaps[Options.MetaDataMapCount++] = map;
 }
 
-void TCustomFFmpeg::SetInputTsScale(const std::string& value) {
+void TOptionHandlers::SetInputTsScale(const std::string& value) {
   const char* text = value.c_str();
   const long stream = ReadNumber(text);
   SkipOne(text);
@@ -275,7 +283,7 @@ void TCustomFFmpeg::SetInputTsScale(const std::string& value) {
   Options.InputTsScale[Options.InputFileCount][stream] = scale;
 }
 
-int64_t TCustomFFmpeg::ParseTime(const std::string& option, const std::string& value, bool isDuration) const {
+int64_t TOptionHandlers::ParseTime(const std::string& option, const std::string& value, bool isDuration) const {
   int64_t us = 0;
   if (binding::AVUtilHlpr->av_parse_time(&us, value.c_str(), isDuration ? 1 : 0) < 0)
     throw FFMpegException(
@@ -283,32 +291,32 @@ int64_t TCustomFFmpeg::ParseTime(const std::string& option, const std::string& v
   return us;
 }
 
-void TCustomFFmpeg::SetRecordingTime(const std::string& value) { SetRecordingTimeMs(ParseTime("t", value, true) / 1000); }
+void TOptionHandlers::SetRecordingTime(const std::string& value) { SetRecordingTimeMs(ParseTime("t", value, true) / 1000); }
 
-void TCustomFFmpeg::SetRecordingTimeMs(int64_t ms) {
+void TOptionHandlers::SetRecordingTimeMs(int64_t ms) {
   if (ms <= 0) return;
   Options.RecordingTime = ms * 1000;
   Options.TotalDurationMs = static_cast<int>(std::min<int64_t>(ms, INT32_MAX));
 }
 
-void TCustomFFmpeg::SetStartTime(const std::string& value) { Options.StartTime = ParseTime("ss", value, true); }
+void TOptionHandlers::SetStartTime(const std::string& value) { Options.StartTime = ParseTime("ss", value, true); }
 
-void TCustomFFmpeg::SetInputTsOffset(const std::string& value) {
+void TOptionHandlers::SetInputTsOffset(const std::string& value) {
   Options.InputTsOffset = ParseTime("itsoffset", value, true);
 }
 
-void TCustomFFmpeg::SetRecTimestamp(const std::string& value) {
+void TOptionHandlers::SetRecTimestamp(const std::string& value) {
   // Microseconds to the nearest second, ties to even (the current rounding mode).
   Options.RecTimestamp =
       static_cast<int64_t>(std::nearbyint(static_cast<double>(ParseTime("timestamp", value, false)) / 1e6));
 }
 
-void TCustomFFmpeg::SetPass(int pass) {
+void TOptionHandlers::SetPass(int pass) {
   if (pass != 1 && pass != 2) throw FFMpegException(msg::kPassNumber);
   Options.DoPass = pass;
 }
 
-void TCustomFFmpeg::SetVStats() {
+void TOptionHandlers::SetVStats() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -317,12 +325,13 @@ void TCustomFFmpeg::SetVStats() {
   SetVStatsFile(FormatMessage(msg::kVStatsFileName, ProgramFolder().c_str(), clock));
 }
 
-void TCustomFFmpeg::SetVStatsFile(const std::string& value) {
+void TOptionHandlers::SetVStatsFile(const std::string& value) {
   Options.VStatsFileName.reset(binding::AVUtilHlpr->av_strdup(value.c_str()));
 }
 
-void TCustomFFmpeg::SetVerbose(int level) {
+void TOptionHandlers::SetVerbose(int level) {
   Options.Verbose = level;
+  if (mode_ == TMode::Check) return;  // a check leaves the process's log level alone
   binding::legacy::av_log_set_level(level);
   binding::LogThreshold = level;
 }
@@ -341,7 +350,7 @@ std::vector<std::string> SplitHookArguments(const std::string& value) {
   return arguments;
 }
 
-void TCustomFFmpeg::AddVideoHook(const std::string& value) {
+void TOptionHandlers::AddVideoHook(const std::string& value) {
   // A module named with its folder is loaded from there directly; the
   // current folder and the search path stay as they are.
   if (AddFrameHook(Options.HookList, SplitHookArguments(value)) != 0)
@@ -349,7 +358,7 @@ void TCustomFFmpeg::AddVideoHook(const std::string& value) {
   Options.UsingVHook = 1;
 }
 
-void TCustomFFmpeg::SetMetadata(const std::string& name, const std::string& value) {
+void TOptionHandlers::SetMetadata(const std::string& name, const std::string& value) {
   if (value.empty()) return;
   if (name == "title")
     Options.Title = value;

@@ -48,11 +48,15 @@ void TCustomFFmpeg::Reset() {
   FailMessage.clear();
   Warnings.clear();
   WrittenFiles.clear();
+  AllocateOptionSets(Options);
+}
+
+void AllocateOptionSets(TEngineOptions& options) {
   for (int kind = 0; kind < CodecKindCount; ++kind)
-    Options.CodecOptionSets[kind] = binding::legacy::avcodec_alloc_context2(static_cast<AVMediaType>(kind));
-  Options.FormatOptionSet.reset(binding::AVFormatHlpr->avformat_alloc_context());
-  Options.ScaleOptionSet.reset(binding::SwScaleHlpr->sws_getContext(
-      16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P, Options.SwsFlags, nullptr, nullptr, nullptr));
+    options.CodecOptionSets[kind] = binding::legacy::avcodec_alloc_context2(static_cast<AVMediaType>(kind));
+  options.FormatOptionSet.reset(binding::AVFormatHlpr->avformat_alloc_context());
+  options.ScaleOptionSet.reset(binding::SwScaleHlpr->sws_getContext(
+      16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P, options.SwsFlags, nullptr, nullptr, nullptr));
 }
 
 void TCustomFFmpeg::ReleaseOutputFile(TOutputFile& file) {

@@ -8,6 +8,7 @@
 #include "binding/Messages.h"
 #include "engine/FFmpeg.h"
 #include "engine/Messages.h"
+#include "engine/OptionHandlers.h"
 
 namespace engine {
 
@@ -82,7 +83,7 @@ constexpr TargetPreset kPresets[] = {
 
 }  // namespace
 
-void TCustomFFmpeg::SetTarget(const std::string& target) {
+void TOptionHandlers::SetTarget(const std::string& target) {
   const std::string value = Trimmed(target);
   for (const char* norm : {"pal", "ntsc", "film"}) {
     const std::string prefix = std::string(norm) + "-";
@@ -94,11 +95,13 @@ void TCustomFFmpeg::SetTarget(const std::string& target) {
   SetTarget(value, "auto", "ntsc");
 }
 
-void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& normName, const std::string& fallbackNorm) {
+void TOptionHandlers::SetTarget(const std::string& type, const std::string& normName, const std::string& fallbackNorm) {
   int norm = normName == "pal" ? kPal : normName == "ntsc" ? kNtsc : normName == "film" ? kFilm : -1;
   if (norm < 0) {
-    if (Options.FrameRate.den == 0) throw FFMpegException(msg::kInvalidFrameRateForTarget);
-    norm = NormOfRate(RoundedMillihertz(Options.FrameRate.num, Options.FrameRate.den));
+    // Checked before the input is open, the frame rate is the input's to
+    // give: the fallback norm stands in for it.
+    if (Options.FrameRate.den == 0 && mode_ == TMode::Apply) throw FFMpegException(msg::kInvalidFrameRateForTarget);
+    if (Options.FrameRate.den != 0) norm = NormOfRate(RoundedMillihertz(Options.FrameRate.num, Options.FrameRate.den));
     for (int i = 0; norm < 0 && i < Options.InputFileCount; ++i) {
       const AVFormatContext* input = Options.InputFiles[i].Context.get();
       for (unsigned s = 0; norm < 0 && input && s < input->nb_streams && s < static_cast<unsigned>(MaxStreams); ++s) {
@@ -108,7 +111,7 @@ void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& normNa
       }
     }
     if (norm < 0) norm = fallbackNorm == "film" ? kFilm : fallbackNorm == "ntsc" ? kNtsc : kPal;
-    if (Options.Verbose > 0 && LogHandler) Log(1, FormatMessage(msg::kAssumingNorm, norm == kPal ? "PAL" : "NTSC"));
+    if (Options.Verbose > 0 && log_) Log(1, FormatMessage(msg::kAssumingNorm, norm == kPal ? "PAL" : "NTSC"));
   }
 
   const TargetPreset* preset = nullptr;

@@ -396,5 +396,45 @@ TEST_F(CliBatch, ExtraOptionsReachTheEngine) {
   }
 }
 
+// --extra is checked before any file runs: a value the engine refuses is a
+// usage error that names it, with no row and no file. What only the input
+// can decide (the picture a crop cuts from) is left to each file's task: a
+// crop of a picture the check has not seen converts.
+TEST_F(CliBatch, ExtraValuesCheckedBeforeAnyFileRuns) {
+  fixtures::ClipSpec spec;
+  spec.name = "extra-video";
+  spec.seconds = 1.0;
+  spec.frameRate = {30, 1};
+  spec.audio.sampleRate = 48000;
+  const std::string input = fixtures::MakeClip(spec).string();
+  const struct {
+    const char* extra;
+    const char* message;
+  } refused[] = {
+      {"s=321x240", "--extra: Frame size must be a multiple of 2"},
+      {"qscale=0", "--extra: qscale must be > 0.0 and <= 255"},
+      {"threads=2", "--extra: TODO: option - threads"},
+      {"croptop=3", "--extra: Top crop size must be a multiple of 2"},
+      {"vtag=abc", "--extra: video tag parameter must be 4 chars"},
+  };
+  for (const auto& c : refused) {
+    const CliResult result = RunCli({"--extra", c.extra, "-f", "iPod (*.mp4)", "-o", Out(), input}, dir);
+    EXPECT_EQ(result.exitCode, 2) << c.extra;
+    EXPECT_TRUE(result.out.empty()) << c.extra << ": " << result.out;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.extra << ": " << result.err;
+  }
+  EXPECT_TRUE(OutNames().empty());
+
+  const CliResult cropped = RunCli({"--extra", "croptop=16", "-f", "iPod (*.mp4)", "-o", Out(), input}, dir);
+  ASSERT_EQ(cropped.exitCode, 0) << cropped.err;
+  const fixtures::MediaReport report = fixtures::Inspect(cropped.Lines().at(0).at(2));
+  const fixtures::StreamReport* video = report.First(AVMEDIA_TYPE_VIDEO);
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->decodeErrors, 0);
+  EXPECT_EQ(video->frames, 30);
+  EXPECT_EQ(video->width, 320);
+  EXPECT_EQ(video->height, 240);
+}
+
 }  // namespace
 }  // namespace clitest

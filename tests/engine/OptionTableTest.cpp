@@ -367,6 +367,39 @@ TEST_F(OptionTableTest, HandlersRaiseTheirMessages) {
   }
 }
 
+// An option text is checked as a task applies it, on a scratch record and
+// without an engine: the same refusals, line by line; the names no general
+// option set takes are listed; what only the task's input decides (the
+// picture a crop cuts from, the frame rate a target's norm follows) and the
+// process's log level are left alone.
+TEST_F(OptionTableTest, TextCheckedWithoutAnEngine) {
+  const std::string kVertical =
+      "Vertical crop dimensions are outside the range of the original image.\nRemember to crop first and scale second.";
+  const std::pair<const char*, std::string> refused[] = {
+      {"s=321x240", "Frame size must be a multiple of 2"},
+      {"qscale=0", "qscale must be > 0.0 and <= 255"},
+      {"threads=2", "TODO: option - threads"},
+      {"newaudio", "At least one output file must be specified"},
+      {"croptop=3", "Top crop size must be a multiple of 2"},
+      {"t=1\r\nf=nosuchformat", "Unknown input or output format: nosuchformat"},
+      {"s=320x240\ncroptop=240", kVertical},
+      {"vtag=abc", "video tag parameter must be 4 chars"},
+  };
+  for (const auto& [text, message] : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(engine::CheckOptionText(text).Error.rfind(message, 0), 0u) << engine::CheckOptionText(text).Error;
+  }
+
+  const int threshold = binding::LogThreshold;
+  const engine::TOptionCheck check =
+      engine::CheckOptionText("croptop=16\ncropleft=8\nv=48\ng=30\npreset=fast\nmovflags=+faststart\n");
+  EXPECT_EQ(check.Error, "");
+  EXPECT_EQ(check.Unclaimed, (std::vector<std::string>{"preset", "movflags"}));
+  EXPECT_EQ(binding::LogThreshold, threshold);
+  EXPECT_EQ(engine::CheckOptionText("target=vcd").Error, "");
+  EXPECT_TRUE(engine::CheckOptionText("").Error.empty());
+}
+
 TEST_F(OptionTableTest, TagsRaiseAnAssertionWithTheSourcePosition) {
   for (const auto& [name, message] : {std::pair{"vtag", "video tag parameter must be 4 chars"},
                                       std::pair{"atag", "audio tag parameter must be 4 chars"}}) {

@@ -212,6 +212,8 @@ void TCustomFFmpeg::EncodeResamplerTail(OutputStreamState& ost) {
   for (;;) {
     size_t used = 0;
     if (ost.Resampler.Convert(nullptr, 0, run_->AudioScratchBuffer, used) <= 0) break;
+    // The held samples get the volume the others had.
+    if (Options.AudioVolume != 256) ApplyVolume(run_->AudioScratchBuffer.data(), used, Options.AudioVolume);
     EncodeAudioBlock(ost, run_->AudioScratchBuffer.data(), static_cast<int>(used / sampleBytes));
   }
 }

@@ -119,7 +119,10 @@ void HevcSettings(const TDeviceProfile& device, const component::TSourceFacts& s
   AddOption(options, "vtag", "hvc1");
   char level[16];
   std::snprintf(level, sizeof level, "%d.%d", device.HevcLevel / 30, device.HevcLevel % 30 / 3);
-  AddOption(options, "x265-params", std::string("level-idc=") + level + ":no-high-tier=1:repeat-headers=0");
+  // libx265 prints its settings and statistics for every file unless told
+  // to keep to errors; the engine's own log says what matters.
+  AddOption(options, "x265-params",
+            std::string("level-idc=") + level + ":no-high-tier=1:repeat-headers=0:log-level=error");
   // libx265's "fast" preset: its "medium" takes about twice the time for a
   // small gain at these rates.
   AddOption(options, "preset", "fast");

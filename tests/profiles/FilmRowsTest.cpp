@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuilderSetup.h"
 #include "Fixtures.h"
 #include "profiles/OutputFormats.h"
 #include "profiles/TaskBuilder.h"
@@ -53,26 +54,14 @@ const FilmRowCase kFilmRows[] = {
     {"Apple TV H264 (640 x 480) (*.mp4)", {"aac"}},
 };
 
-class FilmRows : public ::testing::TestWithParam<FilmRowCase> {
+class FilmRows : public ::testing::TestWithParam<FilmRowCase>, public BuilderSetup {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(converter.LoadLibraries("", true)) << converter.LastErrMsg();
+    ASSERT_NO_FATAL_FAILURE(OpenBuilder("film-rows"));
     if (!fixtures::HasEncoder("libx265")) GTEST_SKIP() << "no libx265 in this libavcodec";
-    dir = fs::temp_directory_path() / ("quorvane-film-rows-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    settings.OutputFolder = dir.string();
     settings.Overwrite = true;
   }
-  void TearDown() override {
-    converter.ClearTaskList();
-    fs::remove_all(dir);
-  }
-
-  component::TMediaConverter converter;
-  TMemoryControls controls;
-  TTaskSettings settings;
-  component::TOutputOptions options;
-  fs::path dir;
+  void TearDown() override { CloseBuilder(); }
 };
 
 TEST_P(FilmRows, OutputHasTheRowsTracksAndIsVerified) {

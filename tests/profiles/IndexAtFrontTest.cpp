@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuilderSetup.h"
 #include "Fixtures.h"
 #include "engine/verify/Mp4Index.h"
 #include "profiles/FillComboOutputFormat.h"
@@ -32,24 +33,13 @@ std::vector<std::string> Mp4FamilyCaptions() {
   return captions;
 }
 
-class IndexAtFront : public ::testing::TestWithParam<std::string> {
+class IndexAtFront : public ::testing::TestWithParam<std::string>, public BuilderSetup {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(converter.LoadLibraries("", true)) << converter.LastErrMsg();
-    dir = fs::temp_directory_path() / ("quorvane-index-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    settings.OutputFolder = dir.string();
+    ASSERT_NO_FATAL_FAILURE(OpenBuilder("index"));
     settings.Overwrite = true;
   }
-  void TearDown() override {
-    converter.ClearTaskList();
-    fs::remove_all(dir);
-  }
-  component::TMediaConverter converter;
-  TMemoryControls controls;
-  TTaskSettings settings;
-  component::TOutputOptions options;
-  fs::path dir;
+  void TearDown() override { CloseBuilder(); }
 };
 
 TEST_P(IndexAtFront, IndexComesFirstAndTheFileStillPlaysToItsEnd) {

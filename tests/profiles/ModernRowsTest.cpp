@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuilderSetup.h"
 #include "Fixtures.h"
 #include "engine/verify/DeviceRules.h"
 #include "engine/verify/FactsReader.h"
@@ -135,30 +136,19 @@ Colours ReadColours(const fs::path& file) {
   return colours;
 }
 
-class ModernRows : public ::testing::TestWithParam<RowCase> {
+class ModernRows : public ::testing::TestWithParam<RowCase>, public BuilderSetup {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(converter.LoadLibraries("", true)) << converter.LastErrMsg();
+    ASSERT_NO_FATAL_FAILURE(OpenBuilder("modern"));
     if (!fixtures::HasEncoder("libx265")) GTEST_SKIP() << "no libx265 in this libavcodec";
-    dir = fs::temp_directory_path() / ("quorvane-modern-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    settings.OutputFolder = dir.string();
     settings.Overwrite = true;
     converter.OnLog = [this](int, component::TLogLevel level, const std::string& line) {
       std::lock_guard lock(logLock);
       if (level == component::llError) log.push_back(line);
     };
   }
-  void TearDown() override {
-    converter.ClearTaskList();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { CloseBuilder(); }
 
-  component::TMediaConverter converter;
-  TMemoryControls controls;
-  TTaskSettings settings;
-  component::TOutputOptions options;
-  fs::path dir;
   std::mutex logLock;
   std::vector<std::string> log;
 };

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuilderSetup.h"
 #include "Fixtures.h"
 #include "profiles/OutputFormats.h"
 #include "profiles/TaskBuilder.h"
@@ -159,25 +160,13 @@ std::string CarriedRotation(const fs::path& file) {
   return found;
 }
 
-class PictureShape : public ::testing::TestWithParam<ShapeCase> {
+class PictureShape : public ::testing::TestWithParam<ShapeCase>, public BuilderSetup {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(converter.LoadLibraries("", true)) << converter.LastErrMsg();
-    dir = fs::temp_directory_path() / ("quorvane-shape-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    settings.OutputFolder = dir.string();
+    ASSERT_NO_FATAL_FAILURE(OpenBuilder("shape"));
     settings.Overwrite = true;
   }
-  void TearDown() override {
-    converter.ClearTaskList();
-    fs::remove_all(dir);
-  }
-
-  component::TMediaConverter converter;
-  TMemoryControls controls;
-  TTaskSettings settings;
-  component::TOutputOptions options;
-  fs::path dir;
+  void TearDown() override { CloseBuilder(); }
 };
 
 TEST_P(PictureShape, KeepsTheShapeAsShownAndComesOutUpright) {
@@ -240,8 +229,9 @@ TEST_P(PictureShape, KeepsTheShapeAsShownAndComesOutUpright) {
   const Box& picture = chart.picture;
   EXPECT_NEAR(picture.Width() * sar / picture.Height(), c.source->shownAspect, 0.03 * c.source->shownAspect)
       << picture.Width() << "x" << picture.Height() << " at " << sar;
-  if (c.rule == Rule::LetterBox)
+  if (c.rule == Rule::LetterBox) {
     EXPECT_TRUE(picture.Width() < video->width - 8 || picture.Height() < video->height - 8) << "no bands";
+  }
   // ... its disc is round as shown ...
   EXPECT_NEAR(chart.disc.Width() * sar / chart.disc.Height(), 1.0, 0.06)
       << chart.disc.Width() << "x" << chart.disc.Height() << " at " << sar;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuilderSetup.h"
 #include "Fixtures.h"
 #include "profiles/OutputFormats.h"
 #include "profiles/TaskBuilder.h"
@@ -15,30 +16,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace profiles;
 
-class TaskBuilder : public ::testing::Test {
+class TaskBuilder : public ::testing::Test, public BuilderSetup {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(converter.LoadLibraries("", true)) << converter.LastErrMsg();
-    dir = fs::temp_directory_path() / ("quorvane-builder-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    settings.OutputFolder = dir.string();
+    ASSERT_NO_FATAL_FAILURE(OpenBuilder("builder"));
     ComboOutputFormatChange(controls);
   }
-  void TearDown() override {
-    converter.ClearTaskList();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { CloseBuilder(); }
   void Choose(const std::string& caption) {
     controls.OutputFormat.SetItemIndex(controls.OutputFormat.IndexOf(caption));
     ASSERT_TRUE(ComboOutputFormatChange(controls));
   }
-
-  component::TMediaConverter converter;
-  TMemoryControls controls;
-  TTaskSettings settings;
-  component::TOutputOptions options;
-  fs::path dir;
 };
 
 TEST_F(TaskBuilder, FillsBothRecordsAsTheWindowDoes) {

@@ -12,6 +12,7 @@ extern "C" {
 
 #include "binding/AVUtilHlpr.h"
 #include "binding/SwScaleHlpr.h"
+#include "engine/VideoColour.h"
 
 namespace engine {
 
@@ -224,10 +225,10 @@ bool TurnUpright(const AVFrame& picture, const TDisplayOrientation& turn, bindin
   out.interlaced_frame = picture.interlaced_frame;
   out.top_field_first = picture.top_field_first;
   out.repeat_pict = picture.repeat_pict;
-  out.color_range = picture.color_range;
-  out.color_primaries = picture.color_primaries;
-  out.color_trc = picture.color_trc;
-  out.colorspace = picture.colorspace;
+  out.color_range = KnownColourValue(picture.color_range, AVCOL_RANGE_NB, AVCOL_RANGE_UNSPECIFIED);
+  out.color_primaries = KnownColourValue(picture.color_primaries, AVCOL_PRI_NB, AVCOL_PRI_UNSPECIFIED);
+  out.color_trc = KnownColourValue(picture.color_trc, AVCOL_TRC_NB, AVCOL_TRC_UNSPECIFIED);
+  out.colorspace = KnownColourValue(picture.colorspace, AVCOL_SPC_NB, AVCOL_SPC_UNSPECIFIED);
   const AVRational sar = picture.sample_aspect_ratio;
   out.sample_aspect_ratio = turn.Transposed && sar.num > 0 && sar.den > 0 ? AVRational{sar.den, sar.num} : sar;
   return true;

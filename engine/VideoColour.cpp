@@ -22,14 +22,17 @@ bool FullRangeLayout(AVPixelFormat format) {
 }  // namespace
 
 void CarryColourDescription(const AVCodecParameters& source, AVPixelFormat sourceFormat, AVCodecContext& encoder) {
-  if (encoder.color_primaries == AVCOL_PRI_UNSPECIFIED) encoder.color_primaries = source.color_primaries;
-  if (encoder.color_trc == AVCOL_TRC_UNSPECIFIED) encoder.color_trc = source.color_trc;
-  if (encoder.colorspace == AVCOL_SPC_UNSPECIFIED) encoder.colorspace = source.color_space;
+  if (encoder.color_primaries == AVCOL_PRI_UNSPECIFIED)
+    encoder.color_primaries = KnownColourValue(source.color_primaries, AVCOL_PRI_NB, AVCOL_PRI_UNSPECIFIED);
+  if (encoder.color_trc == AVCOL_TRC_UNSPECIFIED)
+    encoder.color_trc = KnownColourValue(source.color_trc, AVCOL_TRC_NB, AVCOL_TRC_UNSPECIFIED);
+  if (encoder.colorspace == AVCOL_SPC_UNSPECIFIED)
+    encoder.colorspace = KnownColourValue(source.color_space, AVCOL_SPC_NB, AVCOL_SPC_UNSPECIFIED);
   if (encoder.color_range != AVCOL_RANGE_UNSPECIFIED) return;
   if (FullRangeLayout(sourceFormat) && !FullRangeLayout(encoder.pix_fmt))
     encoder.color_range = AVCOL_RANGE_MPEG;  // the scaler narrows it
   else if (!FullRangeLayout(sourceFormat))
-    encoder.color_range = source.color_range;
+    encoder.color_range = KnownColourValue(source.color_range, AVCOL_RANGE_NB, AVCOL_RANGE_UNSPECIFIED);
 }
 
 bool IsHdrTransfer(AVColorTransferCharacteristic transfer) {
@@ -52,8 +55,10 @@ void CarryHdrSideData(const AVStream& source, AVStream& output) {
 }
 
 std::string FlatColoursWarning(const AVCodecParameters& source, AVPixelFormat outputFormat) {
-  if (!IsHdrTransfer(source.color_trc) || BitDepthOf(outputFormat) >= 10) return {};
-  return std::string("HDR pictures (") + (source.color_trc == AVCOL_TRC_SMPTE2084 ? "PQ" : "HLG") +
+  const AVColorTransferCharacteristic transfer =
+      KnownColourValue(source.color_trc, AVCOL_TRC_NB, AVCOL_TRC_UNSPECIFIED);
+  if (!IsHdrTransfer(transfer) || BitDepthOf(outputFormat) >= 10) return {};
+  return std::string("HDR pictures (") + (transfer == AVCOL_TRC_SMPTE2084 ? "PQ" : "HLG") +
          ") into 8-bit video: colours will look flat";
 }
 

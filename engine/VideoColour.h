@@ -5,7 +5,9 @@
 // 8-bit stream), a warning says so.
 #pragma once
 
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,6 +15,17 @@ extern "C" {
 }
 
 namespace engine {
+
+// A colour value as a file gave it: demuxers and decoders copy any number a
+// header holds (a QuickTime 'colr' box has 16 bits for each), so a value
+// outside the library's list of Count is read as Unspecified, never used.
+template <typename Enum>
+Enum KnownColourValue(const Enum& field, int count, Enum unspecified) {
+  static_assert(std::is_enum_v<Enum> && sizeof(Enum) == sizeof(int));
+  int value;
+  std::memcpy(&value, &field, sizeof value);  // no load of an enum that may hold no enumerator
+  return value >= 0 && value < count ? static_cast<Enum>(value) : unspecified;
+}
 
 // Sets on Encoder the colour description of Source's pictures, each part that
 // no option set. The range follows the scaler: a full-range JPEG layout

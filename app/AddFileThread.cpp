@@ -156,7 +156,10 @@ void TForm1::AddFilesToList() { AddFileRows(FDesktop.GetOpenFileNames(this, Open
 void TForm1::AddFileRows(const QStringList& files) {
   try {
     for (const QString& file : files) {
-      const profiles::TRowTexts texts = profiles::ProbeRow(Converter->Probe(), file.toStdString());
+      // With "Copy Files That Already Fit" checked, the same probe reads the
+      // streams' facts a copy is decided from.
+      const profiles::TRowTexts texts =
+          profiles::ProbeRow(Converter->Probe(), file.toStdString(), CopyFitting1->isChecked());
       QTreeWidgetItem* item;
       if (texts.Probed) {
         item = AddRow(file,

@@ -203,9 +203,10 @@ bool TBatch::StartFile(TSlot& slot, int file) {
                                 : settings_.OutputFile;
   const std::string earlier = plan_.EarlierName(plain);
   // The row's one probe of its input: its length for the skip check, its
-  // frame rate, picture and sound for the task (its library lines are the row's).
+  // frame rate, picture and sound for the task, and with --copy-fitting the
+  // streams' facts the copy is decided from (its library lines are the row's).
   building_ = &slot;
-  slot.Probe = profiles::ProbeRow(converter_.Probe(), row.Input);
+  slot.Probe = profiles::ProbeRow(converter_.Probe(), row.Input, settings_.Task.CopyFitting);
   building_ = nullptr;
   if (settings_.SkipExisting && IsCompleteOutput(converter_.Probe(), slot.Probe.Source.DurationUs, earlier)) {
     plan_.Reserve(earlier);

@@ -15,6 +15,7 @@
 #include "engine/FFmpeg.h"
 #include "engine/StreamLimits.h"
 #include "engine/UprightPicture.h"
+#include "engine/verify/FactsReader.h"
 
 namespace component {
 
@@ -232,6 +233,14 @@ void TAVProbe::GetSourceFacts(TSourceFacts& facts) const {
     facts.SampleRate = audio.sample_rate;
   }
   facts.DurationUs = FContext->duration > 0 ? FContext->duration : -1;
+}
+
+void TAVProbe::ReadStreamFacts(TSourceFacts& facts) {
+  facts.StreamsRead = false;
+  facts.Streams = engine::TMediaFacts{};
+  if (!FContext) return;
+  engine::ReadOpenedMediaFacts(*FContext, FContext->url ? FContext->url : "", facts.Streams);
+  facts.StreamsRead = true;
 }
 
 }  // namespace component

@@ -8,6 +8,7 @@
 
 #include "binding/Ownership.h"
 #include "engine/UprightPicture.h"
+#include "engine/verify/MediaFacts.h"
 
 namespace component {
 
@@ -61,6 +62,13 @@ struct TSourceFacts {
   int Channels = 0;
   int SampleRate = 0;
   int64_t DurationUs = -1;  // the container's duration; -1 when it has none
+  // The streams as an Apple player's rules ask about them (codec, profile,
+  // level, pixel format, sizes, frame rate, rotation, pixel aspect, the bits
+  // over each second, the sound's codec, channels and rate), for copying a
+  // file that already fits. Read only when asked for, since every packet of
+  // the file is read; StreamsRead says they were.
+  bool StreamsRead = false;
+  engine::TMediaFacts Streams;
 };
 
 class TAVProbe {
@@ -82,6 +90,10 @@ class TAVProbe {
   void GetVideoStreamInfo(int index, TProbeVideoInfo& info) const;
   // The facts of the open file (Known false with none open).
   void GetSourceFacts(TSourceFacts& facts) const;
+  // Reads the streams' facts of the open file into Facts.Streams (every
+  // packet, nothing decoded; the file is not opened again). Afterwards the
+  // file stands at its end.
+  void ReadStreamFacts(TSourceFacts& facts);
   // Raises std::runtime_error naming the first media library not loaded.
   static void CheckLibraries();
   // Recomputes the counts and indices from the open file.

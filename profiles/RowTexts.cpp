@@ -46,7 +46,7 @@ std::string FrameRateText(int num, int den) {
   return ShortestDecimal(static_cast<double>(RoundHalfEven(rate * 100) / 100));
 }
 
-TRowTexts ProbeRow(component::TAVProbe& probe, const std::string& file) {
+TRowTexts ProbeRow(component::TAVProbe& probe, const std::string& file, bool streamFacts) {
   TRowTexts row;
   if (!probe.LoadFile(file, "")) {
     row.ProbeError = probe.LastErrMsg();
@@ -66,6 +66,7 @@ TRowTexts ProbeRow(component::TAVProbe& probe, const std::string& file) {
   probe.GetFileInfo(info);
   row.Duration = DurationText(info.Duration);
   probe.GetSourceFacts(row.Source);
+  if (streamFacts) probe.ReadStreamFacts(row.Source);
   probe.CloseFile();
   return row;
 }

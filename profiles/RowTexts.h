@@ -34,6 +34,8 @@ struct TRowTexts {
 };
 
 // Probes File with the component's probe (the libraries must be loaded).
-TRowTexts ProbeRow(component::TAVProbe& probe, const std::string& file);
+// With StreamFacts the same opening also reads the streams' facts a copy is
+// decided from (Source.Streams), reading every packet of the file.
+TRowTexts ProbeRow(component::TAVProbe& probe, const std::string& file, bool streamFacts = false);
 
 }  // namespace profiles

@@ -1,7 +1,6 @@
 #include "profiles/StreamCopy.h"
 
 #include "engine/verify/DeviceRules.h"
-#include "engine/verify/FactsReader.h"
 
 namespace profiles {
 
@@ -12,12 +11,11 @@ bool VolumeUnchanged(int level) { return level == 255 || level == 256; }
 
 }  // namespace
 
-TStreamCopy ChooseStreamCopy(const TDeviceProfile& device, const std::string& input, int volumeLevel,
+TStreamCopy ChooseStreamCopy(const TDeviceProfile& device, const component::TSourceFacts& source, int volumeLevel,
                              const std::string& profileExtra, component::TOutputOptions& options) {
-  if (options.DisableVideo) return TStreamCopy::None;
-  engine::TMediaFacts facts;
-  std::string error;
-  if (!engine::ReadMediaFacts(input, facts, error) || !facts.ReadError.empty()) return TStreamCopy::None;
+  if (options.DisableVideo || !source.Known || !source.StreamsRead) return TStreamCopy::None;
+  const engine::TMediaFacts& facts = source.Streams;
+  if (!facts.ReadError.empty()) return TStreamCopy::None;
   const engine::TDeviceVerdict verdict = engine::CheckDeviceFit(facts, device);
   const bool video = facts.Video.Present;
   const bool audio = facts.Audio.Present && !options.DisableAudio;

@@ -53,8 +53,10 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
 
     // The source as the row's probe read it; the engine, which has opened
     // the input meanwhile, is not asked.
-    const component::TSourceFacts source =
-        row.Source.Known ? row.Source : ProbeRow(converter.Probe(), input).Source;
+    const bool needStreams = settings.CopyFitting && !row.Source.StreamsRead;
+    const component::TSourceFacts source = row.Source.Known && !needStreams
+                                               ? row.Source
+                                               : ProbeRow(converter.Probe(), input, settings.CopyFitting).Source;
 
     component::ResetOutputOptions(outputOptions);
     ReadOutputProfile(controls, outputOptions);
@@ -67,7 +69,7 @@ TBuiltTask BuildConversionTask(component::TCustomMediaConverter& converter, cons
       built.Notes = ApplyDeviceLimits(*device, controls, source, outputOptions);
       ApplyDeviceTracks(*device, outputOptions);
       if (settings.CopyFitting)
-        copy = ChooseStreamCopy(*device, input, settings.VolumeLevel, profileExtra, outputOptions);
+        copy = ChooseStreamCopy(*device, source, settings.VolumeLevel, profileExtra, outputOptions);
       // A copied stream keeps its values: only the re-encoded sound's notes hold.
       if (copy != TStreamCopy::None)
         std::erase_if(built.Notes, [copy](const std::string& note) {

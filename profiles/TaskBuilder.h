@@ -21,7 +21,8 @@ struct TTaskRow {
   std::string OutputFile = std::string();  // when set, the output path to use instead of the named one
   // What the row's probe read of the input (its frame rate, picture, sound
   // and length), which the settings are decided from. A row without it
-  // (Known false) is probed here.
+  // (Known false), or without the streams' facts when a fitting file is to
+  // be copied (StreamsRead false), is probed here.
   component::TSourceFacts Source = component::TSourceFacts();
 };
 

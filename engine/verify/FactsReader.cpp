@@ -221,9 +221,9 @@ bool ReadMediaFacts(const std::string& path, TMediaFacts& facts, std::string& er
     return false;
   }
   binding::InputContextPtr context(raw);
-  facts.VideoStream = FirstStream(*context, AVMEDIA_TYPE_VIDEO);
-  facts.AudioStream = FirstStream(*context, AVMEDIA_TYPE_AUDIO);
-  if (NeedsAnalysis(*context, facts.VideoStream, facts.AudioStream)) {
+  const int video = FirstStream(*context, AVMEDIA_TYPE_VIDEO);
+  const int audio = FirstStream(*context, AVMEDIA_TYPE_AUDIO);
+  if (NeedsAnalysis(*context, video, audio)) {
     int found;
     {
       std::lock_guard lock(CodecLock());
@@ -233,9 +233,16 @@ bool ReadMediaFacts(const std::string& path, TMediaFacts& facts, std::string& er
       error = path + ": could not find codec parameters";
       return false;
     }
-    facts.VideoStream = FirstStream(*context, AVMEDIA_TYPE_VIDEO);
-    facts.AudioStream = FirstStream(*context, AVMEDIA_TYPE_AUDIO);
   }
+  ReadOpenedMediaFacts(*context, path, facts);
+  return true;
+}
+
+void ReadOpenedMediaFacts(AVFormatContext& opened, const std::string& path, TMediaFacts& facts) {
+  facts = TMediaFacts{};
+  AVFormatContext* const context = &opened;
+  facts.VideoStream = FirstStream(*context, AVMEDIA_TYPE_VIDEO);
+  facts.AudioStream = FirstStream(*context, AVMEDIA_TYPE_AUDIO);
   facts.Container = context->iformat->name;
   facts.Mp4 = facts.Container.rfind("mov,", 0) == 0;
   if (facts.Mp4) {
@@ -260,10 +267,14 @@ bool ReadMediaFacts(const std::string& path, TMediaFacts& facts, std::string& er
   // Every packet: the headers in the video ones, the size and time of both.
   TStreamTally videoTally, audioTally;
   binding::PacketPtr packet(AVCodecHlpr->av_packet_alloc());
+  if (!packet) {
+    facts.ReadError = "out of memory";
+    return;
+  }
   int waits = 0;
   int64_t readEnd = AV_NOPTS_VALUE;
   for (;;) {
-    const int read = AVFormatHlpr->av_read_frame(context.get(), packet.get());
+    const int read = AVFormatHlpr->av_read_frame(context, packet.get());
     if (read == AVERROR_EOF) break;
     if (read == AVERROR(EAGAIN) && ++waits < kMaxWaits) continue;  // a demuxer with nothing yet
     waits = 0;
@@ -303,7 +314,6 @@ bool ReadMediaFacts(const std::string& path, TMediaFacts& facts, std::string& er
     const double span = SpanSeconds(audioTally, *audioStream, true);
     if (span >= 0.5) facts.Audio.BitRate = static_cast<int64_t>(audioTally.Bytes * 8 / span);
   }
-  return true;
 }
 
 }  // namespace engine

@@ -11,6 +11,9 @@
 
 #include "BuilderSetup.h"
 #include "Fixtures.h"
+#include "engine/verify/DeviceRules.h"
+#include "engine/verify/FactsReader.h"
+#include "profiles/DeviceProfiles.h"
 #include "profiles/OutputFormats.h"
 #include "profiles/RowTexts.h"
 #include "profiles/TaskBuilder.h"
@@ -159,6 +162,103 @@ TEST_F(SourceFacts, TheBuilderDecidesFromTheRowsFacts) {
   ASSERT_EQ(plain.Result, TBuildResult::Added) << plain.Message;
   EXPECT_EQ(converter.Task(plain.TaskIndex).OutputOptions.FrameRate, "");
   EXPECT_EQ(converter.Task(plain.TaskIndex).OutputOptions.FrameSize, "320x240");
+}
+
+// With copying on, the row's one probe also reads the streams' facts, as the
+// file check reads them on its own opening: the same verdict and reason on
+// files that fit, break one rule, are turned or have non-square pixels.
+TEST_F(SourceFacts, TheProbeReadsTheStreamsAsTheCheckDoes) {
+  Choose("iPod (*.mp4)");
+  const TDeviceProfile* ipod = SelectedDeviceProfile(controls);
+  ASSERT_NE(ipod, nullptr);
+  std::vector<fixtures::ClipSpec> specs;
+  fixtures::ClipSpec fits = fixtures::IpodFittingSpec();
+  fits.name = "facts-streams-fits";
+  fits.container = "mp4";
+  specs.push_back(fits);
+  fixtures::ClipSpec surround = fits;
+  surround.name = "facts-streams-51";
+  surround.audio.channels = 6;
+  surround.audio.layout = "5.1";
+  specs.push_back(surround);
+  fixtures::ClipSpec turned = fits;
+  turned.name = "facts-streams-turned";
+  turned.displayRotation = 270;
+  specs.push_back(turned);
+  fixtures::ClipSpec wide = fits;
+  wide.name = "facts-streams-64x45";
+  wide.sampleAspect = {64, 45};
+  wide.frameRate = {60, 1};
+  specs.push_back(wide);
+  fixtures::ClipSpec avi = Video("streams-avi", {25, 1});
+  avi.extension = "avi";
+  specs.push_back(avi);
+  for (const fixtures::ClipSpec& spec : specs) {
+    SCOPED_TRACE(spec.name);
+    const std::string input = fixtures::MakeClip(spec).string();
+    const TRowTexts row = ProbeRow(converter.Probe(), input, true);
+    ASSERT_TRUE(row.Source.StreamsRead);
+    engine::TMediaFacts checked;
+    std::string error;
+    ASSERT_TRUE(engine::ReadMediaFacts(input, checked, error)) << error;
+    const engine::TMediaFacts& probed = row.Source.Streams;
+    const engine::TDeviceVerdict a = engine::CheckDeviceFit(probed, *ipod), b = engine::CheckDeviceFit(checked, *ipod);
+    EXPECT_EQ(a.Fit, b.Fit);
+    EXPECT_EQ(a.Reason, b.Reason);
+    EXPECT_EQ(a.VideoFits, b.VideoFits);
+    EXPECT_EQ(a.AudioFits, b.AudioFits);
+    EXPECT_EQ(probed.Video.Codec, checked.Video.Codec);
+    EXPECT_EQ(probed.Video.Profile, checked.Video.Profile);
+    EXPECT_EQ(probed.Video.Level, checked.Video.Level);
+    EXPECT_EQ(probed.Video.PixelFormat, checked.Video.PixelFormat);
+    EXPECT_EQ(probed.Video.Packets, checked.Video.Packets);
+    EXPECT_EQ(probed.Video.MaxBitsPerSecond, checked.Video.MaxBitsPerSecond);
+    EXPECT_DOUBLE_EQ(probed.Video.FrameRate, checked.Video.FrameRate);
+    EXPECT_EQ(probed.Video.Upright, spec.displayRotation == 0);
+    EXPECT_EQ(probed.Video.SquarePixels, spec.sampleAspect.num == 0);
+    EXPECT_EQ(probed.Audio.Codec, checked.Audio.Codec);
+    EXPECT_EQ(probed.Audio.Channels, checked.Audio.Channels);
+    EXPECT_EQ(probed.Audio.SampleRate, checked.Audio.SampleRate);
+    // The probe's stream analysis may settle the first sound packets' times
+    // (AVI) where the check's reading did not: the rate within 2 %.
+    EXPECT_NEAR(probed.Audio.BitRate, checked.Audio.BitRate, checked.Audio.BitRate * 0.02);
+    EXPECT_EQ(probed.IndexAtFront, checked.IndexAtFront);
+    EXPECT_EQ(probed.IpodAtom, checked.IpodAtom);
+  }
+  // Without copying the probe reads no packets.
+  EXPECT_FALSE(ProbeRow(converter.Probe(), fixtures::MakeClip(fits).string()).Source.StreamsRead);
+}
+
+// The copy is decided from the row's facts, not from a reading of its own:
+// the same fitting file is copied, and converted when its row says its
+// pictures are High profile.
+TEST_F(SourceFacts, TheCopyIsDecidedFromTheRowsFacts) {
+  Choose("iPod (*.mp4)");
+  settings.CopyFitting = true;
+  fixtures::ClipSpec fits = fixtures::IpodFittingSpec();
+  fits.name = "facts-streams-fits";
+  fits.container = "mp4";
+  const fs::path input = fixtures::MakeClip(fits);
+  TTaskRow row{input.string(), "320x240"};
+  row.Source = ProbeRow(converter.Probe(), input.string(), true).Source;
+  const TBuiltTask copied = BuildConversionTask(converter, controls, row, settings, options);
+  ASSERT_EQ(copied.Result, TBuildResult::Added) << copied.Message;
+  EXPECT_TRUE(copied.Copied);
+  EXPECT_EQ(converter.Task(copied.TaskIndex).OutputOptions.VideoCodec, "copy");
+
+  converter.ClearTaskList();
+  row.Source.Streams.Video.Profile = 100;
+  const TBuiltTask converted = BuildConversionTask(converter, controls, row, settings, options);
+  ASSERT_EQ(converted.Result, TBuildResult::Added) << converted.Message;
+  EXPECT_FALSE(converted.Copied);
+  EXPECT_NE(converter.Task(converted.TaskIndex).OutputOptions.VideoCodec, "copy");
+
+  // A row probed without the streams' facts is probed for them here.
+  converter.ClearTaskList();
+  row.Source = ProbeRow(converter.Probe(), input.string()).Source;
+  const TBuiltTask probed = BuildConversionTask(converter, controls, row, settings, options);
+  ASSERT_EQ(probed.Result, TBuildResult::Added) << probed.Message;
+  EXPECT_TRUE(probed.Copied);
 }
 
 }  // namespace

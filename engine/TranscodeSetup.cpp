@@ -10,6 +10,7 @@
 #include "binding/legacy/Log.h"
 #include "binding/legacy/Options.h"
 #include "engine/CodecLock.h"
+#include "engine/CopiedPicture.h"
 #include "engine/FFmpeg.h"
 #include "engine/IndexAtFront.h"
 #include "engine/Messages.h"
@@ -500,7 +501,7 @@ void TCustomFFmpeg::CopyCodecParameters(OutputStreamState& ost, InputStreamState
       enc->has_b_frames = dec->has_b_frames;
       ost.Stream->avg_frame_rate = ist.Stream->avg_frame_rate;
       ost.Stream->r_frame_rate = ist.Stream->r_frame_rate;
-      ost.Stream->sample_aspect_ratio = ist.Stream->sample_aspect_ratio;
+      CarryCopiedPictureShape(*ist.Stream, *ost.Stream);
       break;
     case AVMEDIA_TYPE_AUDIO:
       enc->sample_rate = dec->sample_rate;

@@ -24,9 +24,11 @@ TStreamCopy ChooseStreamCopy(const TDeviceProfile& device, const component::TSou
   // MPEG-4 pictures whose configuration rides only in the stream (AVI,
   // MPEG-TS) would reach the MP4 without it, where a player looks for it.
   if (video && facts.Video.Codec == "mpeg4" && !facts.Video.Configuration) return TStreamCopy::None;
-  // A copy keeps the stored picture: a phone clip's rotation would be lost and
-  // a pixel aspect the iPod ignores kept, so such pictures are converted.
-  if (video && (!facts.Video.Upright || !facts.Video.SquarePixels)) return TStreamCopy::None;
+  // A copy keeps the stored picture with its display matrix and pixel
+  // aspect: a player that ignores them (the iPod) would show a phone clip
+  // sideways and an anamorphic one squeezed, so for it they are converted.
+  if (video && !device.ShowsTrackShape && (!facts.Video.Upright || !facts.Video.SquarePixels))
+    return TStreamCopy::None;
 
   // The encoder's device settings go with the encoder; a copy needs none.
   options.ExtraOptions = profileExtra;

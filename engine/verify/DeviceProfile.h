@@ -49,6 +49,11 @@ struct TDeviceProfile {
   // Text subtitles as timed text with their language, chapters with their
   // titles, interlaced sources deinterlaced.
   bool FilmTracks = false;
+  // It shows a picture as its track says: turned by the display matrix (a
+  // phone's portrait clip) and stretched by the pixel aspect ('pasp'). A copy
+  // for it keeps both; for the others such a picture is converted upright
+  // in square pixels.
+  bool ShowsTrackShape = false;
 };
 
 }  // namespace engine

@@ -246,7 +246,7 @@ void ReadOpenedMediaFacts(AVFormatContext& opened, const std::string& path, TMed
   facts.Container = context->iformat->name;
   facts.Mp4 = facts.Container.rfind("mov,", 0) == 0;
   if (facts.Mp4) {
-    const TMp4Index index = ReadMp4Index(path);
+    const TMp4Index index = context->pb ? ReadMp4Index(*context->pb) : ReadMp4Index(path);
     facts.IpodAtom = index.IpodAtom;
     facts.IndexAtFront = index.AtFront;
   }

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <vector>
 
+#include "binding/AVFormatHlpr.h"
+
 namespace engine {
 
 namespace {
@@ -21,24 +23,20 @@ uint64_t BigEndian(const unsigned char* bytes, int count) {
   return value;
 }
 
-}  // namespace
-
-TMp4Index ReadMp4Index(const std::string& path) {
+// Walks the top-level boxes of a file of FileSize bytes; Read(at, bytes,
+// count) reads Count bytes at offset At, false when it cannot.
+template <typename ReadAt>
+TMp4Index WalkBoxes(uint64_t fileSize, ReadAt read) {
   TMp4Index index;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return index;
-  file.seekg(0, std::ios::end);
-  const uint64_t fileSize = static_cast<uint64_t>(file.tellg());
   uint64_t at = 0;
   bool mediaSeen = false;
   while (at + 8 <= fileSize) {
     unsigned char header[16];
-    file.seekg(static_cast<std::streamoff>(at));
-    if (!file.read(reinterpret_cast<char*>(header), 8)) break;
+    if (!read(at, header, 8)) break;
     uint64_t size = BigEndian(header, 4);
     uint64_t headerSize = 8;
     if (size == 1) {
-      if (!file.read(reinterpret_cast<char*>(header + 8), 8)) break;
+      if (!read(at + 8, header + 8, 8)) break;
       size = BigEndian(header + 8, 8);
       headerSize = 16;
     } else if (size == 0) {
@@ -51,16 +49,49 @@ TMp4Index ReadMp4Index(const std::string& path) {
       index.Found = true;
       index.AtFront = !mediaSeen;
       if (size <= kMaxIndexBytes) {
-        std::vector<char> body(size - headerSize);
-        if (file.read(body.data(), static_cast<std::streamsize>(body.size())))
-          index.IpodAtom = std::search(body.begin(), body.end(), std::begin(kIpodAtom), std::end(kIpodAtom),
-                                       [](char byte, unsigned char wanted) {
-                                         return static_cast<unsigned char>(byte) == wanted;
-                                       }) != body.end();
+        std::vector<unsigned char> body(size - headerSize);
+        if (read(at + headerSize, body.data(), body.size()))
+          index.IpodAtom =
+              std::search(body.begin(), body.end(), std::begin(kIpodAtom), std::end(kIpodAtom)) != body.end();
       }
     }
     at += size;
   }
+  return index;
+}
+
+}  // namespace
+
+TMp4Index ReadMp4Index(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {};
+  file.seekg(0, std::ios::end);
+  const std::streamoff end = file.tellg();
+  if (end < 0) return {};
+  return WalkBoxes(static_cast<uint64_t>(end), [&file](uint64_t at, unsigned char* bytes, size_t count) {
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(at));
+    return static_cast<bool>(file.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(count)));
+  });
+}
+
+TMp4Index ReadMp4Index(AVIOContext& io) {
+  const int64_t size = binding::AVFormatHlpr->avio_size(&io);
+  const int64_t position = binding::AVFormatHlpr->avio_seek(&io, 0, SEEK_CUR);
+  if (size <= 0 || position < 0) return {};
+  const TMp4Index index =
+      WalkBoxes(static_cast<uint64_t>(size), [&io](uint64_t at, unsigned char* bytes, size_t count) {
+        if (binding::AVFormatHlpr->avio_seek(&io, static_cast<int64_t>(at), SEEK_SET) < 0) return false;
+        while (count > 0) {
+          const int chunk = static_cast<int>(std::min<size_t>(count, 1 << 30));
+          const int got = binding::AVFormatHlpr->avio_read(&io, bytes, chunk);
+          if (got <= 0) return false;
+          bytes += got;
+          count -= static_cast<size_t>(got);
+        }
+        return true;
+      });
+  binding::AVFormatHlpr->avio_seek(&io, position, SEEK_SET);
   return index;
 }
 

@@ -219,6 +219,7 @@ TEST_F(SourceFacts, TheProbeReadsTheStreamsAsTheCheckDoes) {
     EXPECT_EQ(probed.Audio.Codec, checked.Audio.Codec);
     EXPECT_EQ(probed.Audio.Channels, checked.Audio.Channels);
     EXPECT_EQ(probed.Audio.SampleRate, checked.Audio.SampleRate);
+    EXPECT_EQ(probed.Audio.Packets, checked.Audio.Packets);
     // The probe's stream analysis may settle the first sound packets' times
     // (AVI) where the check's reading did not: the rate within 2 %.
     EXPECT_NEAR(probed.Audio.BitRate, checked.Audio.BitRate, checked.Audio.BitRate * 0.02);

@@ -200,8 +200,9 @@ TEST_F(DeviceCheck, FailedCopyIsConvertedAfterAll) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
 }
 
-// A copy keeps the stored picture: a phone clip's rotation would be lost and
-// a pixel aspect the iPod ignores kept, so such fitting files are converted.
+// The iPod shows neither a track's turn nor its pixel aspect, so a fitting
+// file with either is converted for it, upright in square pixels (today's
+// players get it copied: CopyShapeTest.cpp).
 TEST_F(DeviceCheck, CopyFittingConvertsTurnedOrNonSquarePictures) {
   fixtures::ClipSpec turned = Fitting("cli-fits-turned", false);
   turned.displayRotation = 90;

@@ -1,9 +1,10 @@
 // A camera's file into the rows: H.264 High with B-frames at 60 fps (and at
-// 30 and 23.976 fps), AAC at 48 kHz, an odd length. Its first packets carry
-// a decoding time before their showing time; the output of each AVI row and
-// of container rows with their own clock, decoded to its end, has every
-// picture once in a row without a gap, the source's length, sound and
-// pictures in step, and was verified.
+// 30, 25 and 23.976 fps), AAC at 48 kHz, an odd length, a flash and a beep at
+// every second. The output of each AVI row and of rows into other
+// containers, decoded to its end, has every picture once, one frame after the
+// other from its start (an AVI with MP3 had a gap after the first picture:
+// the MP3 encoder's delay, shifted onto the pictures in whole frames), the
+// source's length, each beep with its second's picture, and was verified.
 #include <cmath>
 #include <filesystem>
 #include <string>

@@ -85,7 +85,7 @@ void TCustomFFmpeg::OutputAudio(OutputStreamState& ost, InputStreamState& ist, c
   const double ipts = static_cast<double>(ost.SyncInput->Pts - Options.StartTime) / 1000000.0;
   const double queued = static_cast<double>(ost.SampleFifo.Size()) / (2.0 * encChannels);
   if (Options.AudioSyncMethod == 0 && !ist.IsStart) {
-    ost.SyncOpts = std::llrint(ipts * encRate - queued);
+    ost.SyncOpts = std::llrint(ipts * encRate - queued) + ost.PlayedDelay;
   } else {
     const double delta = ipts * encRate - static_cast<double>(ost.SyncOpts) - queued;
     const double idelta = delta * decRate / encRate;

@@ -11,6 +11,7 @@
 #include "engine/FFmpeg.h"
 #include "engine/InputEnd.h"
 #include "engine/Messages.h"
+#include "engine/SoundDelay.h"
 #include "engine/Timestamps.h"
 
 namespace engine {
@@ -255,6 +256,11 @@ void TCustomFFmpeg::WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet)
   if (video && packet->duration <= 0) packet->duration = 1;
   if (!video) packet->flags |= AV_PKT_FLAG_KEY;
   const AVRational from = enc->time_base, to = ost.Stream->time_base;
+  if (!video && ost.PlayedDelay > 0) {
+    const int64_t delay = PlayedDelayInEncoderTime(*enc, ost.PlayedDelay);
+    if (packet->pts != AV_NOPTS_VALUE) packet->pts += delay;
+    if (packet->dts != AV_NOPTS_VALUE) packet->dts += delay;
+  }
   if (packet->pts != AV_NOPTS_VALUE) packet->pts = Rescale(packet->pts, from, to);
   if (packet->dts != AV_NOPTS_VALUE) packet->dts = Rescale(packet->dts, from, to);
   packet->duration = Rescale(packet->duration, from, to);

@@ -112,6 +112,10 @@ struct OutputStreamState {
   int AudioResample = 0;
   AudioResampler Resampler;
   ByteFifo SampleFifo;
+  // The encoder's delay, in samples, that the container plays as sound
+  // (engine/SoundDelay.h): the packets start that much later, and as many
+  // samples of the source's start are left out, so the sound stays in step.
+  int64_t PlayedDelay = 0;
   binding::CFilePtr PassLogFile;
   // The end of the last packet written (pts + duration), in the stream's time
   // base: the muxer's running presentation time of the stream.

@@ -14,6 +14,7 @@
 #include "engine/FFmpeg.h"
 #include "engine/IndexAtFront.h"
 #include "engine/Messages.h"
+#include "engine/SoundDelay.h"
 #include "engine/SourceTags.h"
 #include "engine/VideoColour.h"
 #include "platform/Cores.h"
@@ -610,6 +611,10 @@ void TCustomFFmpeg::OpenEncoder(OutputStreamState& ost) {
     run_->OpenEncoders.push_back(ost.Encoder.get());
   }
   Counters.ExtraSize += enc->extradata_size;
+  // The output's sound starts the encoder's delay ahead: the drift rules
+  // then leave out as many samples at the start.
+  ost.PlayedDelay = PlayedEncoderDelay(*Options.OutputFiles[ost.FileIndex].Context, *enc);
+  ost.SyncOpts = ost.PlayedDelay;
   // The muxer takes the opened encoder's parameters and time base.
   binding::AVCodecHlpr->avcodec_parameters_from_context(ost.Stream->codecpar, enc);
   ost.Stream->time_base = enc->time_base;

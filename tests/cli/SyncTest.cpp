@@ -50,11 +50,10 @@ void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.caption; }
 const SyncCase kCases[] = {
     {"Apple TV H264 (320 x 240) (*.mp4)", ".mp4", 1024.0 / 48000, -2.0},
     {"iPod (*.mp4)", ".mp4", 1024.0 / 44100, 0.0},
-    // AVI cannot declare the MP3 encoder's 1105 samples of priming: the
-    // library shifts every stream by those 23 ms, which moves the pictures
-    // after the first by one 40 ms frame of the AVI's frame-counted clock;
-    // the beeps lead their flashes by 17 ms.
-    {"AVI - DivX Video (*.avi)", ".avi", 1152.0 / 48000, -17.0},
+    // AVI cannot declare the MP3 encoder's 1105 samples of priming: they
+    // are played as the first 23 ms of sound, in place of as many of the
+    // source's, and every beep after them is in place.
+    {"AVI - DivX Video (*.avi)", ".avi", 1152.0 / 48000, 0.0},
     {"FLV - Flash Video (*.flv)", ".flv", 1152.0 / 44100, 0.0},
     {"MPEG-1 Movie (*.mpg)", ".mpg", 1152.0 / 44100, 0.0},
     // ASF counts time in whole milliseconds.

@@ -9,10 +9,6 @@
 
 #include "platform/FileIdentity.h"
 
-namespace component {
-class TAVProbe;
-}
-
 namespace cli {
 
 class TOutputPlan {
@@ -48,10 +44,12 @@ class TOutputPlan {
   platform::TFileSet reserved_;  // by folder and name: most are not written yet
 };
 
-// True when Output opens as media and lasts as long as its input, whose
-// probed length is InputUs (within 2 % or 0.2 s either way); an input whose
-// length is unknown (InputUs < 0) only asks that Output opens and has a
-// length. Uses (and closes) the probe.
-bool IsCompleteOutput(component::TAVProbe& probe, int64_t inputUs, const std::string& output);
+// True when Output is a whole conversion of Input: it carries no unfinished
+// mark, and it plays as long as Input, both read from their packets (not
+// their headers), within the two files' last frames and the codecs' priming
+// and padding; the length of neither file counts. InputUs (the input's probed
+// length, -1 when unknown) stands in when Input's packets cannot be read; with
+// no length for Input at all, Output need only play.
+bool IsCompleteOutput(const std::string& input, int64_t inputUs, const std::string& output);
 
 }  // namespace cli

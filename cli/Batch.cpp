@@ -337,7 +337,11 @@ void TBatch::FinishFile(TSlot& slot) {
   // Such a file is marked unfinished before it takes the output's name, so a
   // later --skip-existing converts it again, however close to the end it
   // stopped; one that cannot be marked is not kept.
-  if (keep && !done && Exists(slot.Temporary) && !MarkUnfinished(slot.Temporary, row.Output)) keep = false;
+  if (keep && !done && Exists(slot.Temporary) && !MarkUnfinished(slot.Temporary, row.Output)) {
+    keep = false;
+    std::lock_guard lock(logMutex_);
+    std::fprintf(stderr, "%s: %s could not be marked unfinished; removed\n", row.Input.c_str(), row.Output.c_str());
+  }
   if (keep && Exists(slot.Temporary)) {
     if (std::rename(slot.Temporary.c_str(), row.Output.c_str()) != 0) {
       message = row.Output + ": " + std::strerror(errno);

@@ -45,11 +45,12 @@ class TOutputPlan {
 };
 
 // True when Output is a whole conversion of Input: it carries no unfinished
-// mark, and it plays as long as Input, both read from their packets (not
-// their headers), within the two files' last frames and the codecs' priming
-// and padding; the length of neither file counts. InputUs (the input's probed
-// length, -1 when unknown) stands in when Input's packets cannot be read; with
-// no length for Input at all, Output need only play.
+// mark, and its pictures end where Input's pictures end and its sound where
+// Input's sound ends, within the longer last frame of the two, both read from
+// packets (not headers); not much longer either (0.2 s or 2 %: another file's
+// output). InputUs (the input's probed length, -1 when unknown) stands in
+// when Input's packets cannot be read; with no length for Input at all,
+// Output need only play.
 bool IsCompleteOutput(const std::string& input, int64_t inputUs, const std::string& output);
 
 }  // namespace cli

@@ -1,9 +1,12 @@
 // --skip-existing after a batch stopped: every kind of output the command
 // line writes counts as done after a whole conversion, and not when it ends a
-// frame or two early, however long the file.
+// frame or two early (with no unfinished mark: the length rule alone).
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +70,8 @@ class SkipExisting : public ::testing::TestWithParam<Row> {
   void TearDown() override { fs::remove_all(dir); }
 
   CliResult Run(std::vector<std::string> arguments, const fs::path& input) const {
-    arguments.insert(arguments.end(), {"-q", "--all", "-f", GetParam().format, "-o", (dir / "out").string(), input.string()});
+    arguments.insert(arguments.end(),
+                     {"-q", "--all", "-f", GetParam().format, "-o", (dir / "out").string(), input.string()});
     return RunCli(arguments, dir);
   }
 

@@ -79,7 +79,9 @@ bool IsCompleteOutput(const std::string& input, int64_t inputUs, const std::stri
   if (sourceUs < 0) return true;
   if (!compared && playedUs < sourceUs - std::max(played.Video.FrameUs, played.Audio.FrameUs)) return false;
   // Longer by much: the output of another file of that name.
-  return playedUs <= sourceUs + std::max<int64_t>(200000, sourceUs / 50);
+  int64_t longest;
+  if (__builtin_add_overflow(sourceUs, std::max<int64_t>(200000, sourceUs / 50), &longest)) return true;
+  return playedUs <= longest;
 }
 
 }  // namespace cli

@@ -20,6 +20,7 @@ constexpr int kMaxWaits = 1000;  // reads in a row that may say "try again"
 // How far before the declared end a seek lands: several key frames.
 constexpr int64_t kTailUs = 10 * 1000000;
 constexpr int64_t kRoundingUs = 1000;
+constexpr int64_t kLongestFrameUs = 10 * 1000000;
 
 // Demuxers whose timestamps after a seek are the file's own (an index, or
 // times written in the stream) rather than guessed from the byte position.
@@ -57,7 +58,8 @@ int64_t FrameUs(const AVStream& stream, const AVPacket& last) {
   int64_t frame = last.duration > 0 ? engine::Rescale(last.duration, stream.time_base, engine::kMicroseconds) : 0;
   if (codec.codec_type == AVMEDIA_TYPE_AUDIO && codec.frame_size > 0 && codec.sample_rate > 0)
     frame = std::max<int64_t>(frame, int64_t{codec.frame_size} * 1000000 / codec.sample_rate);
-  return frame + kRoundingUs;
+  // The times come from the file: a frame claiming more than that is no frame.
+  return std::clamp<int64_t>(frame, 0, kLongestFrameUs) + kRoundingUs;
 }
 
 // Reads on to the end; false when a stream read had no timed packet.
@@ -86,7 +88,8 @@ TPlayedSpan Span(const TTally& tally) {
   TPlayedSpan span;
   if (tally.Index < 0 || tally.End == AV_NOPTS_VALUE) return span;
   const int64_t start = tally.Start != AV_NOPTS_VALUE ? tally.Start : 0;
-  if (tally.End > start) span.Us = tally.End - start;
+  int64_t us;
+  if (tally.End > start && !__builtin_sub_overflow(tally.End, start, &us)) span.Us = us;
   span.FrameUs = tally.Frame;
   return span;
 }
@@ -123,10 +126,11 @@ TPlayedLength ReadPlayedLength(const std::string& path) {
   // A target past the real end (a header that promises too much) lands on
   // the last key frame; a failed seek reads on from where the analysis
   // stopped. A stream that ends long before the other is read from the start.
+  int64_t target;
   const bool tail = SeeksToRealTimes(*context) && context->duration != AV_NOPTS_VALUE &&
                     context->duration > 2 * kTailUs &&
-                    AVFormatHlpr->av_seek_frame(context.get(), -1, first + context->duration - kTailUs,
-                                                AVSEEK_FLAG_BACKWARD) >= 0;
+                    !__builtin_add_overflow(first, context->duration - kTailUs, &target) &&
+                    AVFormatHlpr->av_seek_frame(context.get(), -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
   if (!ReadToEnd(*context, *packet, tallies, 2) && tail &&
       AVFormatHlpr->av_seek_frame(context.get(), -1, first, AVSEEK_FLAG_BACKWARD) >= 0)
     ReadToEnd(*context, *packet, tallies, 2);

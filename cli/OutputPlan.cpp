@@ -76,7 +76,7 @@ bool IsCompleteOutput(const std::string& input, int64_t inputUs, const std::stri
     if (out.Us < in.Us - std::max(out.FrameUs, in.FrameUs)) return false;
   }
   const int64_t sourceUs = compared ? std::max(source.Video.Us, source.Audio.Us) : inputUs;
-  if (sourceUs < 0) return true;
+  if (sourceUs < 0) return false;  // nothing to compare with: when unsure, convert again
   if (!compared && playedUs < sourceUs - std::max(played.Video.FrameUs, played.Audio.FrameUs)) return false;
   // Longer by much: the output of another file of that name.
   int64_t longest;

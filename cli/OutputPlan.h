@@ -49,8 +49,8 @@ class TOutputPlan {
 // Input's sound ends, within the longer last frame of the two, both read from
 // packets (not headers); not much longer either (0.2 s or 2 %: another file's
 // output). InputUs (the input's probed length, -1 when unknown) stands in
-// when Input's packets cannot be read; with no length for Input at all,
-// Output need only play.
+// when Input's packets cannot be read; with no length for Input at all, the
+// answer is no (convert again).
 bool IsCompleteOutput(const std::string& input, int64_t inputUs, const std::string& output);
 
 }  // namespace cli

@@ -74,6 +74,12 @@ TEST_F(CompleteOutput, LengthsComeFromPacketsNotHeaders) {
   EXPECT_FALSE(cli::IsCompleteOutput(input, 1370000, output)) << "a cut file taken for done by its header";
   // The output of that cut input, as long as what it holds, is done.
   EXPECT_TRUE(cli::IsCompleteOutput(cut, 1370000, output));
+  // An input whose packets cannot be read: its probed length stands in, and
+  // without one the answer is no (when unsure, convert again).
+  std::ofstream(dir / "not-media.wav") << "not media";
+  EXPECT_FALSE(cli::IsCompleteOutput((dir / "not-media.wav").string(), 1370000, output));
+  EXPECT_TRUE(cli::IsCompleteOutput((dir / "not-media.wav").string(), 1300000, output));
+  EXPECT_FALSE(cli::IsCompleteOutput((dir / "not-media.wav").string(), -1, output));
   EXPECT_FALSE(cli::IsCompleteOutput(input, 1370000, (dir / "missing.wav").string()));
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "cli/StopSignals.h"
+#include "cli/UnfinishedMark.h"
 #include "profiles/RowTexts.h"
 
 namespace cli {
@@ -202,13 +203,14 @@ bool TBatch::StartFile(TSlot& slot, int file) {
                                 ? TOutputPlan::PlainName(settings_.Task.OutputFolder, row.Input, settings_.Extension)
                                 : settings_.OutputFile;
   const std::string earlier = plan_.EarlierName(plain);
-  // The row's one probe of its input: its length for the skip check, its
-  // frame rate, picture and sound for the task, and with --copy-fitting the
-  // streams' facts the copy is decided from (its library lines are the row's).
+  // The row's one probe of its input: its length for the skip check (when
+  // its packets cannot be read), its frame rate, picture and sound for the
+  // task, and with --copy-fitting the streams' facts the copy is decided
+  // from (its library lines are the row's).
   building_ = &slot;
   slot.Probe = profiles::ProbeRow(converter_.Probe(), row.Input, settings_.Task.CopyFitting);
   building_ = nullptr;
-  if (settings_.SkipExisting && IsCompleteOutput(converter_.Probe(), slot.Probe.Source.DurationUs, earlier)) {
+  if (settings_.SkipExisting && IsCompleteOutput(row.Input, slot.Probe.Source.DurationUs, earlier)) {
     plan_.Reserve(earlier);
     row.Output = earlier;
     row.Status = "Skip";
@@ -332,12 +334,23 @@ void TBatch::FinishFile(TSlot& slot) {
   // A stopped file stays, short but playable, unless it would replace one;
   // so does a file that failed its read-back, for the user to look into.
   const bool unverified = failed && verification.Done && !verification.Passed;
-  const bool keep = done || ((row.Status == "Abort" || unverified) && !slot.Replaces);
+  bool keep = done || ((row.Status == "Abort" || unverified) && !slot.Replaces);
+  // Such a file is marked unfinished before it takes the output's name, so a
+  // later --skip-existing converts it again, however close to the end it
+  // stopped; one that cannot be marked is not kept.
+  if (keep && !done && Exists(slot.Temporary) && !MarkUnfinished(slot.Temporary, row.Output)) {
+    keep = false;
+    std::lock_guard lock(logMutex_);
+    std::fprintf(stderr, "%s: %s could not be marked unfinished; removed\n", row.Input.c_str(), row.Output.c_str());
+  }
   if (keep && Exists(slot.Temporary)) {
     if (std::rename(slot.Temporary.c_str(), row.Output.c_str()) != 0) {
       message = row.Output + ": " + std::strerror(errno);
       row.Status = "Fail";
       failed = true;
+      if (!done) RemoveUnfinishedMark(row.Output);
+    } else if (done) {
+      RemoveUnfinishedMark(row.Output);
     }
   }
   RemoveFile(slot.Temporary);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
-#include "component/AVProbe.h"
+#include "cli/PlayedLength.h"
+#include "cli/UnfinishedMark.h"
 #include "profiles/OutputName.h"
 
 namespace cli {
@@ -17,15 +19,6 @@ namespace fs = std::filesystem;
 bool Exists(const std::string& path) {
   std::error_code error;
   return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
-}
-
-// Duration in microseconds, -1 when the file does not open or has none.
-int64_t DurationUs(component::TAVProbe& probe, const std::string& file) {
-  if (!probe.LoadFile(file)) return -1;
-  component::TProbeFileInfo info;
-  probe.GetFileInfo(info);
-  probe.CloseFile();
-  return info.Duration > 0 ? info.Duration : -1;
 }
 
 }  // namespace
@@ -67,13 +60,28 @@ std::string TOutputPlan::TemporaryName(const std::string& output) {
   return (path.parent_path() / ("." + stem + ".partial-" + std::to_string(::getpid()) + ext)).string();
 }
 
-bool IsCompleteOutput(component::TAVProbe& probe, int64_t inputUs, const std::string& output) {
-  if (!Exists(output)) return false;
-  const int64_t outputUs = DurationUs(probe, output);
-  if (outputUs < 0) return false;
-  if (inputUs < 0) return true;
-  const int64_t tolerance = std::max<int64_t>(200000, inputUs / 50);
-  return outputUs >= inputUs - tolerance && outputUs <= inputUs + tolerance;
+bool IsCompleteOutput(const std::string& input, int64_t inputUs, const std::string& output) {
+  if (!Exists(output) || IsMarkedUnfinished(output)) return false;
+  const TPlayedLength played = ReadPlayedLength(output);
+  const int64_t playedUs = std::max(played.Video.Us, played.Audio.Us);
+  if (playedUs <= 0) return false;
+  const TPlayedLength source = ReadPlayedLength(input);
+  // The output's pictures end where the input's do, and its sound where the
+  // input's sound does, each within the longer last frame of the two: an
+  // end a frame or two short is a stopped or cut file.
+  bool compared = false;
+  for (const auto& [out, in] : {std::pair{played.Video, source.Video}, std::pair{played.Audio, source.Audio}}) {
+    if (out.Us < 0 || in.Us < 0) continue;
+    compared = true;
+    if (out.Us < in.Us - std::max(out.FrameUs, in.FrameUs)) return false;
+  }
+  const int64_t sourceUs = compared ? std::max(source.Video.Us, source.Audio.Us) : inputUs;
+  if (sourceUs < 0) return false;  // nothing to compare with: when unsure, convert again
+  if (!compared && playedUs < sourceUs - std::max(played.Video.FrameUs, played.Audio.FrameUs)) return false;
+  // Longer by much: the output of another file of that name.
+  int64_t longest;
+  if (__builtin_add_overflow(sourceUs, std::max<int64_t>(200000, sourceUs / 50), &longest)) return true;
+  return playedUs <= longest;
 }
 
 }  // namespace cli

@@ -9,10 +9,6 @@
 
 #include "platform/FileIdentity.h"
 
-namespace component {
-class TAVProbe;
-}
-
 namespace cli {
 
 class TOutputPlan {
@@ -48,10 +44,13 @@ class TOutputPlan {
   platform::TFileSet reserved_;  // by folder and name: most are not written yet
 };
 
-// True when Output opens as media and lasts as long as its input, whose
-// probed length is InputUs (within 2 % or 0.2 s either way); an input whose
-// length is unknown (InputUs < 0) only asks that Output opens and has a
-// length. Uses (and closes) the probe.
-bool IsCompleteOutput(component::TAVProbe& probe, int64_t inputUs, const std::string& output);
+// True when Output is a whole conversion of Input: it carries no unfinished
+// mark, and its pictures end where Input's pictures end and its sound where
+// Input's sound ends, within the longer last frame of the two, both read from
+// packets (not headers); not much longer either (0.2 s or 2 %: another file's
+// output). InputUs (the input's probed length, -1 when unknown) stands in
+// when Input's packets cannot be read; with no length for Input at all, the
+// answer is no (convert again).
+bool IsCompleteOutput(const std::string& input, int64_t inputUs, const std::string& output);
 
 }  // namespace cli

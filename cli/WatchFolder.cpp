@@ -10,6 +10,7 @@
 #include "cli/CliOptions.h"
 #include "cli/InputList.h"
 #include "cli/StopSignals.h"
+#include "cli/UnfinishedMark.h"
 #include "platform/Cores.h"
 
 namespace cli {
@@ -31,6 +32,7 @@ class TWatchEvents final : public IBatchEvents {
     if (row.Status != "Abort" || row.Output.empty()) return inner_.Ended(first_ + file, row);
     std::error_code ignored;
     fs::remove(row.Output, ignored);
+    RemoveUnfinishedMark(row.Output);
     TFileRow stopped = row;
     stopped.Output.clear();
     stopped.OutputSize = -1;

@@ -143,15 +143,19 @@ TEST_F(CliBatch, StopSignalsLeaveOutputsPlayableOrRemoved) {
     }
     const CliResult result = process.Wait();
     EXPECT_EQ(result.exitCode, 130) << result.err;
-    // Every file left is a playable one, never a temporary one.
+    // Every file left is a playable one, marked unfinished, never a temporary one.
+    std::set<std::string> outputs;
     for (const auto& name : OutNames()) {
-      EXPECT_NE(name.front(), '.') << name;
+      if (name.front() == '.') continue;
+      outputs.insert(name);
+      EXPECT_TRUE(OutNames().count("." + name + ".unfinished")) << name;
       const double seconds = AudioSeconds(dir / "out" / name);
       EXPECT_GT(seconds, 0.0) << name;
       EXPECT_LT(seconds, kStopClipSeconds) << name;
     }
+    EXPECT_EQ(OutNames().size(), 2 * outputs.size());
     if (signals == 1) {
-      EXPECT_EQ(OutNames().size(), 2u);
+      EXPECT_EQ(outputs.size(), 2u);
     }
   }
 }

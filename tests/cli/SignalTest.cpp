@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -118,9 +119,14 @@ TEST_P(StopSignal, EndsWithTheSignalsStatusAndLeavesNoHalfFile) {
     ASSERT_EQ(lines.size(), 1u) << result.out << result.err;
     EXPECT_EQ(lines[0], (std::vector<std::string>{"Abort", input.string(), keptEarlier ? "" : output.string()}));
   }
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(dir / "out")) left.push_back(entry.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"long.mp4"}) << "a temporary file was left";
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir / "out")) left.insert(entry.path().filename().string());
+  // quorvane-cli marks a stopped output it keeps as unfinished, so a later
+  // --skip-existing converts it again.
+  const bool marked = program == kCli && !keptEarlier;
+  const std::set<std::string> expected =
+      marked ? std::set<std::string>{"long.mp4", ".long.mp4.unfinished"} : std::set<std::string>{"long.mp4"};
+  EXPECT_EQ(left, expected) << "a temporary file was left";
   if (keptEarlier) {
     EXPECT_EQ(ReadFile(output), kOld);
     return;

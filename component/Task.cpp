@@ -83,24 +83,22 @@ void TFFmpeg::ApplyOutputOptions() {
   if (options.AudioVolume >= 0) Options.AudioVolume = options.AudioVolume;
   if (options.AudioChannels > 0) Options.AudioChannels = options.AudioChannels;
   if (options.AudioSampleRate > 0) Options.AudioSampleRate = options.AudioSampleRate;
-  // The encoder settings as numbers: the record's rates, caps and GOP, and
-  // the profile, level and frame structure the device limits chose, each
-  // unless the option text (parsed before) named it: the user's own wins.
+  // The encoder settings as numbers: the profile, level and frame structure
+  // the device limits chose fill what the option text (parsed before) left
+  // unset: the user's own wins. A name of the text that no general option
+  // took (libx264's own "profile=main") counts as given.
   engine::TEncoderSettings& encoder = Options.Encoder;
   const engine::TEncoderSettings& chosen = options.Encoder;
-  auto named = [this](const std::string& name) {
-    return std::find(Options.OptionNames.begin(), Options.OptionNames.end(), name) != Options.OptionNames.end() ||
-           std::any_of(Options.UnclaimedOptions.begin(), Options.UnclaimedOptions.end(),
+  auto given = [this](const std::string& name) {
+    return std::any_of(Options.UnclaimedOptions.begin(), Options.UnclaimedOptions.end(),
                        [&name](const auto& option) { return option.first == name; });
   };
-  if (!named("profile")) encoder.Profile = chosen.Profile;
-  if (!named("level")) encoder.Level = chosen.Level;
-  if (!named("bf")) encoder.BFrames = chosen.BFrames;
-  if (!named("refs")) encoder.ReferenceFrames = chosen.ReferenceFrames;
+  if (encoder.Profile == FF_PROFILE_UNKNOWN && !given("profile")) encoder.Profile = chosen.Profile;
+  if (encoder.Level == FF_LEVEL_UNKNOWN && !given("level")) encoder.Level = chosen.Level;
+  if (encoder.BFrames < 0 && !given("bf")) encoder.BFrames = chosen.BFrames;
+  if (encoder.ReferenceFrames <= 0 && !given("refs")) encoder.ReferenceFrames = chosen.ReferenceFrames;
   for (const auto& option : chosen.VideoEncoderOptions)
-    if (!named(option.first)) encoder.VideoEncoderOptions.push_back(option);
-  if (options.AudioBitrate > 0) encoder.AudioBitRate = options.AudioBitrate;
-  if (options.AudioBitrateTolerance > 0) encoder.AudioBitRateTolerance = options.AudioBitrateTolerance;
+    if (!given(option.first)) encoder.VideoEncoderOptions.push_back(option);
   Options.AudioLanguage = options.AudioLanguage;
   Options.AudioSyncMethod = options.AudioSyncMethod;
   SetAudioTag(options.AudioTag);
@@ -118,12 +116,6 @@ void TFFmpeg::ApplyOutputOptions() {
   if (options.PadLeft >= 0) SetPadLeft(options.PadLeft);
   if (options.PadRight >= 0) SetPadRight(options.PadRight);
   SetPadColor(options.PadColor & 0xFFFFFF);
-  if (options.GopSize > 0) encoder.GopSize = options.GopSize;
-  if (options.VideoBitrate > 0) encoder.VideoBitRate = options.VideoBitrate;
-  if (options.VideoMaxRate > 0) encoder.VideoMaxRate = options.VideoMaxRate;
-  if (options.VideoMinRate > 0) encoder.VideoMinRate = options.VideoMinRate;
-  if (options.VideoBitrateTolerance > 0) encoder.VideoBitRateTolerance = options.VideoBitrateTolerance;
-  if (options.VideoBufSize > 0) encoder.VideoBufferSize = options.VideoBufSize;
   Options.VideoSyncMethod = options.VideoSyncMethod;
   SetVideoTag(options.VideoTag);
   if (options.DisableSubtitle) Options.SubtitleDisable = 1;
@@ -148,6 +140,17 @@ void TFFmpeg::ApplyOutputOptions() {
   static constexpr const char* kTargets[] = {nullptr, "vcd", "svcd", "dvd"};
   if (options.Target >= 1 && options.Target <= 3)
     SetTarget(kTargets[options.Target], NormName(options.TargetNorm), options.TargetFallbackNorm == 1 ? "pal" : "ntsc");
+
+  // The record's rates, caps and GOP win over the option text's and the
+  // target's (set above into the same settings).
+  if (options.GopSize > 0) encoder.GopSize = options.GopSize;
+  if (options.VideoBitrate > 0) encoder.VideoBitRate = options.VideoBitrate;
+  if (options.VideoMaxRate > 0) encoder.VideoMaxRate = options.VideoMaxRate;
+  if (options.VideoMinRate > 0) encoder.VideoMinRate = options.VideoMinRate;
+  if (options.VideoBitrateTolerance > 0) encoder.VideoBitRateTolerance = options.VideoBitrateTolerance;
+  if (options.VideoBufSize > 0) encoder.VideoBufferSize = options.VideoBufSize;
+  if (options.AudioBitrate > 0) encoder.AudioBitRate = options.AudioBitrate;
+  if (options.AudioBitrateTolerance > 0) encoder.AudioBitRateTolerance = options.AudioBitrateTolerance;
 }
 
 TFFmpeg& TFFmpegList::Items(int index) const {

@@ -159,8 +159,10 @@ struct TEngineOptions {
   binding::CFilePtr VStatsFile;  // opened by the run's first statistics line
   int Verbose = 1;
 
-  // The generic option path: the names set so far and the option sets that
-  // hold their values (made by Reset).
+  // The generic option path: the names set so far whose values are copied as
+  // text onto the codecs, and the option sets that hold their values (made by
+  // Reset). The library parses the encoder's own names ("vb", "g", "level")
+  // into these sets too, but their numbers go to Encoder, not to the names.
   std::vector<std::string> OptionNames;
   // Generic options no option set took (name, value): an unknown name, or a
   // value refused. Each goes to the muxers and encoders of the run that have

@@ -28,23 +28,44 @@ bool TOptionHandlers::SetGenericOption(const std::string& givenName, const std::
   namespace legacy = binding::legacy;
   const auto [name, value] = legacy::FlagOptionAlias(givenName, givenValue);
 
+  // The library's parser reads the value into the option set of each kind
+  // that takes the name (its SI suffixes, expressions and named constants);
+  // a number the encoder settings hold goes there, the rest to the generic
+  // names copied onto the codecs when they are made.
   const AVOption* set = nullptr;
+  bool generic = false;
+  auto take = [&](int kind, const char* optionName) {
+    AVCodecContext* options = Options.CodecOptionSets[kind].get();
+    const AVOption* option = legacy::av_set_string2(options, optionName, value.c_str(), 1);
+    if (!option) return;
+    set = option;
+    const bool number = option->type == AV_OPT_TYPE_INT || option->type == AV_OPT_TYPE_INT64;
+    const bool typed = number && SetEncoderSetting(Options.Encoder, static_cast<AVMediaType>(kind), option->name,
+                                                   legacy::av_get_int(options, option->name, nullptr));
+    // The data and attachment sets take every name and go nowhere.
+    if (!typed && (kind == ckVideo || kind == ckAudio || kind == ckSubtitle)) generic = true;
+    // The audio encoder has long been given the audio set's "b" whenever
+    // the video's "b" was named: its default (128 kb/s) or the "ab" given.
+    if (kind == ckVideo && std::strcmp(option->name, "b") == 0 && Options.Encoder.AudioBitRate < 0)
+      Options.Encoder.AudioBitRate = legacy::av_get_int(Options.CodecOptionSets[ckAudio].get(), "b", nullptr);
+  };
   for (int kind = 0; kind < CodecKindCount; ++kind) {
+    // A kind that refuses the value does not undo one that took it.
     if (legacy::av_find_opt(Options.CodecOptionSets[ckVideo].get(), name.c_str(), nullptr, kKindMasks[kind],
-                            kKindMasks[kind])) {
-      // A kind that refuses the value does not undo one that took it.
-      if (const AVOption* option =
-              legacy::av_set_string2(Options.CodecOptionSets[kind].get(), name.c_str(), value.c_str(), 1))
-        set = option;
-    }
+                            kKindMasks[kind]))
+      take(kind, name.c_str());
   }
-  if (!set) set = legacy::av_set_string2(Options.FormatOptionSet.get(), name.c_str(), value.c_str(), 1);
-  if (!set) set = legacy::av_set_string2(Options.ScaleOptionSet.get(), name.c_str(), value.c_str(), 1);
+  auto takeGeneric = [&](void* options) {
+    if (set) return;
+    set = legacy::av_set_string2(options, name.c_str(), value.c_str(), 1);
+    generic = set != nullptr;
+  };
+  takeGeneric(Options.FormatOptionSet.get());
+  takeGeneric(Options.ScaleOptionSet.get());
   if (!set && name.size() > 1) {
     // "vb", "ab", ...: the option without its kind letter, in that kind's set.
     const int kind = name[0] == 'a' ? ckAudio : name[0] == 'v' ? ckVideo : name[0] == 's' ? ckSubtitle : -1;
-    if (kind >= 0)
-      set = legacy::av_set_string2(Options.CodecOptionSets[kind].get(), name.c_str() + 1, value.c_str(), 1);
+    if (kind >= 0) take(kind, name.c_str() + 1);
   }
   if (!set) {
     // Kept for the muxers' and encoders' own options, which exist only once
@@ -53,7 +74,7 @@ bool TOptionHandlers::SetGenericOption(const std::string& givenName, const std::
     return false;
   }
 
-  Options.OptionNames.emplace_back(set->name);
+  if (generic) Options.OptionNames.emplace_back(set->name);
   const AVCodecContext* video = Options.CodecOptionSets[ckVideo].get();
   if ((video && video->debug) || (Options.FormatOptionSet && Options.FormatOptionSet->debug)) {
     Options.Verbose = legacy::kLogDebug;

@@ -80,8 +80,8 @@ void TOptionHandlers::SetFormat(const std::string& value) {
 void TOptionHandlers::SetBitrate(const std::string& name, const std::string& value) {
   if (name.empty() || value.empty()) return;
   if (!SetGenericOption(name, value) || !log_) return;
-  AVCodecContext* set = Options.CodecOptionSets[name[0] == 'a' ? ckAudio : ckVideo].get();
-  if (binding::legacy::av_get_int(set, "b") < 1000) Log(1, msg::kLowBitrate);
+  const int64_t rate = name[0] == 'a' ? Options.Encoder.AudioBitRate : Options.Encoder.VideoBitRate;
+  if (rate < 1000) Log(1, msg::kLowBitrate);
 }
 
 void TOptionHandlers::SetFrameRate(const std::string& value) {

@@ -116,16 +116,16 @@ double OutputFrameRate(const component::TOutputOptions& options, const component
 void HevcSettings(const TDeviceProfile& device, const component::TSourceFacts& source, component::TOutputOptions& options) {
   const bool deep = source.BitDepth > 8 && device.DeepPixelFormat;
   AddOption(options, "pix_fmt", deep ? device.DeepPixelFormat : device.PixelFormat);
-  AddOption(options, "vtag", "hvc1");
+  options.VideoTag = "hvc1";
   char level[16];
   std::snprintf(level, sizeof level, "%d.%d", device.HevcLevel / 30, device.HevcLevel % 30 / 3);
   // libx265 prints its settings and statistics for every file unless told
   // to keep to errors; the engine's own log says what matters.
-  AddOption(options, "x265-params",
-            std::string("level-idc=") + level + ":no-high-tier=1:repeat-headers=0:log-level=error");
   // libx265's "fast" preset: its "medium" takes about twice the time for a
   // small gain at these rates.
-  AddOption(options, "preset", "fast");
+  options.Encoder.VideoEncoderOptions = {
+      {"x265-params", std::string("level-idc=") + level + ":no-high-tier=1:repeat-headers=0:log-level=error"},
+      {"preset", "fast"}};
 }
 
 void LimitVideo(const TDeviceProfile& device, const component::TSourceFacts& source, component::TOutputOptions& options,

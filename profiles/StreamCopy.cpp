@@ -45,9 +45,6 @@ TStreamCopy ChooseStreamCopy(const TDeviceProfile& device, const component::TSou
     options.AudioChannels = options.AudioSampleRate = options.AudioBitrate = -1;
   }
   options.FileFormat = device.IpodMuxer && facts.Video.Codec == "h264" ? "ipod" : "mp4";
-  // The index at the front: a player starts at once, without a seek to the end.
-  if (!options.ExtraOptions.empty() && options.ExtraOptions.back() != '\n') options.ExtraOptions += '\n';
-  options.ExtraOptions += "movflags=+faststart";
   return audio && !copyAudio ? TStreamCopy::Video : TStreamCopy::All;
 }
 

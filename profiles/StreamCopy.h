@@ -21,10 +21,11 @@ enum class TStreamCopy {
 // (or it has only sound, and that fits), turns Options (already within the player's limits)
 // into a copy: the fitting streams are copied, the rest keep their encoder
 // settings; the MP4 gets what the player needs (the iPod atom for H.264 on
-// an iPod, the index at the front). Options are left alone when nothing can
-// be copied. Sound is re-encoded when the volume is changed (VolumeLevel
-// other than 100 %). ProfileExtra is the option text the profile reading
-// gave, before the encoder's device settings were added.
+// an iPod; the engine puts the index at the front of every MP4). Options
+// are left alone when nothing can be copied. Sound is re-encoded when the
+// volume is changed (VolumeLevel other than 100 %). ProfileExtra is the
+// option text the profile reading gave, before the encoder's device
+// settings were added.
 TStreamCopy ChooseStreamCopy(const TDeviceProfile& device, const component::TSourceFacts& source, int volumeLevel,
                              const std::string& profileExtra, component::TOutputOptions& options);
 

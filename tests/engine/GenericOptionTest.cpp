@@ -1,5 +1,7 @@
 // The generic option path: names the engine does not know go to the
-// library's codec, format and scaler option sets.
+// library's codec, format and scaler option sets; the library parses the
+// encoder's rates, GOP, profile and level there, and their numbers go to the
+// encoder settings.
 #include <string>
 #include <vector>
 
@@ -23,29 +25,32 @@ class GenericOptionTest : public EngineTest {
 
 TEST_F(GenericOptionTest, CodecOptionsAndTheirOldNames) {
   EXPECT_TRUE(engine.SetGenericOption("g", "30"));
-  EXPECT_EQ(Set(ckVideo)->gop_size, 30);
+  EXPECT_EQ(engine.Options.Encoder.GopSize, 30);
   EXPECT_TRUE(engine.SetGenericOption("gop", "45"));  // the 2008 name
-  EXPECT_EQ(Set(ckVideo)->gop_size, 45);
+  EXPECT_EQ(engine.Options.Encoder.GopSize, 45);
   EXPECT_TRUE(engine.SetGenericOptionInt("g", 12));
-  EXPECT_EQ(Set(ckVideo)->gop_size, 12);
-  EXPECT_EQ(engine.Options.OptionNames, (Names{"g", "g", "g"}));
+  EXPECT_EQ(engine.Options.Encoder.GopSize, 12);
+  // Held as a number: nothing left to copy as text onto the encoder.
+  EXPECT_TRUE(engine.Options.OptionNames.empty());
+  EXPECT_TRUE(engine.SetGenericOption("qmin", "3"));  // no field: the generic path
+  EXPECT_EQ(engine.Options.OptionNames, (Names{"qmin"}));
 }
 
 TEST_F(GenericOptionTest, BitrateNamesPickTheirCodecKind) {
+  const engine::TEncoderSettings& encoder = engine.Options.Encoder;
   const int64_t audioDefault = Set(ckAudio)->bit_rate;
   EXPECT_TRUE(engine.SetGenericOption("b", "900000"));  // "b" is a video option
-  EXPECT_EQ(Set(ckVideo)->bit_rate, 900000);
-  EXPECT_EQ(Set(ckAudio)->bit_rate, audioDefault);
+  EXPECT_EQ(encoder.VideoBitRate, 900000);
+  // The audio encoder is given its set's own rate, untouched, as it always was.
+  EXPECT_EQ(encoder.AudioBitRate, audioDefault);
 
-  const int64_t video = Set(ckVideo)->bit_rate;
-  EXPECT_TRUE(engine.SetGenericOption("ab", "96000"));  // "ab" loses its letter in the audio set
-  EXPECT_EQ(Set(ckAudio)->bit_rate, 96000);
-  EXPECT_EQ(Set(ckVideo)->bit_rate, video);
-  EXPECT_TRUE(engine.SetGenericOption("vb", "500000"));
-  EXPECT_EQ(Set(ckVideo)->bit_rate, 500000);
-  EXPECT_EQ(Set(ckAudio)->bit_rate, 96000);
-  // The library knows "ab" itself (as the 2008 one did); "vb" is stripped to "b".
-  EXPECT_EQ(engine.Options.OptionNames, (Names{"b", "ab", "b"}));
+  EXPECT_TRUE(engine.SetGenericOption("ab", "96k"));  // "ab" loses its letter in the audio set
+  EXPECT_EQ(encoder.AudioBitRate, 96000);
+  EXPECT_EQ(encoder.VideoBitRate, 900000);
+  EXPECT_TRUE(engine.SetGenericOption("vb", "1.5M"));  // "vb" is stripped to "b"
+  EXPECT_EQ(encoder.VideoBitRate, 1500000);
+  EXPECT_EQ(encoder.AudioBitRate, 96000);
+  EXPECT_TRUE(engine.Options.OptionNames.empty());
 }
 
 TEST_F(GenericOptionTest, FormatAndScalerOptions) {
@@ -66,7 +71,7 @@ TEST_F(GenericOptionTest, EmptyOrUnknownChangesNothing) {
   EXPECT_FALSE(engine.SetGenericOption("vnosuchoption", "1"));
   EXPECT_FALSE(engine.SetGenericOption("g", "not a number"));  // refused by the library
   EXPECT_TRUE(engine.Options.OptionNames.empty());
-  EXPECT_EQ(Set(ckVideo)->gop_size, 12);
+  EXPECT_EQ(engine.Options.Encoder.GopSize, engine::TEncoderSettings{}.GopSize);
   // Through the dispatcher, the result is ignored.
   EXPECT_NO_THROW(engine.ParseOption("nosuchoption", "1"));
   EXPECT_TRUE(engine.Options.OptionNames.empty());
@@ -101,18 +106,18 @@ TEST_F(GenericOptionTest, OtherOptionsLeaveTheLogLevel) {
 }
 
 TEST_F(GenericOptionTest, CopyOptionValuesHonoursTheFlags) {
-  ASSERT_TRUE(engine.SetGenericOption("g", "48"));
-  ASSERT_TRUE(engine.SetGenericOption("ab", "96000"));
+  ASSERT_TRUE(engine.SetGenericOption("qmin", "5"));
+  ASSERT_TRUE(engine.SetGenericOption("cutoff", "15000"));
   ASSERT_TRUE(engine.SetGenericOption("probesize", "654321"));
 
   auto video = binding::legacy::avcodec_alloc_context2(AVMEDIA_TYPE_VIDEO);
   engine.CopyOptionValues(video.get(), Set(ckVideo), AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
-  EXPECT_EQ(video->gop_size, 48);
+  EXPECT_EQ(video->qmin, 5);
 
   auto audio = binding::legacy::avcodec_alloc_context2(AVMEDIA_TYPE_AUDIO);
   engine.CopyOptionValues(audio.get(), Set(ckAudio), AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
-  EXPECT_EQ(audio->bit_rate, 96000);
-  EXPECT_EQ(audio->gop_size, 12);  // "g" is no audio option
+  EXPECT_EQ(audio->cutoff, 15000);
+  EXPECT_EQ(audio->qmin, 2);  // "qmin" is no audio option
 
   auto format = binding::FormatContextPtr(binding::AVFormatHlpr->avformat_alloc_context());
   engine.CopyOptionValues(format.get(), engine.Options.FormatOptionSet.get(), AV_OPT_FLAG_DECODING_PARAM);

@@ -73,8 +73,8 @@ const std::vector<Reach>& OptionTable() {
       {"psnr", "", [](auto& e) { return e.DoPsnr == 1; }},
       {"v", "0", [](auto& e) { return e.Verbose == 0 && binding::LogThreshold == 0; }},
       // Video
-      {"b", "800000", [](auto& e) { return e.CodecOptionSets[engine::ckVideo]->bit_rate == 800000; }},
-      {"vb", "700000", [](auto& e) { return e.CodecOptionSets[engine::ckVideo]->bit_rate == 700000; }},
+      {"b", "800000", [](auto& e) { return e.Encoder.VideoBitRate == 800000; }},
+      {"vb", "700000", [](auto& e) { return e.Encoder.VideoBitRate == 700000; }},
       {"vframes", "10", [](auto& e) { return e.MaxFrames[engine::ckVideo] == 10; }},
       {"r", "30000/1001", [](auto& e) { return e.FrameRate.num == 30000 && e.FrameRate.den == 1001; }},
       {"s", "352x288", [](auto& e) { return e.FrameWidth == 352 && e.FrameHeight == 288; }},
@@ -110,7 +110,7 @@ const std::vector<Reach>& OptionTable() {
       {"vc", "2", [](auto& e) { return e.VideoChannel == 2; }},
       {"tvstd", "pal", [](auto& e) { return Text(e.VideoStandard) == "pal"; }},
       // Audio
-      {"ab", "128000", [](auto& e) { return e.CodecOptionSets[engine::ckAudio]->bit_rate == 128000; }},
+      {"ab", "128000", [](auto& e) { return e.Encoder.AudioBitRate == 128000; }},
       {"aframes", "7", [](auto& e) { return e.MaxFrames[engine::ckAudio] == 7; }},
       {"aq", "4.5", [](auto& e) { return e.AudioQScale == 4.5f; }},
       {"ar", "22050", [](auto& e) { return e.AudioSampleRate == 22050; }},
@@ -127,7 +127,7 @@ const std::vector<Reach>& OptionTable() {
       {"scodec", "mov_text", [](auto& e) { return Text(e.SubtitleCodecName) == "mov_text"; }},
       {"slang", "fre", [](auto& e) { return e.SubtitleLanguage == "fre"; }},
       // The generic path
-      {"g", "30", [](auto& e) { return e.CodecOptionSets[engine::ckVideo]->gop_size == 30; }},
+      {"g", "30", [](auto& e) { return e.Encoder.GopSize == 30; }},
   };
   return table;
 }
@@ -140,10 +140,9 @@ TEST_F(OptionTableTest, EveryNamedOptionReachesItsField) {
     engine.Options.FrameHeight = 480;
     ASSERT_NO_THROW(engine.ParseOption(row.name, row.value));
     EXPECT_TRUE(row.applied(engine.Options));
-    // Only the bitrates and unknown names go to the library's option sets.
-    const bool generic = row.name == std::string("b") || row.name == std::string("vb") ||
-                         row.name == std::string("ab") || row.name == std::string("g");
-    EXPECT_EQ(engine.Options.OptionNames.size(), generic ? 1u : 0u);
+    // The bitrates and GOP are parsed by the library into the encoder
+    // settings: no name is left for the generic path.
+    EXPECT_TRUE(engine.Options.OptionNames.empty());
   }
 }
 
@@ -254,6 +253,11 @@ const std::vector<Field> kResetFields = {
     Field{"video OptionSet values", [](const TCustomFFmpeg& e) {
             const AVCodecContext* video = e.Options.CodecOptionSets[engine::ckVideo].get();
             return video ? Show(video->bit_rate) + " " + Show(video->gop_size) : "none";
+          }},
+    Field{"encoder settings", [](const TCustomFFmpeg& e) {
+            const engine::TEncoderSettings& s = e.Options.Encoder;
+            return Show(s.VideoBitRate) + " " + Show(s.AudioBitRate) + " " + Show(s.GopSize) + " " + Show(s.Level) +
+                   " " + Show(s.VideoEncoderOptions.size());
           }},
 };
 
@@ -458,8 +462,8 @@ TEST_F(OptionTableTest, WarningsAndNoticesAreLoggedAtLevelOne) {
     engine.ParseOption(name, "64000");
     EXPECT_FALSE(Logged(1, low));
   }
-  EXPECT_EQ(engine.Options.CodecOptionSets[engine::ckVideo]->bit_rate, 64000);
-  EXPECT_EQ(engine.Options.CodecOptionSets[engine::ckAudio]->bit_rate, 64000);
+  EXPECT_EQ(engine.Options.Encoder.VideoBitRate, 64000);
+  EXPECT_EQ(engine.Options.Encoder.AudioBitRate, 64000);
 }
 
 }  // namespace

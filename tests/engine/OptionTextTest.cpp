@@ -53,9 +53,9 @@ TEST_F(OptionTextTest, BlankTextDoesNothing) {
 
 TEST_F(OptionTextTest, GenericOptionsFromText) {
   engine.ParseOptionText("g=25\r\nab=64000\r\nfoo=1");
-  EXPECT_EQ(engine.Options.CodecOptionSets[engine::ckVideo]->gop_size, 25);
-  EXPECT_EQ(engine.Options.CodecOptionSets[engine::ckAudio]->bit_rate, 64000);
-  EXPECT_EQ(engine.Options.OptionNames, (std::vector<std::string>{"g", "ab"}));
+  EXPECT_EQ(engine.Options.Encoder.GopSize, 25);
+  EXPECT_EQ(engine.Options.Encoder.AudioBitRate, 64000);
+  EXPECT_TRUE(engine.Options.OptionNames.empty());
 }
 
 }  // namespace

@@ -158,8 +158,8 @@ TEST_F(OutputFileTest, EncoderSettingsReachTheEncoder) {
     Open(fixtures::Mpeg4Mp3Avi());
     engine.ParseOption("vcodec", "libx264");
     engine.ParseOption("an", "");
-    for (const auto& [name, value] : cases[i].text) engine.ParseOption(name, value);
     engine.Options.Encoder = cases[i].typed;
+    for (const auto& [name, value] : cases[i].text) engine.ParseOption(name, value);  // into the same settings
     const std::string output = Out(std::string(cases[i].name) + ".mp4");
     Create(output);
     const AVCodecContext* video = OutCodec(0, 0);

@@ -30,7 +30,7 @@ fs::path SoundWith(int channels) {
 
 class TargetTest : public IoTest {
  protected:
-  int Gop() const { return engine.Options.CodecOptionSets[engine::ckVideo]->gop_size; }
+  int Gop() const { return engine.Options.Encoder.GopSize; }
   std::string OutputFormat() const {
     return engine.Options.ForcedOutputFormat ? engine.Options.ForcedOutputFormat->name : "(none)";
   }
@@ -96,15 +96,16 @@ TEST_F(TargetTest, PresetSettingsForEachNorm) {
   }
 }
 
-// The bit rates, buffer and packet size reach the option sets; values that no
-// general option takes are logged and offered to the muxer and encoders of the run.
+// The bit rates and buffer reach the encoder settings, the packet size the
+// format's option set; values that no general option takes are logged and
+// offered to the muxer and encoders of the run.
 TEST_F(TargetTest, PresetValuesReachTheOptionSetsOrAreReported) {
   engine.ParseOption("target", "pal-svcd");
-  const AVCodecContext* video = engine.Options.CodecOptionSets[engine::ckVideo].get();
-  EXPECT_EQ(video->bit_rate, 2040000);
-  EXPECT_EQ(video->rc_max_rate, 2516000);
-  EXPECT_EQ(video->rc_buffer_size, 1835008);
-  EXPECT_EQ(engine.Options.CodecOptionSets[engine::ckAudio]->bit_rate, 224000);
+  const engine::TEncoderSettings& encoder = engine.Options.Encoder;
+  EXPECT_EQ(encoder.VideoBitRate, 2040000);
+  EXPECT_EQ(encoder.VideoMaxRate, 2516000);
+  EXPECT_EQ(encoder.VideoBufferSize, 1835008);
+  EXPECT_EQ(encoder.AudioBitRate, 224000);
   EXPECT_EQ(engine.Options.FormatOptionSet->packet_size, 2324u);
   EXPECT_TRUE(Logged(1, "flags=+SCAN_OFFSET: no general option takes it; offered to the muxer and the encoders"));
 

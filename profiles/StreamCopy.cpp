@@ -39,6 +39,9 @@ TStreamCopy ChooseStreamCopy(const TDeviceProfile& device, const component::TSou
     options.FrameRate.clear();
     options.AspectRatio.clear();
     options.VideoBitrate = options.VideoMaxRate = options.VideoBufSize = -1;
+    // The row's track tag names the row's codec ('hvc1' for HEVC); a copied
+    // picture of another codec takes the container's own tag.
+    if (facts.Video.Codec != "hevc") options.VideoTag.clear();
   }
   if (copyAudio) {
     options.AudioCodec = "copy";

@@ -90,11 +90,9 @@ TEST_P(BFrameTiming, EveryPictureOnceInStepAndVerified) {
   const fs::path input = fixtures::MakeClip(CameraClip(c.sourceRate));
   const fixtures::MediaReport source = fixtures::Inspect(input);
   ASSERT_TRUE(source.First(AVMEDIA_TYPE_VIDEO) && source.First(AVMEDIA_TYPE_VIDEO)->bFrames > 0);
-  const TBuiltTask built = BuildConversionTask(converter, controls, {input.string(), ""}, settings, options);
-  ASSERT_EQ(built.Result, TBuildResult::Added) << built.Message;
-  component::TFFmpeg& task = converter.Task(built.TaskIndex);
-  task.Start(false);
-  EXPECT_FALSE(task.Failed) << task.FailMessage;
+  TBuiltTask built;
+  ASSERT_NO_FATAL_FAILURE(ConvertWithBuilder(input, built));
+  const component::TFFmpeg& task = converter.Task(built.TaskIndex);
   EXPECT_TRUE(task.Verification.Done && task.Verification.Passed) << task.Verification.Failure;
 
   const fixtures::Playback play = fixtures::Play(built.OutputFile);

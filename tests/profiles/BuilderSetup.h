@@ -32,6 +32,16 @@ struct BuilderSetup {
     std::filesystem::create_directories(dir);
     settings.OutputFolder = dir.string();
   }
+  // Builds the task for Input with the controls as they are and runs it to
+  // its end (the read-back included); Built is the builder's result. Call
+  // under ASSERT_NO_FATAL_FAILURE.
+  void ConvertWithBuilder(const std::filesystem::path& input, profiles::TBuiltTask& built) {
+    built = profiles::BuildConversionTask(converter, controls, {input.string(), ""}, settings, options);
+    ASSERT_EQ(built.Result, profiles::TBuildResult::Added) << built.Message;
+    component::TFFmpeg& task = converter.Task(built.TaskIndex);
+    task.Start(false);
+    ASSERT_FALSE(task.Failed) << task.FailMessage;
+  }
   void CloseBuilder() {
     converter.ClearTaskList();
     std::filesystem::remove_all(dir);

@@ -69,11 +69,9 @@ TEST_P(FilmRows, OutputHasTheRowsTracksAndIsVerified) {
   controls.OutputFormat.SetItemIndex(controls.OutputFormat.IndexOf(c.entry));
   ASSERT_TRUE(ComboOutputFormatChange(controls));
   const fs::path input = fixtures::MakeClip(Film());
-  const TBuiltTask built = BuildConversionTask(converter, controls, {input.string(), ""}, settings, options);
-  ASSERT_EQ(built.Result, TBuildResult::Added) << built.Message;
-  component::TFFmpeg& task = converter.Task(built.TaskIndex);
-  task.Start(false);
-  ASSERT_FALSE(task.Failed) << task.FailMessage;
+  TBuiltTask built;
+  ASSERT_NO_FATAL_FAILURE(ConvertWithBuilder(input, built));
+  const component::TFFmpeg& task = converter.Task(built.TaskIndex);
   EXPECT_TRUE(task.Verification.Done && task.Verification.Passed) << task.Verification.Failure;
 
   const fixtures::MediaReport report = fixtures::Inspect(built.OutputFile);

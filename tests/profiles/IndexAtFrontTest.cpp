@@ -58,11 +58,8 @@ TEST_P(IndexAtFront, IndexComesFirstAndTheFileStillPlaysToItsEnd) {
     controls.OutputFormat.SetItemIndex(controls.OutputFormat.IndexOf(caption));
   }
   ASSERT_TRUE(ComboOutputFormatChange(controls));
-  const TBuiltTask built = BuildConversionTask(converter, controls, {input.string(), ""}, settings, options);
-  ASSERT_EQ(built.Result, TBuildResult::Added) << built.Message;
-  component::TFFmpeg& task = converter.Task(built.TaskIndex);
-  task.Start(false);
-  ASSERT_FALSE(task.Failed) << task.FailMessage;
+  TBuiltTask built;
+  ASSERT_NO_FATAL_FAILURE(ConvertWithBuilder(input, built));
 
   const engine::TMp4Index index = engine::ReadMp4Index(built.OutputFile);
   EXPECT_TRUE(index.Found);

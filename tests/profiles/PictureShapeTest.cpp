@@ -182,11 +182,8 @@ TEST_P(PictureShape, KeepsTheShapeAsShownAndComesOutUpright) {
   settings.LetterBox = c.rule == Rule::LetterBox;
   const fs::path input = fixtures::MakeClip(SpecOf(*c.source));
 
-  const TBuiltTask built = BuildConversionTask(converter, controls, {input.string(), ""}, settings, options);
-  ASSERT_EQ(built.Result, TBuildResult::Added) << built.Message;
-  component::TFFmpeg& task = converter.Task(built.TaskIndex);
-  task.Start(false);
-  ASSERT_FALSE(task.Failed) << task.FailMessage;
+  TBuiltTask built;
+  ASSERT_NO_FATAL_FAILURE(ConvertWithBuilder(input, built));
 
   const fixtures::MediaReport report = fixtures::Inspect(built.OutputFile);
   ASSERT_TRUE(report.opened) << report.error;

@@ -26,7 +26,10 @@ constexpr int kKindMasks[CodecKindCount] = {AV_OPT_FLAG_VIDEO_PARAM, AV_OPT_FLAG
 bool TOptionHandlers::SetGenericOption(const std::string& givenName, const std::string& givenValue) {
   if (IsBlank(givenName) || IsBlank(givenValue)) return false;
   namespace legacy = binding::legacy;
-  const auto [name, value] = legacy::FlagOptionAlias(givenName, givenValue);
+  // Plain names, not a structured binding: the lambdas below capture them.
+  const auto alias = legacy::FlagOptionAlias(givenName, givenValue);
+  const std::string& name = alias.first;
+  const std::string& value = alias.second;
 
   // The library's parser reads the value into the option set of each kind
   // that takes the name (its SI suffixes, expressions and named constants);

@@ -111,6 +111,8 @@ bool WriteBatchJournal(const QString& path, const TBatchJournal& journal) {
                             {"outputSize", static_cast<double>(row.OutputSize)},
                             {"startedMs", static_cast<double>(row.StartedMs)},
                             {"verified", row.Verified},
+                            {"reason", row.Reason},
+                            {"warned", row.Warned},
                             {"settings", SettingsObject(row.Settings)}});
   const QByteArray data =
       QJsonDocument(QJsonObject{{"version", kFormatVersion},
@@ -157,6 +159,8 @@ std::optional<TBatchJournal> ReadBatchJournal(const QString& path) {
     row.OutputSize = static_cast<int64_t>(o["outputSize"].toDouble(-1));
     row.StartedMs = static_cast<int64_t>(o["startedMs"].toDouble());
     row.Verified = o["verified"].toString();
+    row.Reason = o["reason"].toString();
+    row.Warned = o["warned"].toBool();
     row.Settings = SettingsOf(o["settings"].toObject());
     journal.Rows.append(row);
   }

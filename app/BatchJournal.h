@@ -42,6 +42,8 @@ struct TJournalRow {
   int64_t OutputSize = -1;  // of a finished output, to know it again
   int64_t StartedMs = 0;    // when its conversion started (ms since the epoch)
   QString Verified;         // what the read-back found ("verified for iPod"); empty when not read back
+  QString Reason;           // why it failed or what its warning was, as its tool tip shows it
+  bool Warned = false;      // "Done" with a warning (the input ended short)
   TJournalSettings Settings;
 };
 

@@ -101,6 +101,8 @@ void TForm1::JournalRowStarted(int row, const std::string& output) {
   entry.Output = QString::fromStdString(output);
   entry.OutputSize = -1;
   entry.Verified.clear();
+  entry.Reason.clear();
+  entry.Warned = false;
   entry.StartedMs = QDateTime::currentMSecsSinceEpoch();
   WriteJournal();
 }
@@ -110,6 +112,8 @@ void TForm1::JournalRowEnded(int row) {
   TJournalRow& entry = FJournal.Rows[row];
   entry.State = Cell(row, colProgress);
   entry.Verified = RowVerified(row);
+  entry.Reason = RowReason(row);
+  entry.Warned = RowWarned(row);
   // A row is "Done" in the journal only once its file is on the disk.
   entry.OutputSize = entry.State.startsWith("Done") ? SyncFinishedOutput(entry.Output) : -1;
   WriteJournal();
@@ -175,9 +179,12 @@ void TForm1::OfferBatchRestore() {
   if (toConvert > 0) ButtonConvertClick();
   else JournalClosed();
   FRestoredRows.clear();
-  // The kept rows show how they ended (Convert cleared every row's cells).
+  // The kept rows show how they ended, with their reasons and warning
+  // marks (Convert cleared every row's cells).
   for (const auto& [row, entry] : kept) {
     SetCell(row, colProgress, entry.State);
+    SetRowReason(row, entry.Reason);
+    SetRowWarned(row, entry.Warned);
     SetRowVerified(row, entry.Verified);
   }
 }

@@ -579,6 +579,44 @@ class AppTest : public QObject {
     QVERIFY(!app::ReadBatchJournal(path)->Running);
   }
 
+  // A restored batch's finished rows show how they ended: a failed row keeps
+  // its reason in its tool tip, a "Done" row with a warning its mark, its
+  // warning and its read-back's verdict; neither is converted again.
+  void restoredRowsKeepTheirReasons() {
+    const QString path = app::BatchJournalPath();
+    app::TBatchJournal journal{true, {}};
+    app::TJournalRow failed;
+    failed.Input = Q(MakeClip("restored-failed", 1.0));
+    failed.State = "Fail";
+    failed.Reason = "Could not open codec";
+    failed.Settings.OutputFolder = temp->path();
+    app::TJournalRow warned = failed;
+    warned.Input = Q(MakeClip("restored-warned", 1.0));
+    warned.State = "Done";
+    warned.Reason = "The input ended at 0.8 s of 1.0 s";
+    warned.Warned = true;
+    warned.Verified = "verified for iPod";
+    warned.Output = temp->path() + "/restored-warned.mp4";
+    {
+      std::ofstream(warned.Output.toStdString()) << "output bytes";
+    }
+    warned.OutputSize = QFileInfo(warned.Output).size();
+    journal.Rows = {failed, warned};
+    QVERIFY(app::WriteBatchJournal(path, journal));
+
+    desktop.answer = [](const QString&) { return QMessageBox::Yes; };
+    OpenWindow();
+    QVERIFY(QTest::qWaitFor([&] { return form->RowCount() == 2 && form->Cell(1, app::colProgress) == "Done"; }, 5000));
+    QCOMPARE(form->Cell(0, app::colProgress), QString("Fail"));
+    QCOMPARE(form->RowReason(0), failed.Reason);
+    QCOMPARE(form->ListView1->topLevelItem(0)->toolTip(app::colProgress), failed.Reason);
+    QVERIFY(!form->RowWarned(0));
+    QVERIFY(form->RowWarned(1));
+    QCOMPARE(form->ListView1->topLevelItem(1)->toolTip(app::colProgress), warned.Reason + "\n" + warned.Verified);
+    QVERIFY(!form->BatchRunning());
+    QVERIFY(!app::ReadBatchJournal(path)->Running);
+  }
+
   // Options > Copy Files That Already Fit (off at first, then kept): a file
   // the iPod plays but for its container is copied and says "Done (copied)";
   // a 60 fps one is converted as before.

@@ -483,7 +483,8 @@ void TForm1::TrackBar1Change() {
 }
 
 void TForm1::ButtonBrowseForFolderClick() {
-  if (Converting) return;
+  // Not while a batch runs, between its files too: its rows keep the folder they started with.
+  if (Converting || BatchRunning()) return;
   const QString folder =
       FDesktop.BrowseForFolder(this, "Select Output Directory", "Choose the required output directory below :");
   if (!folder.isEmpty()) EditOutputFolder->setText(folder);

@@ -1033,6 +1033,11 @@ class AppTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !form->Converting && form->Cell(0, app::colProgress) == "Done"; },
                             kLongWaitMs));
     QVERIFY(form->BatchRunning());
+    // The output folder is the batch's until it ends, between its files too.
+    desktop.folder = Q(Dir("elsewhere"));
+    form->ButtonBrowseForFolder->click();
+    QVERIFY(desktop.browseTitles.isEmpty());
+    QCOMPARE(form->EditOutputFolder->text(), Q(out));
     const size_t asked = desktop.messages.size();
     form->ButtonStopConvert->click();
     QCOMPARE(desktop.messages.size(), asked);

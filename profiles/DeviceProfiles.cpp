@@ -44,7 +44,8 @@ constexpr TDeviceProfile TodaysPlayer(const char* device, int maxWidth, int maxH
           .H264FastLevel = 42, .HevcLevel = hevcLevel, .HevcMaxBitrate = hevcLevel ? 40000000 : 0,
           .DeepPixelFormat = hevcLevel ? "yuv420p10le" : nullptr, .IndexAtFront = true, .EitherWayUp = true,
           .SurroundCodec = surroundCodec, .SurroundBitrate = surroundCodec ? 640000 : 0, .FilmTracks = true,
-          .ShowsTrackShape = true};
+          .ShowsTrackShape = true, .Mpeg4MaxFrameWidth = 640, .Mpeg4MaxFrameHeight = 480,
+          .Mpeg4MaxFrameRate = 30};
 }
 constexpr TDeviceProfile kIphoneIpadPlayer = TodaysPlayer("iPhone & iPad", 1920, 1080, 0);
 constexpr TDeviceProfile kAppleTvHdPlayer = TodaysPlayer("Apple TV HD", 1920, 1080, 0, "ac3");

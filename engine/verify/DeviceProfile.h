@@ -54,6 +54,12 @@ struct TDeviceProfile {
   // for it keeps both; for the others such a picture is converted upright
   // in square pixels.
   bool ShowsTrackShape = false;
+  // MPEG-4 Simple Profile's own limits where they are below the player's
+  // (today's players decode it up to 640x480 at 30 fps, either way up when
+  // EitherWayUp); 0: the player's own.
+  int Mpeg4MaxFrameWidth = 0;
+  int Mpeg4MaxFrameHeight = 0;
+  int Mpeg4MaxFrameRate = 0;
 };
 
 }  // namespace engine

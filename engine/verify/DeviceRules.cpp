@@ -96,6 +96,15 @@ std::optional<std::string> Mpeg4Rule(const TVideoFacts& video, const TDeviceProf
   if (video.Profile != 0)
     return std::string(video.Profile == 15 ? "Advanced Simple" : "unknown") + " MPEG-4 profile: the " +
            device.Device + " takes Simple";
+  const int maxWidth = device.Mpeg4MaxFrameWidth, maxHeight = device.Mpeg4MaxFrameHeight;
+  const bool fits = maxWidth <= 0 || (video.Width <= maxWidth && video.Height <= maxHeight) ||
+                    (device.EitherWayUp && video.Width <= maxHeight && video.Height <= maxWidth);
+  if (!fits)
+    return std::to_string(video.Width) + "x" + std::to_string(video.Height) + " MPEG-4 pictures above " +
+           Owner(device) + " " + std::to_string(maxWidth) + "x" + std::to_string(maxHeight) + " for MPEG-4";
+  if (device.Mpeg4MaxFrameRate > 0 && video.FrameRate > device.Mpeg4MaxFrameRate * kFrameRateRoom)
+    return Number(video.FrameRate, "%.4g") + " fps MPEG-4 above " + Owner(device) + " " +
+           std::to_string(device.Mpeg4MaxFrameRate) + " for MPEG-4";
   return std::nullopt;
 }
 

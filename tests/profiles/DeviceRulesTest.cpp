@@ -28,6 +28,17 @@ void Streamed(fixtures::ClipSpec& s) {
   s.muxerOptions = {{"movflags", "+faststart"}};
 }
 
+// MPEG-4 Simple Profile in MP4 with its index first, Width x Height at Fps.
+void StreamedMpeg4(fixtures::ClipSpec& s, int width, int height, int fps) {
+  Streamed(s);
+  s.videoCodec = "mpeg4";
+  s.videoOptions.clear();
+  s.maxBFrames = 0;
+  s.width = width;
+  s.height = height;
+  s.frameRate = {fps, 1};
+}
+
 // HEVC Main 10 in MP4 with its index first, in the sample entry Tag ("":
 // the muxer's own, 'hev1').
 void Hevc(fixtures::ClipSpec& s, const char* tag) {
@@ -162,35 +173,11 @@ const RuleCase kCases[] = {
      },
      TDeviceFit::Convert, "pixel format yuv422p10le: the iPhone & iPad takes yuv420p"},
     // MPEG-4 Simple Profile: only up to 640x480 at 30 fps on today's players.
-    {"TodayMpeg4Fits", 71,
-     [](fixtures::ClipSpec& s) {
-       Streamed(s);
-       s.videoCodec = "mpeg4";
-       s.videoOptions.clear();
-       s.maxBFrames = 0;
-       s.width = 640;
-       s.height = 480;
-     },
-     TDeviceFit::Fits, ""},
-    {"TodayMpeg4Above640x480", 71,
-     [](fixtures::ClipSpec& s) {
-       Streamed(s);
-       s.videoCodec = "mpeg4";
-       s.videoOptions.clear();
-       s.maxBFrames = 0;
-       s.width = 960;
-       s.height = 540;
-     },
+    {"TodayMpeg4Fits", 71, [](fixtures::ClipSpec& s) { StreamedMpeg4(s, 640, 480, 30); }, TDeviceFit::Fits, ""},
+    {"TodayMpeg4Above640x480", 71, [](fixtures::ClipSpec& s) { StreamedMpeg4(s, 960, 540, 30); },
      TDeviceFit::Convert, "960x540 MPEG-4 pictures above the iPhone & iPad's 640x480 for MPEG-4"},
-    {"TodayMpeg4At60", 71,
-     [](fixtures::ClipSpec& s) {
-       Streamed(s);
-       s.videoCodec = "mpeg4";
-       s.videoOptions.clear();
-       s.maxBFrames = 0;
-       s.frameRate = {60, 1};
-     },
-     TDeviceFit::Convert, "60 fps MPEG-4 above the iPhone & iPad's 30 for MPEG-4"},
+    {"TodayMpeg4At60", 71, [](fixtures::ClipSpec& s) { StreamedMpeg4(s, 320, 240, 60); }, TDeviceFit::Convert,
+     "60 fps MPEG-4 above the iPhone & iPad's 30 for MPEG-4"},
     {"HevcOnAnH264Player", 71, [](fixtures::ClipSpec& s) { Hevc(s, "hvc1"); }, TDeviceFit::Convert,
      "hevc video: the iPhone & iPad takes H.264 or MPEG-4"},
     {"HevcMain10Hvc1", 73, [](fixtures::ClipSpec& s) { Hevc(s, "hvc1"); }, TDeviceFit::Fits, ""},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "binding/AVFormatHlpr.h"
+#include "engine/verify/BigEndian.h"
 
 namespace engine {
 
@@ -16,12 +17,6 @@ constexpr unsigned char kIpodAtom[] = {'u',  'u',  'i',  'd',  0x6b, 0x68, 0x40,
                                        0x4f, 0xc5, 0xba, 0x39, 0xa5, 0x1b, 0xcf, 0x03, 0x23, 0xf3};
 // An index larger than this is not read for the atom (real ones are a few MB).
 constexpr uint64_t kMaxIndexBytes = 256ull << 20;
-
-uint64_t BigEndian(const unsigned char* bytes, int count) {
-  uint64_t value = 0;
-  for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
-  return value;
-}
 
 // Walks the top-level boxes of a file of FileSize bytes; Read(at, bytes,
 // count) reads Count bytes at offset At, false when it cannot.

@@ -9,6 +9,7 @@
 #include "binding/AVUtilHlpr.h"
 #include "binding/Ownership.h"
 #include "engine/FFmpeg.h"
+#include "engine/verify/BigEndian.h"
 
 namespace engine {
 
@@ -16,12 +17,6 @@ namespace {
 
 // An index larger than this is not read for its tracks (real ones are a few MB).
 constexpr uint64_t kMaxIndexBytes = 256ull << 20;
-
-uint64_t BigEndian(const unsigned char* bytes, int count) {
-  uint64_t value = 0;
-  for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
-  return value;
-}
 
 // Calls Visit(type, body, size) for each box in [data, data + size); stops
 // at a box that does not fit.
